@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+
+// Per-channel hold and falling bar value for the meter bars.
+// Plain record: the owning meter sets it up and clears it.
+// mHold and mBar are read by the editor without a lock, hence atomic (relaxed).
+struct ChannelPeakHold
+{
+  // mBarRelease = 10^(2 / rate): the bar falls by 40 dB per second. Clears hold and bar.
+  void Init(double sampleRate);
+
+  // Per-sample update with a level of at least 0.
+  inline void Update(double level)
+  {
+    if (level > mHold.load(std::memory_order_relaxed))
+      mHold.store(level, std::memory_order_relaxed);
+    const double bar = mBar.load(std::memory_order_relaxed);
+    mBar.store(level > bar ? level : bar / mBarRelease, std::memory_order_relaxed);
+  }
+
+  void Reset()
+  {
+    mHold.store(0.0, std::memory_order_relaxed);
+    mBar.store(0.0, std::memory_order_relaxed);
+  }
+
+  std::atomic<double> mHold;  // largest level since the last reset
+  std::atomic<double> mBar;   // follows rises at once, falls by mBarRelease per sample
+  double mBarRelease;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+
+// True-peak detector for one channel: oversamples the input with a 48-tap
+// polyphase FIR (4x up to 48 kHz, 2x up to 96 kHz, none above) and reports
+// the largest interpolated magnitude of each input sample.
+//
+// Plain class without constructor: the owner creates it zeroed and calls Init.
+// mMaxPeak is read by the editor without a lock, hence atomic (relaxed).
+class ISPD_ITU
+{
+public:
+  // Loads the tables and picks factor, table and gain for the rate; clears the state.
+  void Init(double sampleRate);
+
+  // One input sample: sets mPeak and raises mMaxPeak.
+  void Process(double x);
+
+  // Clears ring, write position, mPeak and mMaxPeak; keeps tables, factor and gain.
+  void Reset();
+
+  double mTaps4x[48];     // entry 4k + p: coefficient k of phase p
+  double mTaps2x[48];
+  const double* mActiveTaps;
+  double mTapSum;
+  double mGain;
+  int mFactor;
+  int mTapCount;
+  double mRing[48];       // last 48 values of the upsampled stream
+  int mRingPos;
+  double mPeak;           // true peak of the last input sample, gain applied
+  std::atomic<double> mMaxPeak;
+};
