@@ -1,0 +1,76 @@
+#pragma once
+
+#include "BiQuad_Filter.h"
+#include "KFilterStage.h"
+
+// Frequency weighting of the RMS meter's loudness path: a cascade of second-order
+// sections designed at run time for the weighting type and the sample rate, with a
+// constant normalisation factor at the end.
+//
+// Types: 0 "---" (pass-through), 1 "BS1770" (K), 2 "Leq(A)", 3 "Leq(B)", 4 "Leq(C)",
+// 5 "Leq(M)", 6 "Leq(A)+3"; 7 and above pass through like 0.
+//
+// Plain class: no constructor, set up by Init (which may be called any number of
+// times), no allocated memory.
+class W_Filter
+{
+public:
+  // Designs the sections that the type uses for the rate, clears their history and
+  // sets the normalisation. Sections the type does not use are left untouched.
+  void Init(int type, double sampleRate);
+
+  // One sample through the cascade of the type, times the normalisation.
+  inline double Process(double x);
+
+  // Clears the history of every section and both K stages; designs and gain stay.
+  void ClearState();
+
+  KFilterStage mKShelf;      // K-weighting high shelf, type 1
+  KFilterStage mKHighPass;   // K-weighting high-pass, type 1
+  BiQuad_Filter mSections[6];
+  int mType;
+  double mGain;
+
+private:
+  static inline double RunK(KFilterStage& k, double x);
+};
+
+// The K stages as the EBU meter designs them, but with the weighting filters' guard.
+inline double W_Filter::RunK(KFilterStage& k, double x)
+{
+  x += BiQuad_Filter::kGuard;
+  const double y = k.b0 * x + k.b1 * k.x1 + k.b2 * k.x2 - k.a1 * k.y1 - k.a2 * k.y2 + BiQuad_Filter::kGuard;
+  k.x2 = k.x1;
+  k.x1 = x;
+  k.y2 = k.y1;
+  k.y1 = y;
+  return y;
+}
+
+inline double W_Filter::Process(double x)
+{
+  BiQuad_Filter* s = mSections;
+  double y;
+  switch (mType)
+  {
+    case 1:
+      y = RunK(mKShelf, RunK(mKHighPass, x));
+      break;
+    case 2:
+    case 6:
+      y = s[5].Process(s[4].Process(s[3].Process(s[2].Process(s[1].Process(s[0].Process(x))))));
+      break;
+    case 3:
+      y = s[5].Process(s[4].Process(s[3].Process(s[1].Process(x))));
+      break;
+    case 4:
+      y = s[5].Process(s[4].Process(s[3].Process(s[1].Process(s[0].Process(x)))));
+      break;
+    case 5:
+      y = s[5].Process(s[4].Process(s[3].Process(s[2].Process(s[1].Process(x)))));
+      break;
+    default:
+      return x;
+  }
+  return y * mGain;
+}
