@@ -1,0 +1,154 @@
+#pragma once
+// Host-independent base of every plug-in object: parameters, preset slots, channel records
+// with double scratch buffers, the processing frame, identity and the plug-in mutex.
+#include "Hosts.h"
+#include "IParam.h"
+#include "IPlugStructs.h"
+#include "NChanDelayLine.h"
+#include "heapbuf.h"
+#include "mutex.h"
+#include "ptrlist.h"
+#include "wdlstring.h"
+
+class IGraphics;
+
+const int MAX_EFFECT_NAME_LEN = 128;
+
+class IPlugBase {
+ public:
+  struct InChannel {
+    bool mConnected = false;
+    double** mSlot = nullptr;  // this record's entry of mInputPointers
+    const float* mHostBuffer = nullptr;  // the host block being read, between attach and process
+    WDL_TypedBuf<double> mScratch;
+    WDL_String mLabel;
+  };
+  struct OutChannel {
+    bool mConnected = false;
+    double** mSlot = nullptr;  // this record's entry of mOutputPointers
+    float* mHostBuffer = nullptr;
+    WDL_TypedBuf<double> mScratch;
+    WDL_String mLabel;
+  };
+
+  IPlugBase(int nParams, const char* channelIOStr, int nPresets, const char* effectName, const char* productName,
+            const char* mfrName, int vendorVersion, int uniqueID, int mfrID, int latency, bool plugDoesMidi,
+            bool plugDoesChunks, bool plugIsInst, EAPI api);
+  virtual ~IPlugBase();
+  IPlugBase(const IPlugBase&) = delete;
+  IPlugBase& operator=(const IPlugBase&) = delete;
+
+  // Operations a host binding or the product overrides.
+  virtual void Reset();
+  virtual void OnParamChange(int idx);
+  virtual void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames);
+  virtual void OnGUIOpen() {}
+  virtual void OnGUIClose() {}
+  virtual void OnIdle() {}
+  virtual void OnGUIIdle() {}
+  virtual void OnActivate(bool active);
+  virtual void ProcessMidiMsg(IMidiMsg* msg) { SendMidiMsg(msg); }
+  virtual void ProcessSysEx(ISysEx*) {}
+  virtual bool MidiNoteName(int note, char* name);
+  virtual bool isPlugDoesChunks() { return false; }
+  virtual void OnWindowResize(int /*keepControls*/) {}
+  virtual void OnWindowNewGraphics() {}
+  virtual bool HostRequestingAboutBox() { return false; }
+  virtual void OnHostIdentified() {}
+  virtual void PopupHostContextMenuForParam(int /*param*/, int /*x*/, int /*y*/) {}
+  virtual double IGetGainReductionValueInDb() { return 0.0; }
+  virtual void SetParameterFromGUI(int idx, double normalized);
+  virtual void SetParameterFromGUI1(int idx, double value, bool isNormalized);
+  virtual void BeginInformHostOfParamChange(int idx) = 0;
+  virtual void InformHostOfParamChange(int idx, double normalized) = 0;
+  virtual void EndInformHostOfParamChange(int idx) = 0;
+  virtual void InformHostOfProgramChange() = 0;
+  virtual bool IsRenderingOffline() { return false; }
+  virtual int GetSamplePos() = 0;
+  virtual double GetTempo() = 0;
+  virtual void GetTimeSig(int* numerator, int* denominator) = 0;
+  virtual void GetTime(ITimeInfo* info) = 0;
+  virtual int GetHost() { return mHost; }
+  virtual EAPI GetAPI() { return mAPI; }
+  virtual void ResizeGraphics(int w, int h, int keepControls) = 0;
+  virtual void HostSpecificInit() {}
+  virtual void AttachGraphics(IGraphics* graphics);
+  virtual void SetLatency(int samples);
+  virtual bool SendMidiMsg(IMidiMsg* msg) = 0;
+  virtual bool SendSysEx(ISysEx*) { return false; }
+  virtual void RedrawParamControls();
+  virtual void DirtyPTCompareState() {}
+  virtual void PresetsChangedByHost() {}
+  virtual void SetBlockSize(int blockSize);
+
+  // Identity and host.
+  void SetHost(const char* hostName, int version);
+  void SetSampleRate(double rate) { mSampleRate = rate; }
+  const char* GetEffectName() const { return mEffectName; }
+  const char* GetProductName() const { return mProductName; }
+  const char* GetMfrName() const { return mMfrName; }
+  int GetUniqueID() const { return mUniqueID; }
+  int GetMfrID() const { return mMfrID; }
+  int GetEffectVersion() const { return mVersion; }
+  int GetHostVersion() const { return mHostVersion; }
+
+  // Accessors (no locking).
+  IParam* GetParam(int idx) const { return mParams.Get(idx); }
+  int GetNParams() const { return mParams.GetSize(); }
+  int GetNPresets() const { return mPresets.GetSize(); }
+  int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
+  IGraphics* GetGraphics() const { return mGraphics; }
+  double GetSampleRate() const { return mSampleRate; }
+  int GetBlockSize() const { return mBlockSize; }
+  int GetLatency() const { return mLatency; }
+  int GetNInChannels() const { return mInChannels.GetSize(); }
+  int GetNOutChannels() const { return mOutChannels.GetSize(); }
+  WDL_Mutex* GetMutex() { return &mMutex; }
+
+  // Channels and buffers, called by the host binding.
+  void SetInputChannelConnections(int idx, int n, bool connected);
+  void SetOutputChannelConnections(int idx, int n, bool connected);
+  bool IsInChannelConnected(int i) const;
+  bool IsOutChannelConnected(int i) const;
+  void AttachInputBuffers(int idx, int n, float** hostInputs, int nFrames);
+  void AttachOutputBuffers(int idx, int n, float** hostOutputs);
+  void ProcessBuffers(float, int nFrames);
+  void PassThroughBuffers(float, int nFrames);
+  void PassThroughBuffers(double, int nFrames);
+  void ZeroScratchBuffers();
+
+  void DirtyParameters();
+
+ protected:
+  WDL_Mutex mMutex;
+  char mEffectName[MAX_EFFECT_NAME_LEN] = {};
+  char mProductName[MAX_EFFECT_NAME_LEN] = {};
+  char mMfrName[MAX_EFFECT_NAME_LEN] = {};
+  int mUniqueID;
+  int mMfrID;
+  int mVersion;
+  EAPI mAPI;
+  int mHost = kHostNotIdentified;
+  int mHostVersion = 0;
+  int mCurrentPresetIdx = 0;
+  double mSampleRate = 44100.0;
+  int mBlockSize = 0;
+  int mLatency;
+  NChanDelayLine* mDelayLine = nullptr;
+  int mPresetSlotCount;
+  IGraphics* mGraphics = nullptr;
+  WDL_PtrList<IParam> mParams;
+  WDL_PtrList<IPreset> mPresets;
+  WDL_TypedBuf<double*> mInputPointers;
+  WDL_TypedBuf<double*> mOutputPointers;
+  WDL_PtrList<InChannel> mInChannels;
+  WDL_PtrList<OutChannel> mOutChannels;
+
+ private:
+  void BindScratchBuffers();
+  // One piece of a host block, no longer than the block size, starting at frame offset.
+  void ConvertInputs(int offset, int nFrames);
+  void ConvertOutputs(int offset, int nFrames);
+  void CopyInputsToOutputs(double** inputs, double** outputs, int nFrames);
+  void SilenceHostOutputs(int nFrames);
+};

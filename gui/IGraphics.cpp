@@ -1,0 +1,11 @@
+#include "IGraphics.h"
+
+IGraphics::IGraphics(IPlugBase* plug, int w, int h, int fps)
+    : mFPS(fps > 0 ? fps : 25), mWidth(w), mHeight(h), mPlug(plug) {}
+
+IGraphics::~IGraphics() {}
+
+// The engine has no controls and no back buffer yet: values pushed in have nowhere to go.
+void IGraphics::SetParameterFromPlug(int, double, bool) {}
+
+void IGraphics::PrepDraw() {}

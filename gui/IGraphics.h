@@ -1,0 +1,25 @@
+#pragma once
+// The editor engine, as far as the plug-in base calls it.
+class IPlugBase;
+
+class IGraphics {
+ public:
+  IGraphics(IPlugBase* plug, int w, int h, int fps = 0);
+  virtual ~IGraphics();
+
+  // Pushes a parameter value into the controls bound to it.
+  void SetParameterFromPlug(int paramIdx, double value, bool isNormalized);
+  // Creates the drawing buffers.
+  void PrepDraw();
+
+  IPlugBase* GetPlug() const { return mPlug; }
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  int FPS() const { return mFPS; }
+
+ protected:
+  int mFPS;
+  int mWidth;
+  int mHeight;
+  IPlugBase* mPlug;
+};
