@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ChannelPeakHold.h"
+#include "ISPD_ITU.h"
+#include "KFilterStage.h"
+#include "LRA.h"
+#include "RMSInt.h"
+#include "RMS_MS.h"
+
+// Channel configurations of the EBU meter ("EBU Channel Config").
+enum EEBUChannelConfig
+{
+  EBU_CH_1_0 = 0,
+  EBU_CH_2_0 = 1,
+  EBU_CH_4_0 = 2,
+  EBU_CH_4_1 = 3,
+  EBU_CH_5_1 = 4,
+};
+
+// EBU R128 loudness meter for up to six channels: per-channel true peak with hold and bar,
+// K-weighted momentary (400 ms) and short-term (3 s) loudness with their maxima, gated
+// integrated loudness and loudness range.
+// Plain class: the owner creates it with null buffers (value-initialised) and calls Init;
+// the destructor frees the buffers.
+class EBUMM6
+{
+public:
+  ~EBUMM6();
+
+  // Builds everything for the rate and resets; may be called again (buffers are renewed).
+  void Init(double sampleRate);
+
+  // Clears all running state; rate, windows and filter design stay.
+  void Reset();
+
+  // True peak and holds for one multichannel sample.
+  void Process_M1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig);
+
+  // Loudness for one multichannel sample; the integrators take blocks only while integrate != 0.
+  void Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig,
+                int integrate);
+
+  ISPD_ITU mTruePeak[6];
+  KFilterStage mKShelf[6];
+  KFilterStage mKHighPass[6];
+  RMS_MS mMomentary;
+  RMS_MS mShortTerm;
+  RMSInt mIntegrated;
+  LRA mRange;
+  ChannelPeakHold mChannelPeak[6];
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+
+// Sliding mean square of the weighted channel sum over a window, with block output:
+// a block completes when the window is first full and then every (1 - ratio) x W samples.
+// Plain class: the owner creates it with a null ring and calls Init; the owner frees the ring.
+class RMS_MS
+{
+public:
+  // Allocates a zeroed ring of int(window in s x rate) values (freeing any old one) and resets.
+  void Init(double windowMs, double updateRatio, double sampleRate);
+
+  // Zeroes the ring and the running values; the readings as shown go back to -144.
+  void Reset();
+
+  // Adds one K-weighted multichannel sample; returns 1 when a block completed with it.
+  int Process1(double y1, double y2, double y3, double y4, double y5, double y6, int channelConfig);
+
+  // The same with the channel-weighted sum of squares already formed.
+  inline int ProcessSum(double s);
+
+  // Sum of G_i y_i^2 over the channels of the configuration.
+  static inline double WeightedSum(const double* y, int channelConfig);
+
+  double* mBuffer = nullptr;
+  double mWindowMs;
+  int mWindowSamples;
+  double mUpdateRatio;
+  int mPos;
+  double mSum;
+  std::atomic<double> mValue;  // mean square of the last completed block
+  std::atomic<double> mMax;    // largest window mean square since the reset
+  std::atomic<double> mMaxDb;  // as last shown, written by the editor
+  std::atomic<double> mValueDb;
+  std::atomic<int> mFull;
+  int mBlockReady;
+  int mSinceBlock;
+};
+
+namespace ebu
+{
+// Inputs used and channel weights G_i of "1.0", "2.0", "4.0", "4.1" and "5.1".
+constexpr int kConfigCount = 5;
+constexpr int kChannelsUsed[kConfigCount] = {1, 2, 4, 5, 6};
+constexpr double kWeights[kConfigCount][6] = {
+  {1.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+  {1.0, 1.0, 0.0, 0.0, 0.0, 0.0},
+  {1.0, 1.0, 1.41, 1.41, 0.0, 0.0},
+  {1.0, 1.0, 1.41, 1.41, 0.0, 0.0},
+  {1.0, 1.0, 1.0, 0.0, 1.41, 1.41},  // L, R, C, LFE, Ls, Rs
+};
+
+// An unknown configuration value is taken as the nearest known one.
+inline int ClampConfig(int channelConfig)
+{
+  return channelConfig < 0 ? 0 : (channelConfig >= kConfigCount ? kConfigCount - 1 : channelConfig);
+}
+} // namespace ebu
+
+inline double RMS_MS::WeightedSum(const double* y, int channelConfig)
+{
+  const int cfg = ebu::ClampConfig(channelConfig);
+  const double* g = ebu::kWeights[cfg];
+  const int used = ebu::kChannelsUsed[cfg];
+  double s = 0.0;
+  for (int i = 0; i < used; ++i)
+    s += g[i] * (y[i] * y[i]);
+  return s;
+}
+
+inline int RMS_MS::ProcessSum(double s)
+{
+  const int W = mWindowSamples;
+  mBlockReady = 0;
+  mSum = mSum + s;
+  const double old = mBuffer[mPos];
+  mBuffer[mPos] = s;
+  ++mPos;
+  ++mSinceBlock;
+  if (mPos == W)
+  {
+    mPos = 0;
+    if (!mFull.load(std::memory_order_relaxed))
+    {
+      mMax.store(mSum / W, std::memory_order_relaxed);
+      mFull.store(1, std::memory_order_relaxed);
+    }
+  }
+  else if (!mFull.load(std::memory_order_relaxed))
+  {
+    return 0;
+  }
+  mSum = mSum - old;
+  if (mSum < 0.0)  // rounding must not make it negative
+    mSum = 0.0;
+
+  // The maximum follows the sliding window on every sample, so it does not depend on
+  // where a short burst falls on the block grid.
+  const double meanSquare = mSum / W;
+  if (meanSquare > mMax.load(std::memory_order_relaxed))
+    mMax.store(meanSquare, std::memory_order_relaxed);
+
+  if (mSinceBlock > (1.0 - mUpdateRatio) * W)
+  {
+    mSinceBlock = 0;
+    mValue.store(meanSquare, std::memory_order_relaxed);
+    mBlockReady = 1;
+    return 1;
+  }
+  return 0;
+}
