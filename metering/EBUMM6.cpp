@@ -15,10 +15,12 @@ EBUMM6::~EBUMM6()
   FreeArray(mMomentary.mBuffer);
   FreeArray(mShortTerm.mBuffer);
   FreeArray(mIntegrated.mBuffer);
+  FreeArray(mIntegrated.mBlockLoudness);
   FreeArray(mRange.mBuffer);
   FreeArray(mRange.mWork);
   FreeArray(mRange.mStackLo);
   FreeArray(mRange.mStackHi);
+  FreeArray(mRange.mBlockLoudness);
 }
 
 void EBUMM6::Init(double sampleRate)

@@ -84,43 +84,54 @@ void ISPD_ITU::Reset()
   mMaxPeak.store(0.0, std::memory_order_relaxed);
 }
 
+namespace
+{
+// All L phases of one input sample. Every phase reads only the phase-0 copies of the inputs
+// in the ring: phase i's tap s = 47 - i - m L meets entry (pos_i + s + 1) mod 48 with
+// pos_i = pos + i, which is (pos - m L) mod 48 for every i. So the L copies of the new input
+// are written first and the phases summed side by side, each in the order m = 0, 1, ...,
+// which keeps every product and every partial sum as the phase-by-phase form has them.
+template <int L>
+inline double PhasePeak(const double* h, double* ring, int& ringPos, double d)
+{
+  const int pos = ringPos;
+  for (int i = 0; i < L; ++i)
+    ring[pos + i] = d;
+  double y[L];
+  for (int i = 0; i < L; ++i)
+    y[i] = 0.0;
+  int idx = pos;
+  for (int m = 0; m < 48 / L; ++m)
+  {
+    const double v = ring[idx];
+    const double* t = h + 47 - m * L;
+    for (int i = 0; i < L; ++i)
+      y[i] += t[-i] * v;
+    idx = idx == 0 ? 48 - L : idx - L;
+  }
+  ringPos = pos + L == 48 ? 0 : pos + L;
+  double c = 0.0;
+  for (int i = 0; i < L; ++i)
+  {
+    const double a = std::fabs(y[i]);
+    c = a > c ? a : c;
+  }
+  return c;
+}
+} // namespace
+
 void ISPD_ITU::Process(double x)
 {
-  const int L = mFactor;
   const double ax = std::fabs(x);
-  double v;
-  if (L == 1)
+  double v = ax;
+  if (mFactor == 4)
   {
-    v = ax;
+    const double c = PhasePeak<4>(mActiveTaps, mRing, mRingPos, 4 * x);
+    v = c > ax ? c : ax;
   }
-  else
+  else if (mFactor == 2)
   {
-    const double* h = mActiveTaps;
-    const double d = L * x;
-    const int terms = 48 / L;
-    int pos = mRingPos;
-    double c = 0.0;
-    for (int i = 0; i < L; ++i)
-    {
-      mRing[pos] = d;
-      // Tap s = 47 - i - m L meets ring entry (pos + s + 1) mod 48 = (pos - i - m L) mod 48.
-      int idx = pos - i;
-      if (idx < 0)
-        idx += 48;
-      double y = 0.0;
-      for (int m = 0, s = 47 - i; m < terms; ++m, s -= L)
-      {
-        y += h[s] * mRing[idx];
-        idx -= L;
-        if (idx < 0)
-          idx += 48;
-      }
-      pos = pos + 1 == 48 ? 0 : pos + 1;
-      const double ay = std::fabs(y);
-      if (ay > c)
-        c = ay;
-    }
-    mRingPos = pos;
+    const double c = PhasePeak<2>(mActiveTaps, mRing, mRingPos, 2 * x);
     v = c > ax ? c : ax;
   }
   mPeak = mGain * v;

@@ -20,6 +20,10 @@ public:
   // Ascending in-place sort of a[0..k-1] with an explicit range stack (shorter part first).
   void Sort(double* a, int k);
 
+  // The same sort, but only the ranges holding entry want1 or want2 are split further: those
+  // two entries end where the full sort puts them, the rest stays partly ordered.
+  void SortAround(double* a, int k, int want1, int want2);
+
   double* mBuffer = nullptr;
   double* mWork = nullptr;
   int mCapacity;
@@ -38,6 +42,8 @@ public:
   int mGatedCount;
   double mLowLoudness;
   double mHighLoudness;
+  double* mBlockLoudness = nullptr;  // loudness of each stored block, computed once on storing
+
 
   static constexpr int kStackSize = 300;
 };

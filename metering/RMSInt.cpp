@@ -6,7 +6,9 @@ void RMSInt::Init(int capacity)
 {
   mCapacity = capacity;
   delete[] mBuffer;
+  delete[] mBlockLoudness;
   mBuffer = new double[capacity]();
+  mBlockLoudness = new double[capacity]();
   mAbsGate = -70.0;
   mRelGate = -10.0;
   Reset();
@@ -15,7 +17,7 @@ void RMSInt::Init(int capacity)
 void RMSInt::Reset()
 {
   for (int i = 0; i < mCapacity; ++i)
-    mBuffer[i] = 0.0;
+    mBuffer[i] = mBlockLoudness[i] = 0.0;
   mSum = 0.0;
   mCount.store(0, std::memory_order_relaxed);
   mWrapped.store(0, std::memory_order_relaxed);
@@ -26,10 +28,12 @@ void RMSInt::Reset()
 void RMSInt::Process(double x)
 {
   int count = mCount.load(std::memory_order_relaxed);
-  if (MeanSquareToLoudness(x) >= mAbsGate)
+  const double lx = MeanSquareToLoudness(x);
+  if (lx >= mAbsGate)
   {
     mSum = mSum - mBuffer[count] + x;
     mBuffer[count] = x;
+    mBlockLoudness[count] = lx;
     ++count;
   }
   const int n = mWrapped.load(std::memory_order_relaxed) ? mCapacity : count;
@@ -43,14 +47,14 @@ void RMSInt::Process(double x)
     const double t = mUngated + mRelGate;
     double sum = 0.0;
     int passed = 0;
+    // The gate compares each block's stored loudness: the same value as computing it anew,
+    // without up to 36000 logarithms per block.
+    // Without a branch: adding 0 for a gated block leaves the sum exactly as it was.
     for (int i = 0; i < n; ++i)
     {
-      const double v = mBuffer[i];
-      if (MeanSquareToLoudness(v) >= t)
-      {
-        sum += v;
-        ++passed;
-      }
+      const bool pass = mBlockLoudness[i] >= t;
+      sum += pass ? mBuffer[i] : 0.0;
+      passed += pass;
     }
     // The largest stored block lies at or above the mean, so at least one passes.
     if (passed > 0)

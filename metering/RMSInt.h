@@ -26,4 +26,5 @@ public:
   std::atomic<double> mLoudness;  // LUFS
   double mAbsGate;
   double mRelGate;
+  double* mBlockLoudness = nullptr;  // loudness of each stored block, computed once on storing
 };

@@ -38,7 +38,9 @@ struct SmallIntegrators
   ~SmallIntegrators()
   {
     delete[] il.mBuffer;
+    delete[] il.mBlockLoudness;
     delete[] lra.mBuffer;
+    delete[] lra.mBlockLoudness;
     delete[] lra.mWork;
     delete[] lra.mStackLo;
     delete[] lra.mStackHi;
@@ -204,40 +206,98 @@ TEST(LoudnessIntegrators, ResetEmptiesBoth)
   EXPECT_NEAR(m->mIntegrated.mLoudness, -40.0, 1e-9) << "nothing from before the reset";
 }
 
+// Readings against a plain recomputation from the stored blocks, with every logarithm taken
+// anew and a full sort: equal to the last bit.
+TEST(LoudnessIntegrators, ReadingsEqualAPlainRecomputation)
+{
+  auto m = MakeMeter(48000.0);
+  std::mt19937 gen(5);
+  std::normal_distribution<double> level(-25.0, 8.0);
+  for (int b = 0; b < 700; ++b)
+  {
+    const double ms = MeanSquareOf(level(gen));
+    m->mIntegrated.Process(ms);
+    m->mRange.Process(ms);
+    if (b % 50 != 49)
+      continue;
+    SCOPED_TRACE("after block " + std::to_string(b));
+    const RMSInt& il = m->mIntegrated;
+    const int n = il.mCount;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+      sum += il.mBuffer[i];
+    ASSERT_EQ(Lufs(sum / n), Lufs(il.mSum / n));
+    const double t = Lufs(il.mSum / n) + il.mRelGate;
+    double gated = 0.0;
+    int passed = 0;
+    for (int i = 0; i < n; ++i)
+      if (Lufs(il.mBuffer[i]) >= t)
+      {
+        gated += il.mBuffer[i];
+        ++passed;
+      }
+    EXPECT_EQ(il.mLoudness, Lufs(gated / passed));
+
+    const LRA& r = m->mRange;
+    std::vector<double> kept;
+    for (int i = 0; i < r.mCount; ++i)
+      if (Lufs(r.mBuffer[i]) >= Lufs(r.mSum / r.mCount) + r.mRelGate)
+        kept.push_back(r.mBuffer[i]);
+    std::sort(kept.begin(), kept.end());
+    const int k = static_cast<int>(kept.size());
+    ASSERT_EQ(r.mGatedCount, k);
+    const double lo = Lufs(kept[static_cast<int>(std::floor(10.0 * (k - 1) / 100.0 + 0.5))]);
+    const double hi = Lufs(kept[static_cast<int>(std::floor((k - 1) * 95.0 / 100.0 + 0.5))]);
+    EXPECT_EQ(r.mLowLoudness, lo);
+    EXPECT_EQ(r.mHighLoudness, hi);
+    EXPECT_EQ(r.mRange, std::max(0.0, hi - lo));
+  }
+}
+
 TEST(LoudnessIntegrators, SortOrdersEveryKindOfStore)
 {
   auto m = MakeMeter(48000.0);
   std::mt19937 gen(17);
   std::uniform_real_distribution<double> u(1e-7, 1.0);
   struct Case { const char* name; int kind; };
-  const Case kinds[] = {{"random", 0}, {"ascending", 1}, {"descending", 2}, {"constant", 3}, {"few values", 4}};
+  const Case kinds[] = {{"random", 0}, {"ascending", 1}, {"descending", 2}, {"constant", 3}, {"few values", 4}, {"saw-tooth", 5}};
   for (const Case& c : kinds)
     for (int k : {0, 1, 2, 3, 5, 17, 100, 1000, 36000})
     {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(k) + " entries");
       std::vector<double> a(k);
       for (int i = 0; i < k; ++i)
-        a[i] = c.kind == 0 ? u(gen) : c.kind == 1 ? i : c.kind == 2 ? k - i : c.kind == 3 ? 0.5 : (i * 7919) % 5;
+        a[i] = c.kind == 0 ? u(gen) : c.kind == 1 ? i : c.kind == 2 ? k - i : c.kind == 3 ? 0.5
+             : c.kind == 4 ? (i * 7919) % 5 : i % 300;
       std::vector<double> want = a;
       std::sort(want.begin(), want.end());
+      std::vector<double> partial = a;
       m->mRange.Sort(a.data(), k);
       ASSERT_EQ(a, want);
+      if (k > 0)
+      {
+        const int w1 = k / 10, w2 = (k * 19) / 20;
+        m->mRange.SortAround(partial.data(), k, w1, w2);
+        EXPECT_EQ(partial[w1], want[w1]);
+        EXPECT_EQ(partial[w2], want[w2]);
+      }
     }
 }
 
-// A steady tone fills the store with equal or ordered values; sorting them must stay
-// about as cheap as sorting noise, as it runs on the audio thread ten times a second.
+// A steady tone or a repeating programme fills the store with equal, ordered or saw-tooth
+// values; sorting them must stay about as cheap as sorting noise, as it runs on the audio
+// thread ten times a second.
 TEST(LoudnessIntegrators, SortOfAFullOrderedStoreStaysCheap)
 {
   auto m = MakeMeter(48000.0);
   std::vector<double> a(36000);
   const auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < 10; ++round)
+  for (int round = 0; round < 12; ++round)
   {
     for (int i = 0; i < 36000; ++i)
-      a[i] = round % 2 ? 0.25 : 1e-6 * i;
+      a[i] = round % 3 == 0 ? 0.25 : round % 3 == 1 ? 1e-6 * i : 1e-6 * (i % 3000);
     m->mRange.Sort(a.data(), 36000);
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(ms, 1000.0) << "ten sorts of 36000 ordered or equal values (k^2 behaviour takes seconds)";
+  EXPECT_LT(ms, 1000.0) << "twelve sorts of 36000 ordered or equal values (k^2 behaviour takes seconds)";
 }

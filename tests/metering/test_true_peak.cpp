@@ -153,6 +153,44 @@ TEST(TruePeakDetector, MatchesTheDirectFormOnNoise)
   }
 }
 
+// The phase-by-phase ring form, step by step, against the detector: bit for bit.
+TEST(TruePeakDetector, EqualsThePhaseByPhaseRingFormExactly)
+{
+  for (double rate : {44100.0, 88200.0})
+  {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    ISPD_ITU d{};
+    d.Init(rate);
+    const int L = d.mFactor;
+    const double* h = d.mActiveTaps;
+    double ring[48] = {};
+    int pos = 0;
+    std::mt19937 gen(23);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int n = 0; n < 2000; ++n)
+    {
+      const double x = u(gen);
+      const double dx = L * x;
+      double c = 0.0;
+      for (int i = 0; i < L; ++i)
+      {
+        ring[pos] = dx;
+        double y = 0.0;
+        for (int s = 47 - i; s >= 0; s -= L)
+          y += h[s] * ring[(pos + s + 1) % 48];
+        pos = (pos + 1) % 48;
+        c = std::max(c, std::fabs(y));
+      }
+      const double want = d.mGain * std::max(c, std::fabs(x));
+      d.Process(x);
+      ASSERT_EQ(d.mPeak, want) << "sample " << n;
+      ASSERT_EQ(d.mRingPos, pos) << "sample " << n;
+    }
+    for (int i = 0; i < 48; ++i)
+      EXPECT_EQ(d.mRing[i], ring[i]) << "ring entry " << i;
+  }
+}
+
 TEST(TruePeakDetector, ConstantInputSettles)
 {
   struct Case { double rate; double level; };

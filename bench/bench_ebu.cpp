@@ -1,0 +1,182 @@
+// Per-frame cost of the EBU meter (5.1, every reading on), of the true-peak detector at each
+// oversampling factor, and of libebur128 with every mode on, on the same 5.1 signal.
+#include "EBUMM6.h"
+#include "ISPD_ITU.h"
+#include "LoudnessMath.h"
+
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr size_t kChunk = 4800;  // frames per iteration: one 100 ms block's worth
+
+// 20 s of programme-like 5.1: filtered noise per channel under a slowly changing level.
+const std::vector<double>& Signal()
+{
+  static const std::vector<double> x = [] {
+    const size_t frames = static_cast<size_t>(20 * kRate);
+    std::vector<double> v(frames * 6);
+    std::mt19937 gen(42);
+    std::normal_distribution<double> white(0.0, 1.0);
+    double lp[6] = {};
+    const double cutoff[6] = {0.2, 0.25, 0.35, 0.01, 0.08, 0.1};
+    for (size_t n = 0; n < frames; ++n)
+    {
+      const double t = n / kRate;
+      const double gain = 0.05 * (1.2 + std::sin(2.0 * M_PI * 0.13 * t)) * (0.6 + 0.4 * std::sin(2.0 * M_PI * 4.3 * t));
+      for (int c = 0; c < 6; ++c)
+      {
+        lp[c] += cutoff[c] * (white(gen) - lp[c]);
+        v[n * 6 + c] = gain * lp[c];
+      }
+    }
+    return v;
+  }();
+  return x;
+}
+
+void SetFramesProcessed(benchmark::State& state)
+{
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChunk));
+  state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations() * kChunk) * 1e-9,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void RunMeter(benchmark::State& state, EBUMM6& m)
+{
+  const std::vector<double>& x = Signal();
+  const size_t frames = x.size() / 6;
+  size_t pos = 0;
+  for (auto _ : state)
+  {
+    for (size_t i = 0; i < kChunk; ++i)
+    {
+      const double* f = &x[(pos + i) * 6];
+      m.Process_M1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1);
+      m.Process1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1, 1);
+    }
+    pos = (pos + kChunk) % frames;
+    benchmark::DoNotOptimize(m.mMomentary.mValue);
+  }
+  SetFramesProcessed(state);
+}
+
+// Fills both integrators as after an hour of programme: 36000 stored blocks each, wrapped,
+// so every block recomputes from a full store.
+void FillStores(EBUMM6& m)
+{
+  std::mt19937 gen(3);
+  std::normal_distribution<double> lufs(-23.0, 4.0);
+  RMSInt& il = m.mIntegrated;
+  LRA& lra = m.mRange;
+  il.mSum = 0.0;
+  lra.mSum = 0.0;
+  for (int i = 0; i < 36000; ++i)
+  {
+    const double ms = std::exp((lufs(gen) + 0.691) / 4.342944819);
+    il.mBuffer[i] = ms;
+    il.mBlockLoudness[i] = MeanSquareToLoudness(ms);
+    il.mSum += ms;
+    lra.mBuffer[i] = ms;
+    lra.mBlockLoudness[i] = MeanSquareToLoudness(ms);
+    lra.mSum += ms;
+  }
+  il.mCount = 0;
+  il.mWrapped = 1;
+  lra.mCount = 0;
+  lra.mWrapped = 1;
+  lra.mUngated = MeanSquareToLoudness(lra.mSum / 36000);
+}
+
+void BM_EBUMM6_51(benchmark::State& state)
+{
+  std::unique_ptr<EBUMM6> m(new EBUMM6());
+  m->Init(kRate);
+  RunMeter(state, *m);
+}
+BENCHMARK(BM_EBUMM6_51);
+
+void BM_EBUMM6_51_FullStores(benchmark::State& state)
+{
+  std::unique_ptr<EBUMM6> m(new EBUMM6());
+  m->Init(kRate);
+  FillStores(*m);
+  RunMeter(state, *m);
+}
+BENCHMARK(BM_EBUMM6_51_FullStores);
+
+void BM_ISPD_ITU(benchmark::State& state)
+{
+  const double rate = static_cast<double>(state.range(0));
+  ISPD_ITU d{};
+  d.Init(rate);
+  const std::vector<double>& x = Signal();
+  const size_t frames = x.size() / 6;
+  size_t pos = 0;
+  for (auto _ : state)
+  {
+    for (size_t i = 0; i < kChunk; ++i)
+      d.Process(x[(pos + i) * 6]);
+    pos = (pos + kChunk) % frames;
+    benchmark::DoNotOptimize(d.mPeak);
+  }
+  SetFramesProcessed(state);
+  state.SetLabel(d.mFactor == 4 ? "4x" : d.mFactor == 2 ? "2x" : "1x");
+}
+BENCHMARK(BM_ISPD_ITU)->Arg(48000)->Arg(96000)->Arg(192000);
+
+ebur128_state* MakeReference()
+{
+  ebur128_state* st = ebur128_init(6, static_cast<unsigned long>(kRate),
+                                   EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA |
+                                     EBUR128_MODE_TRUE_PEAK);
+  const int map[6] = {EBUR128_LEFT, EBUR128_RIGHT, EBUR128_CENTER, EBUR128_UNUSED, EBUR128_LEFT_SURROUND,
+                      EBUR128_RIGHT_SURROUND};
+  for (unsigned c = 0; c < 6; ++c)
+    ebur128_set_channel(st, c, map[c]);
+  return st;
+}
+
+// libebur128 fed the same frames in the same chunks; queryEvery100ms also asks it for every
+// reading once per chunk, as often as the EBU meter renews its block readings.
+void RunReference(benchmark::State& state, bool query)
+{
+  ebur128_state* st = MakeReference();
+  const std::vector<double>& x = Signal();
+  const size_t frames = x.size() / 6;
+  size_t pos = 0;
+  double v;
+  for (auto _ : state)
+  {
+    ebur128_add_frames_double(st, &x[pos * 6], kChunk);
+    pos = (pos + kChunk) % frames;
+    if (query)
+    {
+      ebur128_loudness_momentary(st, &v);
+      ebur128_loudness_shortterm(st, &v);
+      ebur128_loudness_global(st, &v);
+      ebur128_loudness_range(st, &v);
+      for (unsigned c = 0; c < 6; ++c)
+        ebur128_prev_true_peak(st, c, &v);
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  SetFramesProcessed(state);
+  ebur128_destroy(&st);
+}
+
+void BM_libebur128_51(benchmark::State& state) { RunReference(state, false); }
+BENCHMARK(BM_libebur128_51);
+
+void BM_libebur128_51_QueryEvery100ms(benchmark::State& state) { RunReference(state, true); }
+BENCHMARK(BM_libebur128_51_QueryEvery100ms);
+} // namespace
+
+BENCHMARK_MAIN();
