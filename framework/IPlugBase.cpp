@@ -193,7 +193,7 @@ void IPlugBase::CopyInputsToOutputs(double** inputs, double** outputs, int nFram
 }
 
 // A host block longer than the scratch buffers is run in pieces of at most the block size.
-void IPlugBase::ProcessBuffers(float, int nFrames) {
+void IPlugBase::RunHostBlock(int nFrames, bool bypassed) {
   if (mBlockSize <= 0) {
     SilenceHostOutputs(nFrames);
     return;
@@ -201,11 +201,19 @@ void IPlugBase::ProcessBuffers(float, int nFrames) {
   for (int offset = 0; offset < nFrames; offset += mBlockSize) {
     const int n = std::min(mBlockSize, nFrames - offset);
     if (offset > 0) ConvertInputs(offset, n);
-    if (mLatency && mDelayLine) mDelayLine->ProcessBlock(mInputPointers.Get(), nullptr, n);
-    ProcessDoubleReplacing(mInputPointers.Get(), mOutputPointers.Get(), n);
+    if (bypassed) {
+      PassThroughBuffers(0.0, n);
+    } else {
+      if (mLatency && mDelayLine) mDelayLine->ProcessBlock(mInputPointers.Get(), nullptr, n);
+      ProcessDoubleReplacing(mInputPointers.Get(), mOutputPointers.Get(), n);
+    }
     ConvertOutputs(offset, n);
   }
 }
+
+void IPlugBase::ProcessBuffers(float, int nFrames) { RunHostBlock(nFrames, false); }
+
+void IPlugBase::PassThroughBuffers(float, int nFrames) { RunHostBlock(nFrames, true); }
 
 void IPlugBase::PassThroughBuffers(double, int nFrames) {
   nFrames = std::min(nFrames, mBlockSize);
@@ -215,19 +223,6 @@ void IPlugBase::PassThroughBuffers(double, int nFrames) {
     mDelayLine->ProcessBlock(mInputPointers.Get(), mOutputPointers.Get(), nFrames);
   } else {
     CopyInputsToOutputs(mInputPointers.Get(), mOutputPointers.Get(), nFrames);
-  }
-}
-
-void IPlugBase::PassThroughBuffers(float, int nFrames) {
-  if (mBlockSize <= 0) {
-    SilenceHostOutputs(nFrames);
-    return;
-  }
-  for (int offset = 0; offset < nFrames; offset += mBlockSize) {
-    const int n = std::min(mBlockSize, nFrames - offset);
-    if (offset > 0) ConvertInputs(offset, n);
-    PassThroughBuffers(0.0, n);
-    ConvertOutputs(offset, n);
   }
 }
 

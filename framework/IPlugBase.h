@@ -146,6 +146,7 @@ class IPlugBase {
 
  private:
   void BindScratchBuffers();
+  void RunHostBlock(int nFrames, bool bypassed);
   // One piece of a host block, no longer than the block size, starting at frame offset.
   void ConvertInputs(int offset, int nFrames);
   void ConvertOutputs(int offset, int nFrames);
