@@ -1,6 +1,8 @@
 #pragma once
 // Host-independent base of every plug-in object: parameters, preset slots, channel records
 // with double scratch buffers, the processing frame, identity and the plug-in mutex.
+#include <cstdarg>
+
 #include "Hosts.h"
 #include "IParam.h"
 #include "IPlugStructs.h"
@@ -13,6 +15,9 @@
 class IGraphics;
 
 const int MAX_EFFECT_NAME_LEN = 128;
+
+// A value given to a named preset maker that stands for "keep the parameter's current value".
+const double PRESET_KEEP_CURRENT_VALUE = 9.999e-8;
 
 class IPlugBase {
  public:
@@ -50,6 +55,14 @@ class IPlugBase {
   virtual void ProcessMidiMsg(IMidiMsg* msg) { SendMidiMsg(msg); }
   virtual void ProcessSysEx(ISysEx*) {}
   virtual bool MidiNoteName(int note, char* name);
+  virtual bool SerializeState(ByteChunk* chunk) { return SerializeParams(chunk); }
+  virtual int UnserializeState(ByteChunk* chunk, int startPos) { return UnserializeParams(chunk, startPos, false); }
+  virtual int UnserializeState_New(ByteChunk* chunk, int startPos, bool onlyRestoreFlagged) {
+    return UnserializeParams(chunk, startPos, onlyRestoreFlagged);
+  }
+  // Whether the parameters equal the stored state at data; startPos counts doubles. data holds
+  // at least startPos + the parameter count doubles.
+  virtual bool CompareState(const unsigned char* data, int startPos);
   virtual bool isPlugDoesChunks() { return false; }
   virtual void OnWindowResize(int /*keepControls*/) {}
   virtual void OnWindowNewGraphics() {}
@@ -76,6 +89,13 @@ class IPlugBase {
   virtual void SetLatency(int samples);
   virtual bool SendMidiMsg(IMidiMsg* msg) = 0;
   virtual bool SendSysEx(ISysEx*) { return false; }
+  // Preset makers. Values follow in the variable arguments with the type of their parameter's
+  // kind: int for bool, int and enum parameters, double for the others. The named forms take n
+  // pairs of a parameter index (int) and a value; parameters not named keep their current value.
+  virtual void MakePreset(const char* name, ...);
+  virtual void MakePresetFromNamedParams(const char* name, int n, ...);
+  virtual void InitPresetFromNamedParams(int idx, const char* name, int n, ...);
+  virtual void InitPresetFromNamedParams1(IPreset* preset, const char* name, int n, ...);
   virtual void RedrawParamControls();
   virtual void DirtyPTCompareState() {}
   virtual void PresetsChangedByHost() {}
@@ -119,6 +139,27 @@ class IPlugBase {
 
   void DirtyParameters();
 
+  // Serialised state: one native double per parameter, in index order.
+  bool SerializeParams(ByteChunk* chunk);
+  // Returns the position after the state read from startPos, or -1 when the chunk does not hold
+  // a whole state there (then nothing changes and no parameter-change sweep runs).
+  int UnserializeParams(ByteChunk* chunk, int startPos, bool onlyRestoreFlagged);
+
+  // Preset slots.
+  bool RestorePreset(int idx, bool useNew);
+  const char* GetPresetName(int idx) const;
+  void CopyPreset(int src, int dst, bool copyName);
+  void PruneUninitializedPresets();
+  void ClearPresets();
+  void ModifyCurrentPreset(const char* name);
+  void ModifyPreset(int idx, const char* name);
+
+  // .fxp parameter files.
+  bool SaveProgramAsFXPName(WDL_String* path, const char* name);
+  bool SaveProgramAsFXP(WDL_String* path);
+  bool LoadProgramFromFXP(WDL_String* path, bool applyOnly);
+  bool LoadProgramFromFXPtoPreset(WDL_String* path);
+
  protected:
   WDL_Mutex mMutex;
   char mEffectName[MAX_EFFECT_NAME_LEN] = {};
@@ -152,4 +193,13 @@ class IPlugBase {
   void ConvertOutputs(int offset, int nFrames);
   void CopyInputsToOutputs(double** inputs, double** outputs, int nFrames);
   void SilenceHostOutputs(int nFrames);
+  // A fresh slot "empty N" after the others.
+  IPreset* AppendEmptyPreset();
+  // OnParamChange for every parameter in index order, under the plug-in mutex.
+  void ParamChangeSweep();
+  // Fills preset from the variable arguments; n < 0 takes one value per parameter.
+  void FillPreset(IPreset* preset, const char* name, int n, va_list args);
+  // Reads and checks a whole parameter file; on success values holds one normalised value per
+  // parameter and name the stored program name (29 bytes).
+  bool ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name);
 };

@@ -1,5 +1,6 @@
 #pragma once
 // Records and buffers shared by the plug-in base, its host bindings and the product.
+#include <climits>
 #include <cstring>
 
 #include "heapbuf.h"
@@ -52,10 +53,12 @@ class ByteChunk {
     return GetBytes(value, static_cast<int>(sizeof(T)), pos);
   }
 
+  // Appends size bytes and returns the new size; nothing to append leaves the buffer as it is.
   int PutBytes(const void* data, int size) {
     int n = Size();
+    if (!data || size <= 0 || size > INT_MAX - n) return n;
     unsigned char* bytes = mBytes.Resize(n + size);
-    if (!bytes || size <= 0) return Size();
+    if (!bytes) return Size();
     std::memcpy(bytes + n, data, static_cast<size_t>(size));
     return Size();
   }
@@ -66,10 +69,12 @@ class ByteChunk {
   }
 
   int Size() const { return mBytes.GetSize(); }
+  // Keeps the leading bytes; 0 empties the buffer.
   int Resize(int n) {
     mBytes.Resize(n);
     return Size();
   }
+  // The storage; null while empty.
   unsigned char* GetBytes() { return mBytes.Get(); }
   const unsigned char* GetBytes() const { return mBytes.Get(); }
 

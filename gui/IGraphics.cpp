@@ -9,3 +9,6 @@ IGraphics::~IGraphics() {}
 void IGraphics::SetParameterFromPlug(int, double, bool) {}
 
 void IGraphics::PrepDraw() {}
+
+// The platform engine knows where its bundle lies; this one has none to report.
+void IGraphics::PluginPath(WDL_String*) {}

@@ -1,6 +1,7 @@
 #pragma once
 // The editor engine, as far as the plug-in base calls it.
 class IPlugBase;
+class WDL_String;
 
 class IGraphics {
  public:
@@ -11,6 +12,10 @@ class IGraphics {
   void SetParameterFromPlug(int paramIdx, double value, bool isNormalized);
   // Creates the drawing buffers.
   void PrepDraw();
+
+  // The folder that holds the plug-in bundle, ending in "/"; out is left as it was when the
+  // bundle cannot be found.
+  virtual void PluginPath(WDL_String* out);
 
   IPlugBase* GetPlug() const { return mPlug; }
   int Width() const { return mWidth; }

@@ -1,0 +1,169 @@
+// .fxp parameter files: a 56-byte big-endian header, then one big-endian float per parameter,
+// normalised to 0..1.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "IPlugBase.h"
+
+namespace {
+
+const int kFXPHeaderSize = 56;
+const int kFXPNameOffset = 28;
+const int kFXPNameSize = 28;
+
+uint32_t FourCC(const char* text) {
+  return (static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[3]));
+}
+
+void PutBE32(ByteChunk* chunk, uint32_t value) {
+  unsigned char bytes[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                            static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+  chunk->PutBytes(bytes, 4);
+}
+
+uint32_t GetBE32(const unsigned char* bytes) {
+  return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
+         (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+}
+
+// 0xMMMMmmpp as the decimal the file stores: 0x00010200 gives 1200.
+uint32_t FXPVersion(int version) {
+  uint32_t v = static_cast<uint32_t>(version);
+  return (v >> 16) * 1000u + ((v >> 8) & 255u) * 100u + (v & 255u);
+}
+
+// The file's name without its folders and without the extension from its last ".".
+void FileBaseName(const char* path, WDL_String* out) {
+  const char* slash = std::strrchr(path, '/');
+  const char* backslash = std::strrchr(path, '\\');
+  if (backslash && (!slash || backslash > slash)) slash = backslash;
+  out->Set(slash ? slash + 1 : path);
+  const char* dot = std::strrchr(out->Get(), '.');
+  if (dot) out->SetLen(static_cast<int>(dot - out->Get()));
+}
+
+}  // namespace
+
+bool IPlugBase::SaveProgramAsFXPName(WDL_String* path, const char* name) {
+  if (!path || !path->GetLength()) return false;
+
+  ByteChunk file;
+  PutBE32(&file, FourCC("CcnK"));
+  PutBE32(&file, 0);
+  PutBE32(&file, FourCC("FxCk"));
+  PutBE32(&file, 1);
+  PutBE32(&file, static_cast<uint32_t>(mUniqueID));
+  PutBE32(&file, FXPVersion(mVersion));
+  PutBE32(&file, static_cast<uint32_t>(GetNParams()));
+  char programName[kFXPNameSize] = {};
+  for (int i = 0; name && i < kFXPNameSize - 1 && name[i]; ++i) programName[i] = name[i];
+  file.PutBytes(programName, kFXPNameSize);
+  for (int i = 0; i < GetNParams(); ++i) {
+    float value = static_cast<float>(GetParam(i)->GetNormalized());
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    PutBE32(&file, bits);
+  }
+
+  FILE* fp = std::fopen(path->Get(), "wb");
+  if (!fp) return false;
+  const size_t size = static_cast<size_t>(file.Size());
+  bool written = std::fwrite(file.GetBytes(), 1, size, fp) == size;
+  if (std::fclose(fp) != 0) written = false;
+  return written;
+}
+
+bool IPlugBase::SaveProgramAsFXP(WDL_String* path) {
+  IPreset* current = mPresets.Get(mCurrentPresetIdx);
+  return SaveProgramAsFXPName(path, current ? current->mName : "");
+}
+
+// A file is taken only when it is exactly what this plug-in writes: anything shorter, longer
+// or with another header would apply values that mean something else.
+bool IPlugBase::ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name) {
+  if (!path || !path->GetLength()) return false;
+  const int nParams = GetNParams();
+  const long expected = kFXPHeaderSize + 4L * nParams;
+
+  FILE* fp = std::fopen(path->Get(), "rb");
+  if (!fp) return false;
+  ByteChunk file;
+  bool read = false;
+  if (std::fseek(fp, 0, SEEK_END) == 0 && std::ftell(fp) == expected && std::fseek(fp, 0, SEEK_SET) == 0) {
+    file.Resize(static_cast<int>(expected));
+    read = std::fread(file.GetBytes(), 1, static_cast<size_t>(expected), fp) == static_cast<size_t>(expected);
+  }
+  std::fclose(fp);
+  if (!read) {
+    Trace(TRACE_ARGS, "unreadable or wrong size:%s", path->Get());
+    return false;
+  }
+
+  const unsigned char* bytes = file.GetBytes();
+  if (GetBE32(bytes) != FourCC("CcnK") || GetBE32(bytes + 12) != 1 ||
+      GetBE32(bytes + 16) != static_cast<uint32_t>(mUniqueID) ||
+      GetBE32(bytes + 24) != static_cast<uint32_t>(nParams) || GetBE32(bytes + 8) != FourCC("FxCk")) {
+    Trace(TRACE_ARGS, "not a parameter file of this plug-in:%s", path->Get());
+    return false;
+  }
+
+  std::memcpy(name, bytes + kFXPNameOffset, kFXPNameSize);
+  name[kFXPNameSize] = '\0';
+  double* out = values->Resize(nParams);
+  for (int i = 0; i < nParams; ++i) {
+    uint32_t bits = GetBE32(bytes + kFXPHeaderSize + 4 * i);
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    out[i] = value;
+  }
+  return true;
+}
+
+bool IPlugBase::LoadProgramFromFXP(WDL_String* path, bool applyOnly) {
+  WDL_TypedBuf<double> values;
+  char name[kFXPNameSize + 1];
+  if (!ReadFXP(path, &values, name)) return false;
+
+  // SetNormalized clamps, NaN included, so no stored float reaches a parameter out of range.
+  for (int i = 0; i < GetNParams(); ++i) GetParam(i)->SetNormalized(values.Get()[i]);
+
+  if (applyOnly) {
+    ParamChangeSweep();
+  } else {
+    ModifyCurrentPreset(name);
+    // The slot now holds a state: restoring it must not turn it into a fresh "user preset",
+    // which would drop the file's name and tell the product nothing.
+    IPreset* current = mPresets.Get(mCurrentPresetIdx);
+    if (current) current->mInitialized = true;
+    // Without a current slot to restore from, the product must still take the new values.
+    if (!RestorePreset(mCurrentPresetIdx, false)) ParamChangeSweep();
+  }
+  InformHostOfProgramChange();
+  return true;
+}
+
+bool IPlugBase::LoadProgramFromFXPtoPreset(WDL_String* path) {
+  WDL_TypedBuf<double> values;
+  char name[kFXPNameSize + 1];
+  if (!ReadFXP(path, &values, name)) return false;
+
+  IPreset parked;
+  InitPresetFromNamedParams1(&parked, "tmp", 0);
+
+  for (int i = 0; i < GetNParams(); ++i) GetParam(i)->SetNormalized(values.Get()[i]);
+
+  WDL_String baseName;
+  FileBaseName(path->Get(), &baseName);
+  const int idx = GetNPresets();
+  AppendEmptyPreset();
+  InitPresetFromNamedParams(idx, baseName.Get(), 0);
+  ModifyPreset(idx, baseName.Get());
+
+  UnserializeState(&parked.mChunk, 0);
+  RedrawParamControls();
+  return true;
+}

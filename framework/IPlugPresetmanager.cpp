@@ -1,0 +1,66 @@
+#include "IPlugPresetmanager.h"
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "IPlugBase.h"
+
+namespace {
+
+const char* const kDefaultPresetFile = "default.fxp";
+
+}  // namespace
+
+void IPlugPresetmanager::IPM_Scan_FactoryUserPresets(bool atStart) {
+  if (!mPlug) return;
+  if (atStart) {
+    mScanning = true;
+    InitDefaultPreset(&mDefaultPreset);
+  } else {
+    mPlug->ClearPresets();
+  }
+  mFactoryPresetCount = CreatePresets();
+  IPlugPresetmanager_LoadUserPresets(mUserPresetFolder);
+  if (atStart) mScanning = false;
+}
+
+bool IPlugPresetmanager::IPM_Scan_StartDefaultPreset(bool enable) {
+  if (!enable) return false;
+  mScanning = true;
+  bool loaded = IPlugPresetmanager_ReadDefaultFXP(mDefaultPresetFolder);
+  mScanning = false;
+  return loaded;
+}
+
+// An empty folder means there is no user folder: never the working folder instead.
+bool IPlugPresetmanager::IPlugPresetmanager_ReadDefaultFXP(WDL_String folder) {
+  if (!mPlug || !folder.GetLength()) return false;
+  folder.Append(kDefaultPresetFile);
+  return mPlug->LoadProgramFromFXP(&folder, false);
+}
+
+void IPlugPresetmanager::IPlugPresetmanager_WriteDefaultFXP(WDL_String folder) {
+  if (!mPlug || !folder.GetLength()) return;
+  folder.Append(kDefaultPresetFile);
+  mPlug->SaveProgramAsFXP(&folder);
+}
+
+int IPlugPresetmanager::IPlugPresetmanager_LoadUserPresets(WDL_String folder) {
+  if (!mPlug || !folder.GetLength()) return -1;
+  struct dirent** entries = nullptr;
+  const int count = scandir(folder.Get(), &entries, nullptr, alphasort);
+  if (count < 0) return -1;
+  for (int i = 0; i < count; ++i) {
+    const struct dirent* entry = entries[i];
+    if (count > 1 && entry->d_type == DT_REG && std::strstr(entry->d_name, ".fxp")) {
+      WDL_String path(folder.Get());
+      path.Append(entry->d_name);
+      mPlug->LoadProgramFromFXPtoPreset(&path);
+    }
+    std::free(entries[i]);
+  }
+  std::free(entries);
+  return count;
+}
