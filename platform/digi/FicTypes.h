@@ -1,0 +1,66 @@
+#pragma once
+// Basic types, result codes and records of the host's plug-in library.
+#include <cstdint>
+
+typedef uint32_t OSType;         // four-character code, first character most significant
+typedef int32_t ComponentResult;  // 0 = no error, negative = the library's error codes
+typedef unsigned char Boolean;
+
+const ComponentResult noErr = 0;
+// A chunk ID or index that is not the plug-in's, a chunk that cannot hold the state, or a state
+// that could not be written.
+const ComponentResult kFicChunkErr = -7157;
+// The bundle entry made no process group.
+const ComponentResult kFicNoGroupErr = -7003;
+// Anything else that went wrong behind an entry point.
+const ComponentResult kFicUnexpectedErr = -7401;
+// A control index the process has no control for.
+const ComponentResult kFicControlIndexErr = -7101;
+
+// Plug-in types an effect type reports for its processes.
+enum EPlugInType {
+  kPlugInType_NonRealTime = 1,
+  kPlugInType_RTAS = 3,
+};
+
+// QuickDraw geometry as the library passes it.
+struct Rect {
+  int16_t top;
+  int16_t left;
+  int16_t bottom;
+  int16_t right;
+};
+
+struct Point {
+  int16_t v;
+  int16_t h;
+};
+
+// The host window and its graphics port.
+typedef struct OpaqueWindowRef* WindowRef;
+struct GrafPort {
+  WindowRef window;
+  Rect bounds;
+};
+typedef GrafPort* GrafPtr;
+
+WindowRef GetWindowFromPort(GrafPtr port);
+Rect* GetPortBounds(GrafPtr port, Rect* bounds);
+
+// A saved state as the host keeps it: the library's 56-byte header, then the plug-in's data.
+struct SFicPlugInChunkHeader {
+  int32_t fSize;  // total size in bytes, header included
+  int32_t fVersion;
+  OSType fManufacturerID;
+  OSType fPlugInID;  // the plug-in ID of the instance's effect type
+  OSType fTypeID;    // the effect type of the instance
+  OSType fChunkID;
+  unsigned char fName[32];
+};
+
+struct SFicPlugInChunk : SFicPlugInChunkHeader {
+  unsigned char fData[1];  // fSize - the header size bytes
+};
+
+const int kFicChunkHeaderSize = static_cast<int>(sizeof(SFicPlugInChunkHeader));
+static_assert(sizeof(SFicPlugInChunkHeader) == 56, "the chunk header is 56 bytes");
