@@ -1,0 +1,673 @@
+#include "Vexlora3.h"
+
+#include <cmath>
+
+#include "CMAudioProcessor.h"
+#include "IParam.h"
+
+namespace {
+
+const char* const kChannelIO = "1-1 2-2 4-4 5-5 6-6";
+const int kVendorVersion = 0x10200;
+const char* const kVersionText = "1.2.0";
+const int kFactoryPresetCount = 17;
+
+// The OUT parameters in the order they are sent.
+const int kEBUOutParams[] = {PARAM_OUT_EBU_IL,     PARAM_OUT_EBU_ML,     PARAM_OUT_EBU_ML_MAX, PARAM_OUT_EBU_SL,
+                             PARAM_OUT_EBU_SL_MAX, PARAM_OUT_EBU_TP_MAX, PARAM_OUT_EBU_LRA};
+const int kRMSOutParams[] = {PARAM_OUT_RMS_IL,       PARAM_OUT_RMS_ML,     PARAM_OUT_RMS_ML_MAX,
+                             PARAM_OUT_RMS_PEAK_MAX, PARAM_OUT_RMS_TP_MAX, PARAM_OUT_RMS_CREST};
+// The host gestures cover all thirteen, RMS first.
+const int kGestureParams[] = {PARAM_OUT_RMS_IL,     PARAM_OUT_RMS_ML,     PARAM_OUT_RMS_ML_MAX, PARAM_OUT_RMS_PEAK_MAX,
+                              PARAM_OUT_RMS_TP_MAX, PARAM_OUT_RMS_CREST,  PARAM_OUT_EBU_IL,     PARAM_OUT_EBU_ML,
+                              PARAM_OUT_EBU_ML_MAX, PARAM_OUT_EBU_SL,     PARAM_OUT_EBU_SL_MAX, PARAM_OUT_EBU_TP_MAX,
+                              PARAM_OUT_EBU_LRA};
+
+const int kRestoredFromPreset[] = {PARAM_METER_TYPE,    PARAM_RMS_CHANNEL_CONFIG, PARAM_RMS_GAIN,
+                                   PARAM_RMS_REF_LEVEL, PARAM_RMS_METER_MODE,     PARAM_RMS_WINDOW,
+                                   PARAM_RMS_OFFSET,    PARAM_RMS_WEIGHTING,      PARAM_EBU_CHANNEL_CONFIG,
+                                   PARAM_EBU_GAIN,      PARAM_EBU_REF_LEVEL,      PARAM_EBU_OFFSET};
+
+inline double Round01(double x) { return std::floor(x * 10.0 + 0.5) / 10.0; }
+
+inline double AmplitudeDb(double a) { return a > SILENCE_AMPLITUDE ? std::log(a) * GAIN_TO_DB : SILENCE_DB; }
+
+inline double Loudness(double m) {
+  return std::fabs(m) > SILENCE_MEAN_SQUARE ? std::log(m) * MS_TO_LOUDNESS - 0.691 : SILENCE_DB;
+}
+
+inline double Load(const std::atomic<double>& v) { return v.load(std::memory_order_relaxed); }
+inline void Store(std::atomic<double>& v, double x) { v.store(x, std::memory_order_relaxed); }
+
+double LargestMaxPeak(const ISPD_ITU* detectors) {
+  double m = Load(detectors[0].mMaxPeak);
+  for (int i = 1; i < 6; ++i) m = std::fmax(m, Load(detectors[i].mMaxPeak));
+  return m;
+}
+
+bool IntegratorHasData(const RMSInt& integrated) {
+  return integrated.mWrapped.load(std::memory_order_relaxed) != 0 ||
+         integrated.mCount.load(std::memory_order_relaxed) > 0;
+}
+
+// Channels (bit k for channel k + 1) that each configuration gains and meters; a value
+// outside the enum includes none.
+unsigned RMSChannels(int config) {
+  static const unsigned kSets[] = {0x03, 0x01, 0x02, 0x0F, 0x3F};
+  return config >= 0 && config <= RMS_CH_6 ? kSets[config] : 0u;
+}
+
+unsigned EBUChannels(int config) {
+  static const unsigned kSets[] = {0x01, 0x03, 0x0F, 0x1F, 0x3F};
+  return config >= 0 && config <= EBU_CH_5_1 ? kSets[config] : 0u;
+}
+
+// The loudness path's channel weights follow the weighting: BS.1770 and Leq(M) have their own.
+int LoudnessKind(int weighting) { return weighting == 1 ? 1 : (weighting == 5 ? 2 : 0); }
+
+}  // namespace
+
+Vexlora3::Vexlora3(IPlugInstanceInfo instanceInfo)
+    : IPlugRTAS(instanceInfo, PARAM_COUNT, PARAM_COUNT, kChannelIO, kFactoryPresetCount, "Vexlora3", "",
+                "Kestravond", kVendorVersion, 'QV17', 'QVSN', 0, true, false, false, 0),
+      mDSPSampleRate(GetSampleRate()),
+      mDSPBlockSize(GetBlockSize()) {
+  InitParameter();
+
+  CreateEditorEngine();
+
+  IPlugPathes::mPlug = this;
+  MakePathes();
+
+  mVersionCaption.Set("V");
+  mVersionCaption.Append(kVersionText);
+  mBuildCaption.Set(" Build: ");
+  mBuildCaption.Append(__DATE__);
+
+  IPlugPresetmanager::mPlug = this;
+  mUserPresetFolder.Set(mProductFolder.Get());
+  mDefaultPresetFolder.Set(mRTASFolder.Get());
+  mScanning = false;
+  mFactoryPresetCount = 0;
+  mLoadingDefaults = false;
+
+  for (int i = 0; i < GetNParams(); ++i) GetParam(i)->mRestoreFromPreset = false;
+  for (int idx : kRestoredFromPreset) GetParam(idx)->mRestoreFromPreset = true;
+
+  IPM_Scan_FactoryUserPresets(true);
+
+  if (IPM_Scan_StartDefaultPreset(true)) {
+    // "default.fxp" has set the parameters while the scan kept OnParamChange out: take the
+    // values into the mirrors, without side effects, and make them the defaults.
+    mLoadingDefaults = true;
+    for (int i = 0; i < PARAM_COUNT; ++i) {
+      mInParamChange = false;
+      OnParamChange(i);
+      mInParamChange = false;
+    }
+    mLoadingDefaults = false;
+    mGUIScaleX = mGUIScale.Get();
+    mGUIScaleY = mGUIScale.Get();
+    InitParameter();
+  }
+
+  InitDSP();
+
+  InitSVGData();
+  ScaleSVGScene();
+  InitControls(GetGraphics(), 0);
+  UpdateGUI();
+}
+
+Vexlora3::~Vexlora3() {
+  WDL_MutexLock lock(&mMutex);
+  if (mAutomationGesturesOpen) EndAutomationGestures();
+  // The editor's controls refer to the scene and the default preset: they go first.
+  DestroyEditor();
+  delete mRMSMeter;
+  mRMSMeter = nullptr;
+  delete mEBUMeter;
+  mEBUMeter = nullptr;
+}
+
+void Vexlora3::InitParameter() {
+  GetParam(PARAM_GUI_SCALE)->InitDouble("GUI Scale", mGUIScale, GUI_SCALE_MIN, GUI_SCALE_MAX, 0.1, "", "", 1.0);
+  GetParam(PARAM_GUI_LAYOUT)->InitInt("GUI Layout", mGUILayout, 0, 1, "", "");
+
+  IParam* type = GetParam(PARAM_METER_TYPE);
+  type->InitEnum("Type", mMeterType, 2, "", "");
+  type->SetDisplayText(METER_TYPE_RMS, "RMS");
+  type->SetDisplayText(METER_TYPE_EBU, "EBU");
+
+  GetParam(PARAM_SYNC)->InitInt("Sync", mSync, 0, 1, "", "");
+  GetParam(PARAM_WRITE_AUTOMATION)->InitInt("WriteAutomationData", mWriteAutomation, 0, 1, "", "");
+
+  IParam* rmsConfig = GetParam(PARAM_RMS_CHANNEL_CONFIG);
+  rmsConfig->InitEnum("RMS Channel Config", mRMSChannelConfig, 5, "", "");
+  rmsConfig->SetDisplayText(RMS_CH_STEREO, "Stereo");
+  rmsConfig->SetDisplayText(RMS_CH_LEFT, "Left");
+  rmsConfig->SetDisplayText(RMS_CH_RIGHT, "Right");
+  rmsConfig->SetDisplayText(RMS_CH_4, "4 Ch.");
+  rmsConfig->SetDisplayText(RMS_CH_6, "6 Ch.");
+
+  GetParam(PARAM_RMS_GAIN)->InitDouble("RMS Gain", mRMSGain, -60.0, 60.0, 0.1, "dB", "", 1.0);
+  GetParam(PARAM_RMS_REF_LEVEL)->InitDouble("RMS RefLevel", mRMSRefLevel, -120.0, 120.0, 0.1, "dBFS", "", 1.0);
+
+  IParam* mode = GetParam(PARAM_RMS_METER_MODE);
+  mode->InitEnum("RMS Meter Mode", mRMSMeterMode, 3, "", "");
+  mode->SetDisplayText(RMS_MODE_SUM, "SUM");
+  mode->SetDisplayText(RMS_MODE_AVG3, "AVG+3");
+  mode->SetDisplayText(RMS_MODE_AVG, "AVG");
+
+  IParam* window = GetParam(PARAM_RMS_WINDOW);
+  window->InitDouble("RMS Window", mRMSWindow, 10.0, 10000.0, 1.0, "ms", "", 1.0);
+  window->SetShape(2.5);
+
+  GetParam(PARAM_RMS_OFFSET)->InitInt("RMS Offset", mRMSOffset, 0, 1, "", "");
+
+  IParam* weighting = GetParam(PARAM_RMS_WEIGHTING);
+  weighting->InitEnum("RMS Weighting Filer Mode", mRMSWeighting, 7, "", "");
+  weighting->SetDisplayText(0, "---");
+  weighting->SetDisplayText(1, "BS1770");
+  weighting->SetDisplayText(2, "Leq(A)");
+  weighting->SetDisplayText(3, "Leq(B)");
+  weighting->SetDisplayText(4, "Leq(C)");
+  weighting->SetDisplayText(5, "Leq(M)");
+  weighting->SetDisplayText(6, "Leq(A)+3");
+
+  GetParam(PARAM_OUT_RMS_IL)->InitDouble("OUT:RMS IL", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_ML)->InitDouble("OUT:RMS ML", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_ML_MAX)->InitDouble("OUT:RMS ML Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_PEAK_MAX)->InitDouble("OUT:RMS Peak Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_TP_MAX)->InitDouble("OUT:RMS TP Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_CREST)->InitDouble("OUT:RMS Crest", 0.0, 0.0, 144.0, 0.1, "dB", "", 1.0);
+
+  IParam* ebuConfig = GetParam(PARAM_EBU_CHANNEL_CONFIG);
+  ebuConfig->InitEnum("EBU Channel Config", mEBUChannelConfig, 5, "", "");
+  ebuConfig->SetDisplayText(EBU_CH_1_0, "1.0");
+  ebuConfig->SetDisplayText(EBU_CH_2_0, "2.0");
+  ebuConfig->SetDisplayText(EBU_CH_4_0, "4.0");
+  ebuConfig->SetDisplayText(EBU_CH_4_1, "4.1");
+  ebuConfig->SetDisplayText(EBU_CH_5_1, "5.1");
+
+  GetParam(PARAM_EBU_GAIN)->InitDouble("EBU Gain", mEBUGain, -60.0, 60.0, 0.1, "LU", "", 1.0);
+  GetParam(PARAM_EBU_REF_LEVEL)->InitDouble("EBU RefLevel", mEBURefLevel, -60.0, 12.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_EBU_OFFSET)->InitInt("EBU Offset", mEBUOffset, 0, 1, "", "");
+
+  GetParam(PARAM_OUT_EBU_IL)->InitDouble("OUT:EBU IL", -70.0, -70.0, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_ML)->InitDouble("OUT:EBU ML", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_ML_MAX)->InitDouble("OUT:EBU ML Max", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_SL)->InitDouble("OUT:EBU SL", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_SL_MAX)->InitDouble("OUT:EBU SL Max", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_TP_MAX)->InitDouble("OUT:EBU TP Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_LRA)->InitDouble("OUT:EBU LRA", 0.0, 0.0, 144.0, 0.1, "LU", "", 1.0);
+}
+
+void Vexlora3::InitDSP() {
+  WDL_MutexLock lock(&mMutex);
+  const double r = mDSPSampleRate;
+  mBarsPeriod = static_cast<int>(mBarsPeriodMs * 0.001 * r);
+  mReadoutsPeriod = static_cast<int>(mReadoutsPeriodMs * 0.001 * r);
+  mAutomationPeriod = static_cast<int>(mAutomationPeriodMs * 0.001 * r);
+  mBarsCounter = 0;
+  mReadoutsCounter = 0;
+  mAutomationCounter = 0;
+
+  if (!mRMSMeter) mRMSMeter = new RMSMM6();
+  mRMSMeter->Init(10.0, 10000.0, r);
+  ApplyRMSWindow();
+  ApplyRMSMode();
+
+  if (!mEBUMeter) mEBUMeter = new EBUMM6();
+  mEBUMeter->Init(r);
+
+  for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, r);
+}
+
+void Vexlora3::Reset() {
+  WDL_MutexLock lock(&mMutex);
+  const double rate = GetSampleRate();
+  // A rate the meters cannot be designed for is refused; the meters keep running as they are.
+  if (!std::isfinite(rate) || rate <= 0.0) {
+    Trace(TRACE_ARGS, "sample rate refused:%f", rate);
+    return;
+  }
+  if (mDSPSampleRate != rate || mDSPBlockSize != GetBlockSize()) {
+    mDSPSampleRate = rate;
+    mDSPBlockSize = GetBlockSize();
+    InitDSP();
+  }
+}
+
+void Vexlora3::ApplyRMSWindow() {
+  if (!mRMSMeter) return;
+  RMSMM6& m = *mRMSMeter;
+  const double window = mRMSWindow;
+  if (window != Load(m.mWindowMs) && window >= m.mWindowMinMs && window <= m.mWindowMaxMs) {
+    Store(m.mWindowMs, window);
+    m.mWindowSamples = static_cast<int>(window * 0.001 * m.mSampleRate);
+    m.mUpdateRatio = window < 400.0 ? 0.75 : 1.0 - 100.0 / window;
+    m.Reset();
+  }
+}
+
+void Vexlora3::ApplyRMSMode() {
+  if (!mRMSMeter) return;
+  mRMSMeter->mMeterMode = mRMSMeterMode;
+  Store(mRMSMeter->mLevelOffsetDb, mRMSMeterMode == RMS_MODE_AVG3 ? 3.0 : 0.0);
+  Store(mRMSMeter->mPeakOffsetDb, 0.0);
+}
+
+void Vexlora3::Reconfigure() {
+  if (!mRMSMeter || !mEBUMeter) return;
+  ApplyRMSWindow();
+  ApplyRMSMode();
+  mRMSMeter->Reset();
+  mEBUMeter->Reset();
+  for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, mDSPSampleRate);
+}
+
+void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) {
+  if (nFrames < 0) nFrames = 0;
+
+  int nIn = 0;
+  for (int i = 0; i < GetNInChannels(); ++i) nIn += IsInChannelConnected(i) ? 1 : 0;
+  int nOut = 0;
+  for (int i = 0; i < GetNOutChannels(); ++i) nOut += IsOutChannelConnected(i) ? 1 : 0;
+
+  double* channels[6] = {};
+  for (int k = 0; k < 6 && k < nIn && inputs; ++k) channels[k] = inputs[k];
+
+  // The mirrors do not change during a block: OnParamChange waits for the lock the block holds.
+  const int type = mMeterType;
+  const bool ebu = type == METER_TYPE_EBU;
+  const bool rms = type == METER_TYPE_RMS;
+  const int config = ebu ? mEBUChannelConfig : mRMSChannelConfig;
+  const double gainDb = ebu ? mEBUGain : mRMSGain;
+  const double gain = gainDb > SILENCE_DB ? std::exp(gainDb * DB_TO_GAIN) : 0.0;
+  const unsigned included = ebu ? EBUChannels(config) : (rms ? RMSChannels(config) : 0u);
+  const bool sync = mSync != 0;
+  const bool writeAutomation = mWriteAutomation != 0;
+  const int kind = LoudnessKind(mRMSWeighting);
+  RMSMM6* rmsMeter = mRMSMeter;
+  EBUMM6* ebuMeter = mEBUMeter;
+
+  for (int i = 0; i < nFrames; ++i) {
+    double s[6];
+    for (int k = 0; k < 6; ++k) {
+      s[k] = 0.0;
+      if (!(included & (1u << k)) || !channels[k]) continue;
+      double& x = channels[k][i];
+      x *= gain;
+      // A broken sample passes on as it is but reaches the meters as silence, so it cannot
+      // leave a reading stuck until the next reset.
+      s[k] = std::isfinite(x) ? x : 0.0;
+    }
+
+    bool running = true;
+    if (sync) {
+      ITimeInfo time;
+      GetTime(&time);
+      running = time.mTransportIsRunning;
+      if (running && !mTransportWasRunning) {
+        rmsMeter->Reset();
+        ebuMeter->Reset();
+        for (W_Filter& filter : mWeightingFilters) filter.ClearState();
+      }
+      mTransportWasRunning = running;
+    }
+
+    if (ebu) {
+      ebuMeter->Process_M1(s[0], s[1], s[2], s[3], s[4], s[5], config);
+      ebuMeter->Process1(s[0], s[1], s[2], s[3], s[4], s[5], config, running ? 1 : 0);
+    } else if (rms) {
+      rmsMeter->Process_M(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, config);
+      if (running) {
+        rmsMeter->Process_Peak(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, config);
+        double w[6];
+        for (int k = 0; k < 6; ++k) w[k] = mWeightingFilters[k].Process(s[k]);
+        rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
+      }
+    }
+
+    if (++mBarsCounter >= mBarsPeriod) {
+      mBarsCounter = 0;
+      mBarsDue = true;
+    }
+    if (++mReadoutsCounter >= mReadoutsPeriod) {
+      mReadoutsCounter = 0;
+      mReadoutsDue = true;
+    }
+    if (++mAutomationCounter >= mAutomationPeriod) {
+      mAutomationCounter = 0;
+      if (writeAutomation) WriteAutomation();
+    }
+  }
+
+  const int nCopy = nIn < nOut ? nIn : nOut;
+  if (inputs && outputs)
+    CMAudioProcessor::CopyAudioBuffer(inputs, outputs, static_cast<unsigned long>(nFrames), nCopy, 0);
+}
+
+void Vexlora3::SendOutParam(int idx, double value) {
+  IParam* param = GetParam(idx);
+  // A value outside the range (or no number at all) is sent as the nearest end.
+  param->mValue = value > param->mMin ? (value < param->mMax ? value : param->mMax) : param->mMin;
+  InformHostOfParamChange(idx, value);
+}
+
+void Vexlora3::WriteAutomation() {
+  if (mMeterType == METER_TYPE_EBU) {
+    EBUMM6& m = *mEBUMeter;
+    const double rel = mEBUOffset == 1 ? mEBURefLevel.Get() : 0.0;
+    const double momentary = Round01(Loudness(Load(m.mMomentary.mValue)));
+    const double momentaryMax = Round01(Loudness(Load(m.mMomentary.mMax)));
+    const double shortTerm = Round01(Loudness(Load(m.mShortTerm.mValue)));
+    const double shortTermMax = Round01(Loudness(Load(m.mShortTerm.mMax)));
+    Store(m.mMomentary.mValueDb, momentary);
+    Store(m.mMomentary.mMaxDb, momentaryMax);
+    Store(m.mShortTerm.mValueDb, shortTerm);
+    Store(m.mShortTerm.mMaxDb, shortTermMax);
+    const double values[] = {Round01(Load(m.mIntegrated.mLoudness)) - rel,
+                             momentary - rel,
+                             momentaryMax - rel,
+                             shortTerm - rel,
+                             shortTermMax - rel,
+                             AmplitudeDb(std::fmax(LargestMaxPeak(m.mTruePeak), 0.0)),
+                             Round01(Load(m.mRange.mRange))};
+    for (int i = 0; i < 7; ++i) SendOutParam(kEBUOutParams[i], values[i]);
+  } else if (mMeterType == METER_TYPE_RMS) {
+    RMSMM6& m = *mRMSMeter;
+    const double rel = mRMSOffset == 1 ? mRMSRefLevel.Get() : 0.0;
+    const double levelOffset = Load(m.mLevelOffsetDb);
+    const double peakOffset = Load(m.mPeakOffsetDb);
+    const double longTerm = Round01(AmplitudeDb(std::sqrt(Load(m.mLongTermMS)))) + levelOffset;
+    const double momentary = Round01(AmplitudeDb(std::sqrt(Load(m.mMomentaryMS)))) + levelOffset;
+    const double momentaryMax = Round01(AmplitudeDb(std::sqrt(Load(m.mMomentaryMaxMS)))) + levelOffset;
+    const double peakMax = Round01(AmplitudeDb(Load(m.mPeakMax))) + peakOffset;
+    Store(m.mLongTermDb, longTerm);
+    Store(m.mMomentaryDb, momentary);
+    Store(m.mMomentaryMaxDb, momentaryMax);
+    Store(m.mPeakMaxDb, peakMax);
+    SendOutParam(PARAM_OUT_RMS_IL, longTerm - rel);
+    SendOutParam(PARAM_OUT_RMS_ML, momentary - rel);
+    SendOutParam(PARAM_OUT_RMS_ML_MAX, momentaryMax - rel);
+    SendOutParam(PARAM_OUT_RMS_PEAK_MAX, peakMax);
+    SendOutParam(PARAM_OUT_RMS_TP_MAX, Round01(AmplitudeDb(LargestMaxPeak(m.mTruePeak))) + peakOffset);
+    SendOutParam(PARAM_OUT_RMS_CREST, m.GetCrestVal_db());
+  }
+}
+
+void Vexlora3::BeginAutomationGestures() {
+  for (int idx : kGestureParams) BeginInformHostOfParamChange(idx);
+  mAutomationGesturesOpen = true;
+}
+
+void Vexlora3::EndAutomationGestures() {
+  for (int idx : kGestureParams) EndInformHostOfParamChange(idx);
+  mAutomationGesturesOpen = false;
+}
+
+void Vexlora3::OnParamChange(int idx) {
+  WDL_MutexLock lock(&mMutex);
+  if (mScanning || mInParamChange) return;
+  mInParamChange = true;
+  bool reconfigure = false;
+  bool refresh = false;
+
+  IParam* param = idx >= 0 && idx < PARAM_COUNT ? GetParam(idx) : nullptr;
+  const double v = param ? param->mValue : 0.0;
+  if (!std::isfinite(v)) {
+    // The framework never stores such a value; should one arrive, the mirror keeps its own.
+    mInParamChange = false;
+    return;
+  }
+  const int n = static_cast<int>(v);
+
+  const bool live = !mLoadingDefaults;
+  switch (idx) {
+    case PARAM_GUI_SCALE:
+      // Only a new scale asks for a resize.
+      if (v != mGUIScale) {
+        mGUIScale = v;
+        if (live) {
+          mGUIScaleX = v;
+          mGUIScaleY = v;
+          mResizePending = true;
+        }
+      }
+      break;
+    case PARAM_METER_TYPE:
+      mMeterType = n;
+      reconfigure = refresh = true;
+      break;
+    case PARAM_SYNC:
+      mSync = n;
+      break;
+    case PARAM_WRITE_AUTOMATION: {
+      const int was = mWriteAutomation;
+      mWriteAutomation = n;
+      // Every restore sweeps all parameters through here: only a real switch opens or closes
+      // the gestures, so they stay paired.
+      if (live) {
+        if (n == 1 && was == 0 && !mAutomationGesturesOpen) BeginAutomationGestures();
+        else if (n == 0 && was == 1 && mAutomationGesturesOpen) EndAutomationGestures();
+      }
+      break;
+    }
+    case PARAM_RMS_CHANNEL_CONFIG:
+      mRMSChannelConfig = n;
+      reconfigure = refresh = true;
+      break;
+    case PARAM_RMS_GAIN:
+      mRMSGain = v;
+      if (live && mRMSMeter) mRMSMeter->Reset();
+      break;
+    case PARAM_RMS_REF_LEVEL:
+      mRMSRefLevel = v;
+      break;
+    case PARAM_RMS_METER_MODE:
+      mRMSMeterMode = n;
+      reconfigure = true;
+      break;
+    case PARAM_RMS_WINDOW:
+      mRMSWindow = v;
+      reconfigure = true;
+      break;
+    case PARAM_RMS_OFFSET:
+      mRMSOffset = n;
+      refresh = true;
+      break;
+    case PARAM_RMS_WEIGHTING:
+      mRMSWeighting = n;
+      reconfigure = true;
+      break;
+    case PARAM_EBU_CHANNEL_CONFIG:
+      mEBUChannelConfig = n;
+      reconfigure = refresh = true;
+      break;
+    case PARAM_EBU_GAIN:
+      mEBUGain = v;
+      // The RMS meter restarts here too, as it always has.
+      if (live && mRMSMeter) mRMSMeter->Reset();
+      break;
+    case PARAM_EBU_REF_LEVEL:
+      mEBURefLevel = v;
+      break;
+    case PARAM_EBU_OFFSET:
+      mEBUOffset = n;
+      refresh = true;
+      break;
+    case CMD_RESET_METERS:
+      reconfigure = refresh = true;
+      break;
+    case CMD_MATCH_RMS_IL:
+    case CMD_MATCH_RMS_ML_MAX:
+    case CMD_MATCH_RMS_PEAK_MAX:
+    case CMD_MATCH_RMS_TP_MAX:
+    case CMD_MATCH_EBU_IL:
+    case CMD_MATCH_EBU_SL_MAX:
+    case CMD_MATCH_EBU_ML_MAX:
+    case CMD_MATCH_EBU_TP_MAX:
+      if (live && EditorMouseDown()) reconfigure = MatchGainToReading(idx);
+      break;
+    case CMD_SCALE_RESET:
+      if (live && EditorMouseDown() && EditorCtrlClickWithoutShift()) ResetGUIScale();
+      break;
+    case CMD_RESIZE_DRAG: {
+      double dx = 0.0;
+      double dy = 0.0;
+      if (live && EditorGripMovement(&dx, &dy)) ResizeFromDrag(dx, dy);
+      break;
+    }
+    case CMD_RESCAN_PRESETS:
+      if (live) IPM_Scan_FactoryUserPresets(false);
+      break;
+    case CMD_SAVE_DEFAULT_PRESET:
+      if (live) IPlugPresetmanager_WriteDefaultFXP(WDL_String(mRTASFolder.Get()));
+      break;
+    default:
+      break;
+  }
+
+  // While the constructor replays "default.fxp" only the mirrors change; it clears the guard.
+  if (mLoadingDefaults) return;
+  if (reconfigure) Reconfigure();
+  if (refresh) UpdateGUI();
+  mInParamChange = false;
+}
+
+bool Vexlora3::MatchGainToReading(int code) {
+  if (!mRMSMeter || !mEBUMeter) return false;
+  RMSMM6& rms = *mRMSMeter;
+  EBUMM6& ebu = *mEBUMeter;
+  // A reading at its floor holds no signal: a gain calibrated from it would be meaningless
+  // (and +60 dB on the outputs), so such a click changes nothing.
+  double reading = SILENCE_DB;
+  bool valid = false;
+  switch (code) {
+    case CMD_MATCH_RMS_IL: {
+      const double db = Round01(AmplitudeDb(std::sqrt(Load(rms.mLongTermMS))));
+      reading = db + Load(rms.mLevelOffsetDb);
+      Store(rms.mLongTermDb, reading);
+      valid = db > SILENCE_DB;
+      break;
+    }
+    case CMD_MATCH_RMS_ML_MAX: {
+      const double db = Round01(AmplitudeDb(std::sqrt(Load(rms.mMomentaryMaxMS))));
+      reading = db + Load(rms.mLevelOffsetDb);
+      Store(rms.mMomentaryMaxDb, reading);
+      valid = db > SILENCE_DB;
+      break;
+    }
+    case CMD_MATCH_RMS_PEAK_MAX: {
+      const double db = Round01(AmplitudeDb(Load(rms.mPeakMax)));
+      reading = db + Load(rms.mPeakOffsetDb);
+      Store(rms.mPeakMaxDb, reading);
+      valid = db > SILENCE_DB;
+      break;
+    }
+    case CMD_MATCH_RMS_TP_MAX: {
+      const double db = Round01(AmplitudeDb(LargestMaxPeak(rms.mTruePeak)));
+      reading = db + Load(rms.mPeakOffsetDb);
+      valid = db > SILENCE_DB;
+      break;
+    }
+    case CMD_MATCH_EBU_IL:
+      reading = Round01(Load(ebu.mIntegrated.mLoudness));
+      valid = IntegratorHasData(ebu.mIntegrated) && reading > EBU_IL_FLOOR;
+      break;
+    case CMD_MATCH_EBU_SL_MAX:
+      reading = Round01(Loudness(Load(ebu.mShortTerm.mMax)));
+      Store(ebu.mShortTerm.mMaxDb, reading);
+      valid = reading > SILENCE_DB && ebu.mShortTerm.mFull.load(std::memory_order_relaxed) != 0;
+      break;
+    case CMD_MATCH_EBU_ML_MAX:
+      reading = Round01(Loudness(Load(ebu.mMomentary.mMax)));
+      Store(ebu.mMomentary.mMaxDb, reading);
+      valid = reading > SILENCE_DB && ebu.mMomentary.mFull.load(std::memory_order_relaxed) != 0;
+      break;
+    case CMD_MATCH_EBU_TP_MAX:
+      reading = Round01(AmplitudeDb(std::fmax(LargestMaxPeak(ebu.mTruePeak), 0.0)));
+      valid = reading > SILENCE_DB;
+      break;
+    default:
+      return false;
+  }
+  if (!valid) return false;
+
+  const bool isRMS = code <= CMD_MATCH_RMS_TP_MAX;
+  const double ref = isRMS ? mRMSRefLevel.Get() : mEBURefLevel.Get();
+  const double gain = isRMS ? mRMSGain.Get() : mEBUGain.Get();
+  double newGain = ref - (reading - gain);
+  newGain = newGain > -60.0 ? (newGain < 60.0 ? newGain : 60.0) : -60.0;
+  if (isRMS) {
+    mRMSGain = newGain;
+    SetParameterThroughEditor(PARAM_RMS_GAIN, newGain);
+  } else {
+    mEBUGain = newGain;
+    SetParameterThroughEditor(PARAM_EBU_GAIN, newGain);
+  }
+  return true;
+}
+
+void Vexlora3::ResetGUIScale() {
+  mGUIScale = 1.0;
+  mGUIScaleX = 1.0;
+  mGUIScaleY = 1.0;
+  IPlugBase::SetParameterFromGUI1(PARAM_GUI_SCALE, 1.0, false);
+  mResizePending = true;
+}
+
+void Vexlora3::ResizeFromDrag(double dx, double dy) {
+  if (dx == 0.0 && dy == 0.0) return;
+  const double w = static_cast<int>(GUI_BASE_WIDTH * mGUIScaleX);
+  const double h = static_cast<int>(GUI_BASE_HEIGHT * mGUIScaleY);
+  const double factor = (dx / w + 1.0) * (dy / h + 1.0);
+  // A drag past the window's left or top edge makes the factor negative: the smallest scale.
+  double s = factor > 0.0 ? std::sqrt(factor) * mGUIScale : GUI_SCALE_MIN;
+  if (!std::isfinite(s)) s = GUI_SCALE_MIN;
+  s = s < GUI_SCALE_MIN ? GUI_SCALE_MIN : (s > GUI_SCALE_MAX ? GUI_SCALE_MAX : s);
+  mGUIScale = s;
+  mGUIScaleX = s;
+  mGUIScaleY = s;
+  IPlugBase::SetParameterFromGUI1(PARAM_GUI_SCALE, s, false);
+  mResizePending = true;
+}
+
+int Vexlora3::CreatePresets() {
+  // The EBU and K-system presets name the same eleven settings.
+  auto standard = [this](const char* name, int type, double rmsRef, double window, int rmsOffset, int ebuConfig,
+                         double ebuRef, int ebuOffset) {
+    MakePresetFromNamedParams(name, 11, int(PARAM_METER_TYPE), type, int(PARAM_RMS_CHANNEL_CONFIG), int(RMS_CH_STEREO),
+                              int(PARAM_RMS_GAIN), 0.0, int(PARAM_RMS_REF_LEVEL), rmsRef, int(PARAM_RMS_METER_MODE),
+                              int(RMS_MODE_SUM), int(PARAM_RMS_WINDOW), window, int(PARAM_RMS_OFFSET), rmsOffset,
+                              int(PARAM_EBU_CHANNEL_CONFIG), ebuConfig, int(PARAM_EBU_GAIN), 0.0,
+                              int(PARAM_EBU_REF_LEVEL), ebuRef, int(PARAM_EBU_OFFSET), ebuOffset);
+  };
+  MakePresetFromNamedParams("Init", 0);
+  MakePresetFromNamedParams("Factory Default", 0);
+  standard("LUFS EBU R128", METER_TYPE_EBU, -18.0, 300.0, 0, EBU_CH_2_0, -23.0, 0);
+  standard("LU EBU R128", METER_TYPE_EBU, -18.0, 300.0, 0, EBU_CH_2_0, -23.0, 1);
+  standard("LU -20 (-20LUFS)", METER_TYPE_EBU, -18.0, 300.0, 0, EBU_CH_2_0, -20.0, 1);
+  standard("LU -16 (-16LUFS)", METER_TYPE_EBU, -18.0, 300.0, 0, EBU_CH_2_0, -16.0, 1);
+  standard("LU -14 (-14LUFS)", METER_TYPE_EBU, -18.0, 300.0, 0, EBU_CH_2_0, -14.0, 1);
+  standard("LU -12 (-12LUFS)", METER_TYPE_EBU, -18.0, 300.0, 0, EBU_CH_2_0, -12.0, 1);
+  standard("LU -10 (-10LUFS)", METER_TYPE_EBU, -18.0, 300.0, 0, EBU_CH_2_0, -10.0, 1);
+  standard("LKFS ITU BS1770-4", METER_TYPE_EBU, -18.0, 300.0, 0, EBU_CH_2_0, -24.0, 0);
+  standard("LKFS ATSC A/85", METER_TYPE_EBU, -18.0, 300.0, 0, EBU_CH_2_0, -24.0, 0);
+  standard("dB K-20", METER_TYPE_RMS, -20.0, 600.0, 1, EBU_CH_1_0, -23.0, 0);
+  standard("dB K-16", METER_TYPE_RMS, -16.0, 600.0, 1, EBU_CH_1_0, -23.0, 0);
+  standard("dB K-14", METER_TYPE_RMS, -14.0, 600.0, 1, EBU_CH_1_0, -23.0, 0);
+  standard("dB K-12", METER_TYPE_RMS, -12.0, 600.0, 1, EBU_CH_1_0, -23.0, 0);
+  standard("dB K-10", METER_TYPE_RMS, -10.0, 600.0, 1, EBU_CH_1_0, -23.0, 0);
+  MakePresetFromNamedParams("TASA Leq(M)", 12, int(PARAM_METER_TYPE), int(METER_TYPE_RMS),
+                            int(PARAM_RMS_CHANNEL_CONFIG), int(RMS_CH_STEREO), int(PARAM_RMS_GAIN), 0.0,
+                            int(PARAM_RMS_REF_LEVEL), -108.0, int(PARAM_RMS_METER_MODE), int(RMS_MODE_SUM),
+                            int(PARAM_RMS_WINDOW), 3000.0, int(PARAM_RMS_OFFSET), 1, int(PARAM_RMS_WEIGHTING), 5,
+                            int(PARAM_EBU_CHANNEL_CONFIG), int(EBU_CH_1_0), int(PARAM_EBU_GAIN), 0.0,
+                            int(PARAM_EBU_REF_LEVEL), -23.0, int(PARAM_EBU_OFFSET), 0);
+  return kFactoryPresetCount;
+}
+
+void Vexlora3::InitDefaultPreset(IPreset* preset) { InitPresetFromNamedParams1(preset, "Factory Default", 0); }

@@ -1,0 +1,94 @@
+#pragma once
+// Indices, command codes and constants shared by the meter plug-in and its editor.
+#include <atomic>
+
+// The 29 parameters, in the order the host controls, the state and the preset files use.
+enum EMeterParam {
+  PARAM_GUI_SCALE = 0,
+  PARAM_GUI_LAYOUT = 1,
+  PARAM_METER_TYPE = 2,
+  PARAM_SYNC = 3,
+  PARAM_WRITE_AUTOMATION = 4,
+  PARAM_RMS_CHANNEL_CONFIG = 5,
+  PARAM_RMS_GAIN = 6,
+  PARAM_RMS_REF_LEVEL = 7,
+  PARAM_RMS_METER_MODE = 8,
+  PARAM_RMS_WINDOW = 9,
+  PARAM_RMS_OFFSET = 10,
+  PARAM_RMS_WEIGHTING = 11,
+  PARAM_OUT_RMS_IL = 12,
+  PARAM_OUT_RMS_ML = 13,
+  PARAM_OUT_RMS_ML_MAX = 14,
+  PARAM_OUT_RMS_PEAK_MAX = 15,
+  PARAM_OUT_RMS_TP_MAX = 16,
+  PARAM_OUT_RMS_CREST = 17,
+  PARAM_EBU_CHANNEL_CONFIG = 18,
+  PARAM_EBU_GAIN = 19,
+  PARAM_EBU_REF_LEVEL = 20,
+  PARAM_EBU_OFFSET = 21,
+  PARAM_OUT_EBU_IL = 22,
+  PARAM_OUT_EBU_ML = 23,
+  PARAM_OUT_EBU_ML_MAX = 24,
+  PARAM_OUT_EBU_SL = 25,
+  PARAM_OUT_EBU_SL_MAX = 26,
+  PARAM_OUT_EBU_TP_MAX = 27,
+  PARAM_OUT_EBU_LRA = 28,
+  PARAM_COUNT = 29,
+};
+
+// Codes the editor's click areas, grip and preset menu send through OnParamChange; 29 is unused.
+enum EGUICommand {
+  CMD_RESET_METERS = 30,
+  CMD_MATCH_RMS_IL = 31,
+  CMD_MATCH_RMS_ML_MAX = 32,
+  CMD_MATCH_RMS_PEAK_MAX = 33,
+  CMD_MATCH_RMS_TP_MAX = 34,
+  CMD_MATCH_EBU_IL = 35,
+  CMD_MATCH_EBU_SL_MAX = 36,
+  CMD_MATCH_EBU_ML_MAX = 37,
+  CMD_MATCH_EBU_TP_MAX = 38,
+  CMD_SCALE_RESET = 39,
+  CMD_RESIZE_DRAG = 40,
+  CMD_RESCAN_PRESETS = 41,
+  CMD_SAVE_DEFAULT_PRESET = 42,
+};
+
+// "Type": which meter is fed and shown.
+enum EMeterType {
+  METER_TYPE_RMS = 0,
+  METER_TYPE_EBU = 1,
+};
+
+// Unscaled editor size.
+const double GUI_BASE_WIDTH = 616.0;
+const double GUI_BASE_HEIGHT = 352.0;
+const double GUI_SCALE_MIN = 1.0;
+const double GUI_SCALE_MAX = 3.0;
+
+// Readout arithmetic of the audio path, the editor refresh and the calibration commands.
+const double SILENCE_DB = -144.0;
+const double SILENCE_AMPLITUDE = 6.309e-8;
+const double SILENCE_MEAN_SQUARE = 4.667e-15;
+const double DB_TO_GAIN = 0.11512925464970228;    // ln 10 / 20
+const double GAIN_TO_DB = 8.685889638065037;      // 20 / ln 10
+const double MS_TO_LOUDNESS = 4.342944819;        // 10 / ln 10, cut to ten digits as always shown
+const double EBU_IL_FLOOR = -70.0;                // the integrated loudness's absolute gate
+
+// A value shared with another thread without the lock: relaxed loads and stores keep the
+// cost of a plain value and rule out torn reads.
+template <class T>
+class RelaxedAtomic {
+ public:
+  RelaxedAtomic(T value = T()) : mValue(value) {}
+  RelaxedAtomic(const RelaxedAtomic&) = delete;
+  RelaxedAtomic& operator=(const RelaxedAtomic&) = delete;
+  RelaxedAtomic& operator=(T value) {
+    mValue.store(value, std::memory_order_relaxed);
+    return *this;
+  }
+  operator T() const { return mValue.load(std::memory_order_relaxed); }
+  T Get() const { return mValue.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<T> mValue;
+};
