@@ -54,6 +54,7 @@ class CProcess {
   long GetSampleRate() const { return mSampleRate; }
   long GetNumChanges() const { return mNumChanges.load(std::memory_order_relaxed); }
   void SetNumChanges(long n) { mNumChanges.store(n, std::memory_order_relaxed); }
+  void IncrementNumChanges() { mNumChanges.fetch_add(1, std::memory_order_relaxed); }
   uint32_t GetRootNameHandle() const { return mRootName; }
   void* GetHostRef() const { return mHostRef; }
   CProcessGroup* GetProcessGroup() const;

@@ -156,3 +156,10 @@ struct SFicBundleEntries {
 #define FIC_NEW_PLUGIN_ENTRY "NewMachOPlugIn"
 #define FIC_CLOSE_PLUGIN_ENTRY "CloseMachOPlugIn"
 #define FIC_GET_PLUGIN_ENTRY "FicGetPlugIn"
+
+// The entries as a bundle defines them, for a host that has the bundle linked in.
+extern "C" {
+ComponentResult NewMachOPlugIn(void* bundleRef);
+ComponentResult CloseMachOPlugIn();
+IFicPlugIn* FicGetPlugIn();
+}

@@ -1,0 +1,563 @@
+#include "DigiHostEngine.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// The host's direct-MIDI client of one instance: its node, its receive buffers and the
+// transport time of the block being rendered.
+class HostMidiClient : public DirectMidiClient {
+ public:
+  HostMidiClient(DigiHostInstance* instance, void* refCon) : mInstance(instance), mRefCon(refCon) {
+    mPackets.resize(kCapacity);
+    mList.fCount = 0;
+    mList.fPackets = mPackets.data();
+    mBuffers.fCount = 1;
+    mBuffers.fLists[0] = &mList;
+    fReceiveBuffers = &mBuffers;
+  }
+  ~HostMidiClient() override {}
+
+  ComponentResult CreateNode(int32_t, const char* name, int32_t, int32_t) override {
+    mNodeName = name ? name : "";
+    return noErr;
+  }
+  void GetTempo(double* bpm) override {
+    if (bpm) *bpm = Snap().fTempo;
+  }
+  void GetMeter(int32_t* numerator, int32_t* denominator) override {
+    if (numerator) *numerator = Snap().fNumerator;
+    if (denominator) *denominator = Snap().fDenominator;
+  }
+  void IsPlaying(Boolean* playing) override {
+    if (playing) *playing = Snap().fPlaying ? 1 : 0;
+  }
+  void GetStoppedSampleLocation(int64_t* location) override {
+    if (location) *location = Snap().fStoppedPosition;
+  }
+  void GetCurrentSampleLocation(int64_t* location) override {
+    if (location) *location = Snap().fPosition;
+  }
+  void GetTickPosition(int64_t location, int64_t* ticks) override {
+    if (!ticks || !mInstance) return;
+    const double seconds = static_cast<double>(location) / static_cast<double>(mInstance->GetSampleRate());
+    const double quarters = seconds * Snap().fTempo / 60.0;
+    *ticks = static_cast<int64_t>(std::llround(quarters * static_cast<double>(kDirectMidiTicksPerQuarter)));
+  }
+
+  // Between blocks only.
+  void Stage(const std::vector<DirectMidiPacket>& packets) {
+    const size_t n = std::min(packets.size(), mPackets.size());
+    std::copy(packets.begin(), packets.begin() + static_cast<long>(n), mPackets.begin());
+    mList.fCount = static_cast<int32_t>(n);
+  }
+  void Clear() { mList.fCount = 0; }
+
+  DigiHostInstance* mInstance;
+  void* mRefCon;
+  std::string mNodeName;
+
+ private:
+  static constexpr size_t kCapacity = 256;
+  const DigiHostInstance::Snapshot& Snap() const { return mInstance->mSnapshot; }
+  std::vector<DirectMidiPacket> mPackets;
+  DirectMidiPacketList mList;
+  DirectMidiReceiveBuffers mBuffers;
+};
+
+// ----- instance -----
+
+DigiHostInstance::DigiHostInstance(DigiHostEngine* engine, const SFicEffectTypeInfo& type,
+                                   const SFicProcessSetup& setup)
+    : mEngine(engine), mType(type), mSetup(setup) {
+  mEvents.resize(1 << 16);
+}
+
+DigiHostInstance::~DigiHostInstance() {
+  StopRendering();
+  if (mProcess) mProcess->Release();
+  mProcess = nullptr;
+}
+
+long DigiHostInstance::GetNumControls() const { return mProcess ? mProcess->GetNumControls() : 0; }
+
+bool DigiHostInstance::GetControlInfo(long index, SFicControlInfo* info) const {
+  return mProcess && mProcess->GetControlInfo(index, info) == noErr;
+}
+
+std::string DigiHostInstance::GetControlName(long index) const {
+  SFicControlInfo info;
+  if (!GetControlInfo(index, &info) || !info.fName) return "";
+  std::string name(info.fName);
+  return name.substr(0, name.find('\n'));
+}
+
+std::vector<std::string> DigiHostInstance::GetControlEntries(long index) const {
+  std::vector<std::string> entries;
+  SFicControlInfo info;
+  if (!GetControlInfo(index, &info)) return entries;
+  for (int i = 0; i < info.fNumEntries; ++i) entries.push_back(mProcess->GetControlListEntry(index, i));
+  return entries;
+}
+
+long DigiHostInstance::FindControl(const std::string& name) const {
+  for (long i = 1; i <= GetNumControls(); ++i) {
+    if (GetControlName(i) == name) return i;
+  }
+  return 0;
+}
+
+long DigiHostInstance::GetControlValue(long index) const {
+  long value = 0;
+  if (mProcess) mProcess->GetControlValue(index, &value);
+  return value;
+}
+
+double DigiHostInstance::GetControlPlain(long index) const {
+  double plain = 0.0;
+  if (mProcess) mProcess->ControlValueToPlain(index, GetControlValue(index), &plain);
+  return plain;
+}
+
+bool DigiHostInstance::SetControl(long index, long value) {
+  return mProcess && mProcess->SetControlValue(index, value) == noErr;
+}
+
+bool DigiHostInstance::SetControlPlain(long index, double plain) {
+  long value = 0;
+  if (!mProcess || mProcess->PlainToControlValue(index, plain, &value) != noErr) return false;
+  return SetControl(index, value);
+}
+
+void DigiHostInstance::AddAutomationPoint(long index, int64_t samplePos, double plain) {
+  AutomationPoint point{index, samplePos, plain};
+  auto at = std::upper_bound(mAutomation.begin(), mAutomation.end(), point,
+                             [](const AutomationPoint& a, const AutomationPoint& b) { return a.fSamplePos < b.fSamplePos; });
+  mAutomation.insert(at, point);
+}
+
+void DigiHostInstance::ApplyAutomation(int64_t from, int nFrames) {
+  while (!mAutomation.empty() && mAutomation.front().fSamplePos < from + nFrames) {
+    AutomationPoint point = mAutomation.front();
+    mAutomation.erase(mAutomation.begin());
+    if (point.fSamplePos >= from) SetControlPlain(point.fIndex, point.fPlain);
+  }
+}
+
+void DigiHostInstance::RunBlock(float** in, float** out, int nFrames, const Snapshot& snapshot) {
+  mSnapshot = snapshot;
+  mProcess->RenderAudio(in, out, nFrames);
+  mStreamPos.fetch_add(nFrames);
+  mBlocks.fetch_add(1);
+}
+
+void DigiHostInstance::Render(const float* const* in, float* const* out, int nFrames) {
+  if (!mProcess || mLooping || nFrames < 0) return;
+  if (mEngine->IsPlaying()) ApplyAutomation(mEngine->GetPosition(), nFrames);
+
+  // The host's buffer lists: the inputs, then the side chain while it is connected.
+  std::vector<float*> ins(static_cast<size_t>(GetNumInputs()) + 1, nullptr);
+  for (int i = 0; i < GetNumInputs(); ++i) ins[static_cast<size_t>(i)] = const_cast<float*>(in[i]);
+  mSideChain.assign(static_cast<size_t>(nFrames > 0 ? nFrames : 1), 0.0f);
+  ins.back() = mSideChain.data();
+  std::vector<float*> outs(out, out + GetNumOutputs());
+
+  if (mMidiClient) mMidiClient->Stage(mPendingMidi);
+  mPendingMidi.clear();
+  const Snapshot snapshot = mEngine->TakeSnapshot();
+  mEngine->PostToRenderThread([&] { RunBlock(ins.data(), outs.data(), nFrames, snapshot); }, true);
+  if (mMidiClient) mMidiClient->Clear();
+  mEngine->AdvanceTransport(nFrames);
+}
+
+void DigiHostInstance::StartRendering(int blockSize, Feed feed) {
+  if (!mProcess || mLooping || blockSize <= 0) return;
+  mLooping = true;
+  mStopLoop = false;
+  mEngine->PostToRenderThread(
+      [this, blockSize, feed] {
+        std::vector<std::vector<float>> inBufs(static_cast<size_t>(GetNumInputs()) + 1,
+                                               std::vector<float>(static_cast<size_t>(blockSize), 0.0f));
+        std::vector<std::vector<float>> outBufs(static_cast<size_t>(GetNumOutputs()),
+                                                std::vector<float>(static_cast<size_t>(blockSize), 0.0f));
+        std::vector<float*> ins;
+        std::vector<float*> outs;
+        for (auto& b : inBufs) ins.push_back(b.data());
+        for (auto& b : outBufs) outs.push_back(b.data());
+        while (!mStopLoop) {
+          if (feed) feed(ins.data(), GetNumInputs(), blockSize, mStreamPos.load());
+          RunBlock(ins.data(), outs.data(), blockSize, mEngine->TakeSnapshot());
+          mEngine->AdvanceTransport(blockSize);
+        }
+      },
+      false);
+}
+
+void DigiHostInstance::StopRendering() {
+  if (!mLooping) return;
+  mStopLoop = true;
+  mEngine->WaitForRenderThread();
+  mLooping = false;
+}
+
+void DigiHostInstance::QueueMidi(const DirectMidiPacket& packet) { mPendingMidi.push_back(packet); }
+
+std::string DigiHostInstance::GetMidiNodeName() const { return mMidiClient ? mMidiClient->mNodeName : ""; }
+
+void* DigiHostInstance::GetMidiRefCon() const { return mMidiClient ? mMidiClient->mRefCon : nullptr; }
+
+void DigiHostInstance::ConnectSidechain() {
+  if (mProcess) mProcess->ConnectSidechain();
+}
+
+void DigiHostInstance::DisconnectSidechain() {
+  if (mProcess) mProcess->DisconnectSidechain();
+}
+
+void DigiHostInstance::Idle() {
+  if (mProcess) mProcess->Idle();
+}
+
+ComponentResult DigiHostInstance::SaveChunk(std::vector<unsigned char>* chunk) {
+  if (!mProcess || !chunk) return kFicUnexpectedErr;
+  long count = 0;
+  ComponentResult result = mProcess->GetNumChunks(&count);
+  if (result != noErr) return result;
+  if (count < 1) return kFicChunkErr;
+  OSType id = 0;
+  if ((result = mProcess->GetIndexedChunkID(1, &id)) != noErr) return result;
+  long size = 0;
+  if ((result = mProcess->GetChunkSize(id, &size)) != noErr) return result;
+  if (size < kFicChunkHeaderSize) return kFicChunkErr;
+  std::vector<unsigned char> block(static_cast<size_t>(size), 0);
+  if ((result = mProcess->GetChunk(id, reinterpret_cast<SFicPlugInChunk*>(block.data()))) != noErr) return result;
+  chunk->swap(block);
+  return noErr;
+}
+
+ComponentResult DigiHostInstance::RestoreChunk(const std::vector<unsigned char>& chunk) {
+  if (!mProcess || chunk.size() < static_cast<size_t>(kFicChunkHeaderSize)) return kFicChunkErr;
+  std::vector<unsigned char> copy(chunk);
+  SFicPlugInChunk* c = reinterpret_cast<SFicPlugInChunk*>(copy.data());
+  return mProcess->SetChunk(c->fChunkID, c);
+}
+
+ComponentResult DigiHostInstance::CompareChunk(const std::vector<unsigned char>& chunk, bool* equal) {
+  if (!mProcess || chunk.size() < static_cast<size_t>(kFicChunkHeaderSize)) return kFicChunkErr;
+  std::vector<unsigned char> copy(chunk);
+  Boolean isEqual = 0;
+  ComponentResult result = mProcess->CompareActiveChunk(reinterpret_cast<SFicPlugInChunk*>(copy.data()), &isEqual);
+  if (result == noErr && equal) *equal = isEqual != 0;
+  return result;
+}
+
+long DigiHostInstance::GetNumChanges() const { return mProcess ? mProcess->GetNumChanges() : 0; }
+
+// Any thread, also the render thread inside the plug-in's audio callback: no lock, no allocation.
+void DigiHostInstance::Record(DigiControlEvent::Kind kind, long index, long value) {
+  const bool touched = index >= 0 && static_cast<size_t>(index) < mTouched.size() &&
+                       mTouched[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+  const size_t slot = mEventCount.fetch_add(1);
+  if (slot >= mEvents.size()) {
+    mDropped.fetch_add(1);
+    return;
+  }
+  DigiControlEvent& e = mEvents[slot];
+  e.fKind = kind;
+  e.fIndex = index;
+  e.fValue = value;
+  e.fPlain = 0.0;
+  e.fSamplePos = mStreamPos.load(std::memory_order_relaxed);
+  e.fOnRenderThread = std::this_thread::get_id() == mEngine->GetRenderThreadId();
+  e.fAutomation = kind == DigiControlEvent::kSet && mAutomationWrite && touched;
+}
+
+std::vector<DigiControlEvent> DigiHostInstance::TakeEvents() {
+  const size_t n = std::min(mEventCount.load(), mEvents.size());
+  std::vector<DigiControlEvent> events(mEvents.begin(), mEvents.begin() + static_cast<long>(n));
+  mEventCount = 0;
+  for (DigiControlEvent& e : events) {
+    if (e.fKind == DigiControlEvent::kSet && mProcess) mProcess->ControlValueToPlain(e.fIndex, e.fValue, &e.fPlain);
+  }
+  return events;
+}
+
+void DigiHostInstance::SetEventCapacity(size_t n) {
+  mEvents.assign(n, DigiControlEvent{});
+  mEventCount = 0;
+}
+
+bool DigiHostInstance::IsTouched(long index) const {
+  return index >= 0 && static_cast<size_t>(index) < mTouched.size() && mTouched[static_cast<size_t>(index)].load();
+}
+
+// ----- engine -----
+
+
+DigiHostEngine::DigiHostEngine() {
+  mRenderThread = std::thread([this] { RenderThreadMain(); });
+  mRenderThreadId = mRenderThread.get_id();
+}
+
+DigiHostEngine::~DigiHostEngine() {
+  UnloadBundle();
+  {
+    std::lock_guard<std::mutex> lock(mJobMutex);
+    mQuit = true;
+  }
+  mJobCondition.notify_all();
+  mRenderThread.join();
+}
+
+void DigiHostEngine::RenderThreadMain() {
+  std::unique_lock<std::mutex> lock(mJobMutex);
+  for (;;) {
+    mJobCondition.wait(lock, [this] { return mJobPending || mQuit; });
+    if (mQuit && !mJobPending) return;
+    std::function<void()> job = std::move(mJob);
+    mJobPending = false;
+    mJobRunning = true;
+    lock.unlock();
+    job();
+    lock.lock();
+    mJobRunning = false;
+    mJobCondition.notify_all();
+  }
+}
+
+void DigiHostEngine::PostToRenderThread(std::function<void()> job, bool wait) {
+  std::unique_lock<std::mutex> lock(mJobMutex);
+  mJobCondition.wait(lock, [this] { return !mJobPending && !mJobRunning; });
+  mJob = std::move(job);
+  mJobPending = true;
+  mJobCondition.notify_all();
+  if (wait) mJobCondition.wait(lock, [this] { return !mJobPending && !mJobRunning; });
+}
+
+void DigiHostEngine::WaitForRenderThread() {
+  std::unique_lock<std::mutex> lock(mJobMutex);
+  mJobCondition.wait(lock, [this] { return !mJobPending && !mJobRunning; });
+}
+
+bool DigiHostEngine::LoadBundle(const std::string& path, std::string* error) {
+  if (mPlugIn) UnloadBundle();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    if (error) *error = std::string("cannot open the plug-in bundle: ") + dlerror();
+    return false;
+  }
+  SFicBundleEntries entries;
+  entries.fNew = reinterpret_cast<FicNewPlugInProc>(dlsym(library, FIC_NEW_PLUGIN_ENTRY));
+  entries.fClose = reinterpret_cast<FicClosePlugInProc>(dlsym(library, FIC_CLOSE_PLUGIN_ENTRY));
+  entries.fGetPlugIn = reinterpret_cast<FicGetPlugInProc>(dlsym(library, FIC_GET_PLUGIN_ENTRY));
+  mBundlePath = path;
+  mLibrary = library;
+  if (!LoadBundle(entries, error)) {
+    dlclose(library);
+    mLibrary = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool DigiHostEngine::LoadBundle(const SFicBundleEntries& entries, std::string* error) {
+  if (mPlugIn && !mLibrary) UnloadBundle();
+  if (!entries.fNew || !entries.fClose || !entries.fGetPlugIn) {
+    if (error) *error = "the plug-in bundle has no entry";
+    return false;
+  }
+  mEntries = entries;
+  mBundleRef.fHost = this;
+  mBundleRef.fPath = mBundlePath.c_str();
+  const ComponentResult result = mEntries.fNew(&mBundleRef);
+  if (result != noErr) {
+    if (error) *error = "the plug-in bundle's entry failed with " + std::to_string(result);
+    mEntries = SFicBundleEntries{};
+    return false;
+  }
+  mPlugIn = mEntries.fGetPlugIn();
+  if (!mPlugIn) {
+    mEntries.fClose();
+    mEntries = SFicBundleEntries{};
+    if (error) *error = "the plug-in bundle made no process group";
+    return false;
+  }
+  return true;
+}
+
+void DigiHostEngine::UnloadBundle() {
+  mInstances.clear();
+  if (mEntries.fClose) mEntries.fClose();
+  mEntries = SFicBundleEntries{};
+  mPlugIn = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mMidiMutex);
+    mMidiClients.clear();
+    mRejectedClients.clear();
+  }
+  if (mLibrary) dlclose(mLibrary);
+  mLibrary = nullptr;
+}
+
+std::vector<SFicEffectTypeInfo> DigiHostEngine::GetEffectTypes() const {
+  std::vector<SFicEffectTypeInfo> types;
+  if (!mPlugIn) return types;
+  for (int i = 0; i < mPlugIn->GetNumEffectTypes(); ++i) {
+    SFicEffectTypeInfo info;
+    if (mPlugIn->GetEffectTypeInfo(i, &info) == noErr) types.push_back(info);
+  }
+  return types;
+}
+
+DigiHostInstance* DigiHostEngine::CreateInstance(OSType typeID, long sampleRate, long maxBlock, std::string* error) {
+  if (!mPlugIn) {
+    if (error) *error = "no plug-in bundle is loaded";
+    return nullptr;
+  }
+  SFicEffectTypeInfo type{};
+  bool found = false;
+  for (const SFicEffectTypeInfo& t : GetEffectTypes()) {
+    if (t.fTypeID == typeID) {
+      type = t;
+      found = true;
+    }
+  }
+  if (!found) {
+    if (error) *error = "the plug-in has no such effect type";
+    return nullptr;
+  }
+  if (sampleRate <= 0 || maxBlock <= 0) {
+    if (error) *error = "the sample rate and the block size must be positive";
+    return nullptr;
+  }
+  SFicProcessSetup setup{};
+  setup.fRootName = mNextRootName++;
+  setup.fSampleRate = sampleRate;
+  setup.fMaxQuantum = maxBlock;
+  std::unique_ptr<DigiHostInstance> instance(new DigiHostInstance(this, type, setup));
+  instance->mSetup.fHostRef = instance.get();
+  IFicProcess* process = nullptr;
+  ComponentResult result = mPlugIn->CreateProcess(typeID, instance->mSetup, &process);
+  if (result != noErr || !process) {
+    if (error) *error = "the plug-in could not make an instance: " + std::to_string(result);
+    return nullptr;
+  }
+  instance->mProcess = process;
+  // Gestures may come while the process sets itself up; the plug-in's controls are not
+  // known before.
+  instance->mTouched = std::vector<std::atomic<bool>>(kMaxControls + 1);
+  result = process->Initialize();
+  if (result != noErr) {
+    if (error) *error = "the plug-in instance could not be set up: " + std::to_string(result);
+    return nullptr;
+  }
+  mInstances.push_back(std::move(instance));
+  return mInstances.back().get();
+}
+
+void DigiHostEngine::FreeInstance(DigiHostInstance* instance) {
+  auto it = std::find_if(mInstances.begin(), mInstances.end(),
+                         [instance](const std::unique_ptr<DigiHostInstance>& p) { return p.get() == instance; });
+  if (it != mInstances.end()) mInstances.erase(it);
+}
+
+void DigiHostEngine::Play() { mPlaying = true; }
+
+void DigiHostEngine::Stop() { mPlaying = false; }
+
+void DigiHostEngine::Locate(int64_t samplePos) { mPosition = samplePos < 0 ? 0 : samplePos; }
+
+void DigiHostEngine::SetMeter(int numerator, int denominator) {
+  mNumerator = numerator;
+  mDenominator = denominator;
+}
+
+DigiHostInstance::Snapshot DigiHostEngine::TakeSnapshot() const {
+  DigiHostInstance::Snapshot s;
+  s.fPosition = mPosition;
+  s.fStoppedPosition = mPosition;
+  s.fTempo = mTempo;
+  s.fNumerator = mNumerator;
+  s.fDenominator = mDenominator;
+  s.fPlaying = mPlaying;
+  return s;
+}
+
+void DigiHostEngine::AdvanceTransport(int nFrames) {
+  if (mPlaying && nFrames > 0) mPosition.fetch_add(nFrames);
+}
+
+std::vector<std::vector<unsigned char>> DigiHostEngine::GetTokens() const {
+  std::lock_guard<std::mutex> lock(mTokenMutex);
+  return mTokens;
+}
+
+int DigiHostEngine::GetNumMidiClients() const {
+  std::lock_guard<std::mutex> lock(mMidiMutex);
+  return static_cast<int>(mMidiClients.size());
+}
+
+ComponentResult DigiHostEngine::DispatchToken(const void* token) {
+  if (!token) return kFicUnexpectedErr;
+  const unsigned char* bytes = static_cast<const unsigned char*>(token);
+  int16_t size = 0;
+  std::memcpy(&size, bytes + 36, sizeof(size));
+  if (size < 38) return kFicUnexpectedErr;
+  std::lock_guard<std::mutex> lock(mTokenMutex);
+  mTokens.emplace_back(bytes, bytes + size);
+  return noErr;
+}
+
+bool DigiHostEngine::ControlSetByProcess(void* hostRef, long index, long value) {
+  if (DigiHostInstance* instance = static_cast<DigiHostInstance*>(hostRef)) {
+    instance->Record(DigiControlEvent::kSet, index, value);
+  }
+  return true;
+}
+
+void DigiHostEngine::ControlTouchedByProcess(void* hostRef, long index) {
+  DigiHostInstance* instance = static_cast<DigiHostInstance*>(hostRef);
+  if (!instance) return;
+  if (index >= 0 && static_cast<size_t>(index) < instance->mTouched.size()) {
+    instance->mTouched[static_cast<size_t>(index)] = true;
+  }
+  instance->Record(DigiControlEvent::kTouch, index, 0);
+}
+
+void DigiHostEngine::ControlReleasedByProcess(void* hostRef, long index) {
+  DigiHostInstance* instance = static_cast<DigiHostInstance*>(hostRef);
+  if (!instance) return;
+  if (index >= 0 && static_cast<size_t>(index) < instance->mTouched.size()) {
+    instance->mTouched[static_cast<size_t>(index)] = false;
+  }
+  instance->Record(DigiControlEvent::kRelease, index, 0);
+}
+
+ComponentResult DigiHostEngine::RegisterMidiClient(int32_t version, void* hostRef, void* refCon,
+                                                   DirectMidiClient** client) {
+  if (!client) return kFicUnexpectedErr;
+  DigiHostInstance* instance = static_cast<DigiHostInstance*>(hostRef);
+  std::lock_guard<std::mutex> lock(mMidiMutex);
+  if (version > mHighestMidiVersion || !instance) {
+    if (mFailedRegistrationWritesClient) {
+      mRejectedClients.emplace_back(new HostMidiClient(instance, refCon));
+      *client = mRejectedClients.back().get();
+    }
+    return kFicUnexpectedErr;
+  }
+  mMidiClients.emplace_back(new HostMidiClient(instance, refCon));
+  *client = mMidiClients.back().get();
+  instance->mMidiClient = mMidiClients.back().get();
+  return noErr;
+}
+
+void DigiHostEngine::FreeMidiClient(DirectMidiClient* client) {
+  std::lock_guard<std::mutex> lock(mMidiMutex);
+  auto it = std::find_if(mMidiClients.begin(), mMidiClients.end(),
+                         [client](const std::unique_ptr<HostMidiClient>& c) { return c.get() == client; });
+  if (it == mMidiClients.end()) return;
+  if ((*it)->mInstance && (*it)->mInstance->mMidiClient == it->get()) (*it)->mInstance->mMidiClient = nullptr;
+  mMidiClients.erase(it);
+}

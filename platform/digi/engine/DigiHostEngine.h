@@ -1,0 +1,238 @@
+#pragma once
+// The simulated host: loads a plug-in bundle, lists its effect types, creates instances,
+// sets and automates their controls, renders their audio on its own render thread with a
+// transport, saves and restores their chunks, and frees everything. Like the real host it
+// takes a control value that a plug-in sends at once and reports it back on the same thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DirectMidi.h"
+#include "FicHost.h"
+
+class DigiHostEngine;
+class HostMidiClient;
+
+// The most controls the host keeps for one instance.
+const size_t kMaxControls = 1024;
+
+// What a plug-in sent to the host about one of its controls.
+struct DigiControlEvent {
+  enum Kind { kSet, kTouch, kRelease };
+  Kind fKind;
+  long fIndex;
+  long fValue;          // the control value, for kSet
+  double fPlain;        // the control's conversion of it, for kSet
+  int64_t fSamplePos;   // the instance's stream position (samples rendered) when it came
+  bool fOnRenderThread;
+  bool fAutomation;     // written while automation write was on and the control touched
+};
+
+class DigiHostInstance {
+ public:
+  ~DigiHostInstance();
+  DigiHostInstance(const DigiHostInstance&) = delete;
+  DigiHostInstance& operator=(const DigiHostInstance&) = delete;
+
+  IFicProcess* GetProcess() const { return mProcess; }
+  const SFicEffectTypeInfo& GetEffectType() const { return mType; }
+  long GetSampleRate() const { return mSetup.fSampleRate; }
+  long GetMaxBlock() const { return mSetup.fMaxQuantum; }
+  int GetNumInputs() const { return mType.fNumInputs; }
+  int GetNumOutputs() const { return mType.fNumOutputs; }
+
+  // Controls, 1 to GetNumControls.
+  long GetNumControls() const;
+  bool GetControlInfo(long index, SFicControlInfo* info) const;
+  std::string GetControlName(long index) const;  // the longest name variant
+  std::vector<std::string> GetControlEntries(long index) const;
+  // The control whose longest name is name; 0 when there is none.
+  long FindControl(const std::string& name) const;
+  long GetControlValue(long index) const;
+  double GetControlPlain(long index) const;
+  // As a user or the host's automation would: the process follows at once.
+  bool SetControl(long index, long value);
+  bool SetControlPlain(long index, double plain);
+
+  // Automation: written values are marked while write is on; read points are applied when
+  // a synchronous block reaches their position.
+  void SetAutomationWrite(bool on) { mAutomationWrite = on; }
+  void AddAutomationPoint(long index, int64_t samplePos, double plain);
+
+  // One block on the render thread; returns when it is done. in holds GetNumInputs buffers,
+  // out GetNumOutputs, each of nFrames samples.
+  void Render(const float* const* in, float* const* out, int nFrames);
+  // Blocks rendered continuously on the render thread until StopRendering; feed fills the
+  // inputs of each block there.
+  using Feed = std::function<void(float** in, int nIn, int nFrames, int64_t streamPos)>;
+  void StartRendering(int blockSize, Feed feed);
+  void StopRendering();
+  int64_t GetStreamPos() const { return mStreamPos.load(); }
+  int64_t GetBlocksRendered() const { return mBlocks.load(); }
+
+  // MIDI for the next synchronous block.
+  void QueueMidi(const DirectMidiPacket& packet);
+  bool HasMidiClient() const { return mMidiClient != nullptr; }
+  std::string GetMidiNodeName() const;
+  // The reference value the process registered its MIDI client with.
+  void* GetMidiRefCon() const;
+
+  void ConnectSidechain();
+  void DisconnectSidechain();
+  void Idle();
+
+  // The state as the host keeps it with a project.
+  ComponentResult SaveChunk(std::vector<unsigned char>* chunk);
+  ComponentResult RestoreChunk(const std::vector<unsigned char>& chunk);
+  ComponentResult CompareChunk(const std::vector<unsigned char>& chunk, bool* equal);
+  long GetNumChanges() const;
+
+  // What the plug-in sent since the last call; call it while no block is being rendered.
+  // Events past the capacity are counted as dropped.
+  std::vector<DigiControlEvent> TakeEvents();
+  void SetEventCapacity(size_t n);
+  size_t GetDroppedEvents() const { return mDropped.load(); }
+  bool IsTouched(long index) const;
+
+ private:
+  friend class DigiHostEngine;
+  friend class HostMidiClient;
+  DigiHostInstance(DigiHostEngine* engine, const SFicEffectTypeInfo& type, const SFicProcessSetup& setup);
+
+  struct Snapshot {
+    int64_t fPosition;
+    int64_t fStoppedPosition;
+    double fTempo;
+    int32_t fNumerator;
+    int32_t fDenominator;
+    bool fPlaying;
+  };
+  void RunBlock(float** in, float** out, int nFrames, const Snapshot& snapshot);
+  void Record(DigiControlEvent::Kind kind, long index, long value);
+  void ApplyAutomation(int64_t from, int nFrames);
+
+  DigiHostEngine* mEngine;
+  SFicEffectTypeInfo mType;
+  SFicProcessSetup mSetup;
+  IFicProcess* mProcess = nullptr;
+  HostMidiClient* mMidiClient = nullptr;
+  Snapshot mSnapshot{};  // of the block being rendered, read by the MIDI client's time queries
+  std::atomic<int64_t> mStreamPos{0};
+  std::atomic<int64_t> mBlocks{0};
+  bool mAutomationWrite = false;
+  std::vector<std::atomic<bool>> mTouched;
+  struct AutomationPoint {
+    long fIndex;
+    int64_t fSamplePos;
+    double fPlain;
+  };
+  std::vector<AutomationPoint> mAutomation;
+  std::vector<DirectMidiPacket> mPendingMidi;
+  std::vector<DigiControlEvent> mEvents;
+  std::atomic<size_t> mEventCount{0};
+  std::atomic<size_t> mDropped{0};
+  std::vector<float> mSideChain;
+  std::atomic<bool> mLooping{false};
+  std::atomic<bool> mStopLoop{false};
+};
+
+class DigiHostEngine : private IFicHost {
+ public:
+  DigiHostEngine();
+  ~DigiHostEngine() override;
+  DigiHostEngine(const DigiHostEngine&) = delete;
+  DigiHostEngine& operator=(const DigiHostEngine&) = delete;
+
+  // Opens a bundle file and calls its entry; false with a message when that fails.
+  bool LoadBundle(const std::string& path, std::string* error);
+  // The same for a bundle linked into this program.
+  bool LoadBundle(const SFicBundleEntries& entries, std::string* error);
+  // Frees every instance, calls the bundle's exit and closes it.
+  void UnloadBundle();
+  IFicPlugIn* GetPlugIn() const { return mPlugIn; }
+  std::vector<SFicEffectTypeInfo> GetEffectTypes() const;
+
+  DigiHostInstance* CreateInstance(OSType typeID, long sampleRate, long maxBlock, std::string* error);
+  void FreeInstance(DigiHostInstance* instance);
+  int GetNumInstances() const { return static_cast<int>(mInstances.size()); }
+
+  // The transport, shared by all instances; a rendered block advances it while it plays.
+  void Play();
+  void Stop();
+  void Locate(int64_t samplePos);
+  void SetTempo(double bpm) { mTempo = bpm; }
+  void SetMeter(int numerator, int denominator);
+  bool IsPlaying() const { return mPlaying; }
+  int64_t GetPosition() const { return mPosition; }
+
+  // Scripted answers.
+  void SetHostVersion(int16_t version) { mVersion = version; }
+  // Direct-MIDI registrations of a version above this fail; 0 makes all fail.
+  void SetHighestMidiVersion(int version) { mHighestMidiVersion = version; }
+  // A failed registration still writes a client pointer, as a careless host might.
+  void SetFailedMidiRegistrationWritesClient(bool on) { mFailedRegistrationWritesClient = on; }
+
+  // Name-space tokens the plug-in dispatched, in order.
+  std::vector<std::vector<unsigned char>> GetTokens() const;
+  int GetNumMidiClients() const;
+  std::thread::id GetRenderThreadId() const { return mRenderThreadId; }
+
+ private:
+  friend class DigiHostInstance;
+  friend class HostMidiClient;
+
+  // IFicHost
+  int16_t GetVersion() override { return mVersion; }
+  ComponentResult DispatchToken(const void* token) override;
+  bool ControlSetByProcess(void* hostRef, long index, long value) override;
+  void ControlTouchedByProcess(void* hostRef, long index) override;
+  void ControlReleasedByProcess(void* hostRef, long index) override;
+  ComponentResult RegisterMidiClient(int32_t version, void* hostRef, void* refCon, DirectMidiClient** client) override;
+  void FreeMidiClient(DirectMidiClient* client) override;
+
+  // Runs job on the render thread; with wait, returns when it is done.
+  void PostToRenderThread(std::function<void()> job, bool wait);
+  void WaitForRenderThread();
+  void RenderThreadMain();
+  void AdvanceTransport(int nFrames);
+  DigiHostInstance::Snapshot TakeSnapshot() const;
+
+  void* mLibrary = nullptr;
+  SFicBundleEntries mEntries{};
+  SFicBundleRef mBundleRef{};
+  std::string mBundlePath;
+  IFicPlugIn* mPlugIn = nullptr;
+  std::vector<std::unique_ptr<DigiHostInstance>> mInstances;
+  uint32_t mNextRootName = 1;
+
+  std::atomic<bool> mPlaying{false};
+  std::atomic<int64_t> mPosition{0};
+  std::atomic<double> mTempo{120.0};
+  std::atomic<int32_t> mNumerator{4};
+  std::atomic<int32_t> mDenominator{4};
+
+  int16_t mVersion = 0x0A00;
+  int mHighestMidiVersion = 7;
+  bool mFailedRegistrationWritesClient = false;
+  std::vector<std::unique_ptr<HostMidiClient>> mMidiClients;
+  std::vector<std::unique_ptr<HostMidiClient>> mRejectedClients;
+  mutable std::mutex mMidiMutex;
+
+  mutable std::mutex mTokenMutex;
+  std::vector<std::vector<unsigned char>> mTokens;
+
+  std::thread mRenderThread;
+  std::thread::id mRenderThreadId;
+  std::mutex mJobMutex;
+  std::condition_variable mJobCondition;
+  std::function<void()> mJob;
+  bool mJobPending = false;
+  bool mJobRunning = false;
+  bool mQuit = false;
+};

@@ -1,0 +1,38 @@
+// The render thread and a host thread at once: audio blocks that send an output parameter
+// to the host while the host changes controls and restores chunks.
+#include <chrono>
+
+#include "HostedFixture.h"
+
+TEST_F(Hosted, RenderThreadAndHostThreadChangingControlsAndRestoringChunks) {
+  DigiHostInstance* instance = Make('EFN2', 48000, 128);
+  std::vector<unsigned char> chunk;
+  ASSERT_EQ(instance->SaveChunk(&chunk), noErr);
+  mPlug->mWriteLevelEvery = 128;
+  instance->SetEventCapacity(1 << 20);
+  mEngine.Play();
+
+  instance->StartRendering(128, [](float** in, int nIn, int nFrames, int64_t pos) {
+    for (int c = 0; c < nIn; ++c)
+      for (int s = 0; s < nFrames; ++s) in[c][s] = static_cast<float>(((pos + s) % 100) / 100.0);
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  int rounds = 0;
+  while (std::chrono::steady_clock::now() < until || instance->GetBlocksRendered() < 50) {
+    instance->SetControlPlain(2, (rounds % 20) - 10.0);
+    instance->SetControlPlain(3, rounds % 3);
+    ASSERT_EQ(instance->RestoreChunk(chunk), noErr);
+    instance->Idle();
+    ++rounds;
+  }
+  instance->StopRendering();
+
+  EXPECT_GT(instance->GetBlocksRendered(), 50);
+  EXPECT_GT(mPlug->mOutWrites, 50);
+  EXPECT_EQ(instance->GetDroppedEvents(), 0u);
+  int fromRender = 0;
+  for (const DigiControlEvent& e : instance->TakeEvents()) fromRender += e.fOnRenderThread ? 1 : 0;
+  EXPECT_EQ(fromRender, mPlug->mOutWrites.load());
+  EXPECT_GE(mPlug->GetParam(kGain)->mValue, -60.0);
+  EXPECT_LE(mPlug->GetParam(kGain)->mValue, 60.0);
+}

@@ -1,0 +1,162 @@
+// The process object's editor side: view size, host views, the port and the resize request.
+#include <cstring>
+#include <memory>
+
+#include "CPlugInView.h"
+#include "HostedFixture.h"
+#include "IPlugCustomUI.h"
+#include "IPlugDigiView.h"
+
+namespace {
+
+struct RecordingEditor : EditorInterface {
+  long Open(void* window, short x, short y) override {
+    opened.push_back({window, x, y});
+    return 1;
+  }
+  long Close() override {
+    ++closes;
+    return 1;
+  }
+  void Draw(long, long, long, long) override { ++draws; }
+  void GetRect(short* left, short* top, short* right, short* bottom) override {
+    *left = 0;
+    *top = 0;
+    *right = 300;
+    *bottom = 200;
+  }
+  void SetControlHighlight(long, short, short) override {}
+  void GetControlIndexFromPoint(long, long, long* index) override { *index = 0; }
+
+  struct OpenCall {
+    void* window;
+    short x, y;
+  };
+  std::vector<OpenCall> opened;
+  int closes = 0;
+  int draws = 0;
+};
+
+uint32_t TokenWord(const std::vector<unsigned char>& token, size_t offset) {
+  uint32_t w;
+  std::memcpy(&w, token.data() + offset, sizeof(w));
+  return w;
+}
+
+}  // namespace
+
+TEST_F(Hosted, ViewRectIsTheEditorEngineSize) {
+  gTestPlugConfig.attachGraphics = true;
+  DigiHostInstance* instance = Make();
+  IPlugProcess* process = ProcessOf(instance);
+  ASSERT_NE(process, nullptr);
+  Rect r = {-1, -1, -1, -1};
+  process->GetViewRect(&r);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.bottom, 352);
+  EXPECT_EQ(r.right, 616);
+
+  std::unique_ptr<CPlugInView> view(process->CreateCPlugInView());
+  auto* noResource = dynamic_cast<CNoResourceView*>(view.get());
+  ASSERT_NE(noResource, nullptr);
+  EXPECT_EQ(noResource->GetRect().right, 616);
+  EXPECT_EQ(noResource->GetRect().bottom, 352);
+  ASSERT_EQ(noResource->GetNumChildren(), 1);
+  auto* child = dynamic_cast<IPlugDigiView*>(noResource->GetChild(0));
+  ASSERT_NE(child, nullptr) << "made by the factory registered under \"IPlugDigiView\"";
+  EXPECT_NE(child->GetCustomUI(), nullptr) << "bound to the editor wrapper";
+}
+
+TEST_F(Hosted, WithoutEditorEngineTheViewRectStaysEmpty) {
+  DigiHostInstance* instance = Make();
+  IPlugProcess* process = ProcessOf(instance);
+  Rect r = {-1, -1, -1, -1};
+  process->GetViewRect(&r);
+  EXPECT_EQ(r.bottom, 0);
+  EXPECT_EQ(r.right, 0);
+  IPlugDigiView unbound;
+  Rect area = {0, 0, 10, 10};
+  unbound.DrawContents(&area);  // no editor bound: nothing happens
+  EditorInterface* wrapper = CreateIPlugCustomUI(process);
+  long index = -1;
+  wrapper->GetControlIndexFromPoint(5, 5, &index);
+  EXPECT_EQ(index, 0);
+  delete wrapper;
+}
+
+TEST_F(Hosted, PortOpensTheEditorAtTheFirstPortsOffset) {
+  DigiHostInstance* instance = Make();
+  IPlugProcess* process = ProcessOf(instance);
+  auto* editor = new RecordingEditor;  // the process owns its editor
+  process->SetEditor(editor);
+  std::unique_ptr<CPlugInView> view(process->CreateCPlugInView());
+  auto* child = static_cast<CNoResourceView*>(view.get())->GetChild(0);
+  ASSERT_NE(child, nullptr);
+
+  GrafPort first{reinterpret_cast<WindowRef>(0x1000), Rect{-20, -10, 400, 700}};
+  process->SetViewPort(&first);
+  GrafPort second{reinterpret_cast<WindowRef>(0x2000), Rect{-5, -3, 400, 700}};
+  process->SetViewPort(&second);
+  ASSERT_EQ(editor->opened.size(), 2u);
+  EXPECT_EQ(editor->opened[0].window, first.window);
+  EXPECT_EQ(editor->opened[0].x, 10);
+  EXPECT_EQ(editor->opened[0].y, 20);
+  EXPECT_EQ(editor->opened[1].x, 10) << "later ports keep the first offset";
+  EXPECT_EQ(editor->opened[1].y, 20);
+
+  EXPECT_TRUE(child->IsEnabled());
+  process->SetViewPort(nullptr);
+  EXPECT_EQ(editor->closes, 1);
+  EXPECT_FALSE(child->IsEnabled());
+
+  Rect area = {0, 0, 10, 10};
+  child->DrawContents(&area);
+  EXPECT_EQ(editor->draws, 1);
+}
+
+TEST_F(Hosted, PositivePortBoundsLeaveTheOffsetsAtZero) {
+  DigiHostInstance* instance = Make();
+  IPlugProcess* process = ProcessOf(instance);
+  auto* editor = new RecordingEditor;
+  process->SetEditor(editor);
+  GrafPort port{nullptr, Rect{5, 8, 400, 700}};
+  process->SetViewPort(&port);
+  ASSERT_EQ(editor->opened.size(), 1u);
+  EXPECT_EQ(editor->opened[0].x, 0);
+  EXPECT_EQ(editor->opened[0].y, 0);
+}
+
+TEST_F(Hosted, ResizeClosesTheEditorAndSendsOneWindowResizeToken) {
+  DigiHostInstance* instance = Make();
+  IPlugProcess* process = ProcessOf(instance);
+  auto* editor = new RecordingEditor;
+  process->SetEditor(editor);
+  mPlug->ResizeGraphics(1232, 704, 1);
+  EXPECT_EQ(editor->closes, 1);
+  ASSERT_EQ(mPlug->mResizes, std::vector<int>{1});
+  std::vector<std::vector<unsigned char>> tokens = mEngine.GetTokens();
+  ASSERT_EQ(tokens.size(), 1u);
+  const std::vector<unsigned char>& t = tokens[0];
+  ASSERT_EQ(t.size(), 38u);
+  const uint32_t root = TokenWord(t, 0);
+  EXPECT_NE(root, 0u);
+  EXPECT_EQ(TokenWord(t, 4), static_cast<uint32_t>('SETV'));
+  EXPECT_EQ(TokenWord(t, 8), static_cast<uint32_t>('WNRS'));
+  EXPECT_EQ(TokenWord(t, 12), static_cast<uint32_t>('DGDN'));
+  EXPECT_EQ(TokenWord(t, 16), static_cast<uint32_t>('Proc'));
+  EXPECT_EQ(TokenWord(t, 20), root);
+  EXPECT_EQ(TokenWord(t, 24), 0u);
+  EXPECT_EQ(TokenWord(t, 28), 0u);
+}
+
+TEST_F(Hosted, PortBeforeAnyWrapperOnlyReachesTheLibrary) {
+  DigiHostInstance* instance = Make();
+  IPlugProcess* process = ProcessOf(instance);
+  GrafPort port{nullptr, Rect{-20, -10, 400, 700}};
+  process->SetViewPort(&port);  // no wrapper: nothing opens
+  process->SetViewPort(nullptr);
+  Rect r = {-1, -1, -1, -1};
+  process->GetViewRect(&r);  // makes the wrapper now
+  EXPECT_EQ(r.right, 0);
+}
