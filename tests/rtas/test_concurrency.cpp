@@ -1,6 +1,7 @@
 // The render thread and a host thread at once: audio blocks that send an output parameter
 // to the host while the host changes controls and restores chunks.
 #include <chrono>
+#include <thread>
 
 #include "HostedFixture.h"
 
@@ -24,6 +25,7 @@ TEST_F(Hosted, RenderThreadAndHostThreadChangingControlsAndRestoringChunks) {
     ASSERT_EQ(instance->RestoreChunk(chunk), noErr);
     instance->Idle();
     ++rounds;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // a host's thread does not spin
   }
   instance->StopRendering();
 

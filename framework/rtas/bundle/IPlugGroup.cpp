@@ -5,6 +5,9 @@
 #include "CPlugInView.h"
 #include "IPlugProcess.h"
 
+// The plug-in's factory is linked in with its group, before the libraries that call it.
+__attribute__((used)) static IPlugBase* (*const sMakePlug)() = MakePlug;
+
 CProcessGroup* CProcessGroup::CreateProcessGroup() { return new IPlugGroup; }
 
 IPlugGroup::IPlugGroup() {

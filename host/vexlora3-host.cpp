@@ -1,0 +1,256 @@
+// vexlora3-host: plays an audio file through the plug-in inside the simulated host and prints
+// the readings of the active meter type as the editor shows them.
+#include <sndfile.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DigiHostEngine.h"
+#include "IPlugProcess.h"
+#include "Readouts.h"
+#include "Vexlora3.h"
+
+namespace {
+
+const char* const kProgram = "vexlora3-host";
+const int kMaxBlock = 65536;
+
+struct Options {
+  std::string file;
+  std::string preset;
+  bool hasPreset = false;
+  std::vector<std::pair<std::string, std::string>> sets;
+  int block = 512;
+  std::string csv;
+};
+
+struct Failure {
+  std::string message;
+  int code;
+};
+
+void Usage(FILE* out) {
+  std::fprintf(out,
+               "usage: %s [--preset NAME] [--set NAME=VALUE]... [--block N] [--csv PATH] FILE\n"
+               "  --preset NAME     a factory preset by its name\n"
+               "  --set NAME=VALUE  a parameter by its name, as a plain value or display text\n"
+               "  --block N         the block size (default 512)\n"
+               "  --csv PATH        every OUT-parameter value sent to the host, with its time\n",
+               kProgram);
+}
+
+bool ParseInt(const std::string& text, long* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (errno || *end) return false;
+  *value = v;
+  return true;
+}
+
+bool ParseNumber(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno || *end || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+Options ParseArgs(int argc, char** argv) {
+  Options options;
+  auto needValue = [&](int& i) -> std::string {
+    if (i + 1 >= argc) throw Failure{std::string(argv[i]) + " needs a value", 2};
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      std::exit(0);
+    } else if (arg == "--preset") {
+      options.preset = needValue(i);
+      options.hasPreset = true;
+    } else if (arg == "--set") {
+      const std::string assignment = needValue(i);
+      const size_t eq = assignment.find('=');
+      if (eq == std::string::npos || eq == 0) throw Failure{"--set takes NAME=VALUE, not '" + assignment + "'", 2};
+      options.sets.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
+    } else if (arg == "--block") {
+      const std::string text = needValue(i);
+      long n = 0;
+      if (!ParseInt(text, &n) || n < 1 || n > kMaxBlock) {
+        throw Failure{"bad block size '" + text + "' (1 to " + std::to_string(kMaxBlock) + ")", 2};
+      }
+      options.block = static_cast<int>(n);
+    } else if (arg == "--csv") {
+      options.csv = needValue(i);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw Failure{"unknown option " + arg, 2};
+    } else if (options.file.empty()) {
+      options.file = arg;
+    } else {
+      throw Failure{"only one FILE is played", 2};
+    }
+  }
+  if (options.file.empty()) throw Failure{"no FILE given", 2};
+  return options;
+}
+
+// The host control value for a text typed for a parameter's control.
+double PlainValueFor(DigiHostInstance* instance, long index, const std::string& name, const std::string& text) {
+  SFicControlInfo info;
+  instance->GetControlInfo(index, &info);
+  if (info.fKind == kFicControl_List) {
+    const std::vector<std::string> entries = instance->GetControlEntries(index);
+    for (size_t n = 0; n < entries.size(); ++n) {
+      if (entries[n] == text) return static_cast<double>(n);
+    }
+  }
+  double value = 0.0;
+  if (!ParseNumber(text, &value)) throw Failure{"bad value '" + text + "' for " + name, 1};
+  if (value < info.fMin || value > info.fMax) {
+    char range[96];
+    std::snprintf(range, sizeof(range), "%g to %g", info.fMin, info.fMax);
+    throw Failure{"value " + text + " for " + name + " is outside " + range, 1};
+  }
+  if (info.fKind != kFicControl_Linear && value != std::floor(value)) {
+    throw Failure{"value " + text + " for " + name + " is not a whole number", 1};
+  }
+  return value;
+}
+
+long ParameterControl(DigiHostInstance* instance, const std::string& name) {
+  for (long index = PARAM_CONTROL_OFFSET; index <= instance->GetNumControls(); ++index) {
+    if (instance->GetControlName(index) == name) return index;
+  }
+  throw Failure{"unknown parameter '" + name + "'", 1};
+}
+
+void ApplyPreset(Vexlora3* plug, const std::string& name) {
+  for (int i = 0; i < plug->GetNPresets(); ++i) {
+    if (name == plug->GetPresetName(i)) {
+      // As the editor's preset menu restores a factory preset.
+      plug->RestorePreset(i, true);
+      plug->InformHostOfProgramChange();
+      plug->DirtyParameters();
+      return;
+    }
+  }
+  throw Failure{"unknown preset '" + name + "'", 1};
+}
+
+struct SentValue {
+  double seconds;
+  std::string name;
+  double value;
+};
+
+int Run(const Options& options) {
+  SF_INFO format{};
+  SNDFILE* file = sf_open(options.file.c_str(), SFM_READ, &format);
+  if (!file) throw Failure{"cannot read " + options.file + ": " + sf_strerror(nullptr), 1};
+  struct Closer {
+    SNDFILE* f;
+    ~Closer() { sf_close(f); }
+  } closer{file};
+  const int channels = format.channels;
+
+  DigiHostEngine engine;
+  std::string error;
+  if (!engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) {
+    throw Failure{error, 1};
+  }
+  OSType typeID = 0;
+  for (const SFicEffectTypeInfo& type : engine.GetEffectTypes()) {
+    if (type.fNumInputs == channels && type.fNumOutputs == channels) typeID = type.fTypeID;
+  }
+  if (!typeID) {
+    throw Failure{options.file + " has " + std::to_string(channels) +
+                      " channels; the plug-in takes 1, 2, 4, 5 or 6",
+                  1};
+  }
+  DigiHostInstance* instance = engine.CreateInstance(typeID, format.samplerate, options.block, &error);
+  if (!instance) throw Failure{error, 1};
+  IPlugProcess* process = static_cast<IPlugProcess*>(instance->GetMidiRefCon());
+  Vexlora3* plug = process ? dynamic_cast<Vexlora3*>(process->GetPlug()) : nullptr;
+  if (!plug) throw Failure{"the plug-in instance is not reachable", 1};
+
+  if (options.hasPreset) ApplyPreset(plug, options.preset);
+  for (const auto& set : options.sets) {
+    const long index = ParameterControl(instance, set.first);
+    instance->SetControlPlain(index, PlainValueFor(instance, index, set.first, set.second));
+  }
+
+  FILE* csv = nullptr;
+  if (!options.csv.empty()) {
+    csv = std::fopen(options.csv.c_str(), "w");
+    if (!csv) throw Failure{"cannot write " + options.csv + ": " + std::strerror(errno), 1};
+    if (plug->mWriteAutomation.Get() == 0) {
+      std::fprintf(stderr, "%s: note: WriteAutomationData is 0, so the plug-in sends no OUT values\n", kProgram);
+    }
+  }
+  instance->TakeEvents();
+
+  // Play the file with the transport running, block by block.
+  const size_t block = static_cast<size_t>(options.block);
+  std::vector<float> interleaved(block * static_cast<size_t>(channels));
+  std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(block));
+  std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(block));
+  std::vector<const float*> ins;
+  std::vector<float*> outs;
+  for (int c = 0; c < channels; ++c) {
+    ins.push_back(in[static_cast<size_t>(c)].data());
+    outs.push_back(out[static_cast<size_t>(c)].data());
+  }
+  std::vector<SentValue> sent;
+  engine.Locate(0);
+  engine.Play();
+  for (;;) {
+    const sf_count_t n = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(block));
+    if (n <= 0) break;
+    for (sf_count_t s = 0; s < n; ++s) {
+      for (int c = 0; c < channels; ++c) in[static_cast<size_t>(c)][static_cast<size_t>(s)] = interleaved[static_cast<size_t>(s) * channels + c];
+    }
+    instance->Render(ins.data(), outs.data(), static_cast<int>(n));
+    if (csv) {
+      for (const DigiControlEvent& e : instance->TakeEvents()) {
+        if (e.fKind != DigiControlEvent::kSet) continue;
+        const std::string name = instance->GetControlName(e.fIndex);
+        if (name.compare(0, 4, "OUT:") != 0) continue;
+        sent.push_back({static_cast<double>(e.fSamplePos) / format.samplerate, name, e.fPlain});
+      }
+    } else {
+      instance->TakeEvents();
+    }
+  }
+  engine.Stop();
+
+  for (const Readout& r : ActiveReadouts(plug)) std::printf("%s %s %s\n", r.name.c_str(), r.text.c_str(), r.unit.c_str());
+
+  if (csv) {
+    std::fprintf(csv, "time,parameter,value\n");
+    for (const SentValue& v : sent) std::fprintf(csv, "%.6f,%s,%.6f\n", v.seconds, v.name.c_str(), v.value);
+    if (std::fclose(csv) != 0) throw Failure{"cannot write " + options.csv, 1};
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(ParseArgs(argc, argv));
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, failure.message.c_str());
+    if (failure.code == 2) std::fprintf(stderr, "try '%s --help'\n", kProgram);
+    return failure.code;
+  }
+}

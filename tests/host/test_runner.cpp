@@ -1,0 +1,200 @@
+// The runner on the repository's sample file and on EBU test signals, and its refusals.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempHome.h"
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  RunResult Run(const std::vector<std::string>& args) {
+    std::string command = Quote(VEXLORA_RUNNER);
+    for (const std::string& a : args) command += " " + Quote(a);
+    const std::string out = mHome.Path() + "/out.txt";
+    const std::string err = mHome.Path() + "/err.txt";
+    command += " >" + Quote(out) + " 2>" + Quote(err);
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  }
+
+  // "NAME VALUE UNIT" lines by name; the value is the text as shown.
+  static std::map<std::string, std::pair<std::string, std::string>> Readings(const std::string& out) {
+    std::map<std::string, std::pair<std::string, std::string>> readings;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const size_t unitAt = line.rfind(' ');
+      const size_t valueAt = line.rfind(' ', unitAt - 1);
+      if (unitAt == std::string::npos || valueAt == std::string::npos) continue;
+      readings[line.substr(0, valueAt)] = {line.substr(valueAt + 1, unitAt - valueAt - 1), line.substr(unitAt + 1)};
+    }
+    return readings;
+  }
+
+  static std::string EBUFile(const char* name) { return std::string(VEXLORA_EBU_TESTDATA) + "/" + name; }
+  static bool HaveEBUFiles() { return std::filesystem::exists(EBUFile("seq-3341-1-16bit.wav")); }
+
+  TempHome mHome;
+};
+
+}  // namespace
+
+TEST_F(Runner, SampleFileReadsMinus23InBothMeterTypes) {
+  RunResult rms = Run({VEXLORA_SAMPLE});
+  ASSERT_EQ(rms.status, 0) << rms.err;
+  EXPECT_EQ(rms.out,
+            "OUT:RMS IL -23.0 dBFS\n"
+            "OUT:RMS ML -23.0 dBFS\n"
+            "OUT:RMS ML Max -23.0 dBFS\n"
+            "OUT:RMS Peak Max -23.0 dBFS\n"
+            "OUT:RMS TP Max -22.9 dBTP\n"
+            "OUT:RMS Crest 0.0 dB\n");
+
+  RunResult ebu = Run({"--set", "Type=EBU", VEXLORA_SAMPLE});
+  ASSERT_EQ(ebu.status, 0) << ebu.err;
+  EXPECT_EQ(ebu.out,
+            "OUT:EBU IL -23.0 LUFS\n"
+            "OUT:EBU ML -23.0 LUFS\n"
+            "OUT:EBU ML Max -23.0 LUFS\n"
+            "OUT:EBU SL -23.0 LUFS\n"
+            "OUT:EBU SL Max -23.0 LUFS\n"
+            "OUT:EBU TP Max -22.9 dBTP\n"
+            "OUT:EBU LRA 0.0 LU\n");
+}
+
+TEST_F(Runner, PresetAndSettingsByNameAndDisplayText) {
+  RunResult relative = Run({"--preset", "LU EBU R128", "--block", "333", VEXLORA_SAMPLE});
+  ASSERT_EQ(relative.status, 0) << relative.err;
+  auto readings = Readings(relative.out);
+  EXPECT_EQ(readings["OUT:EBU IL"], std::make_pair(std::string("0.0"), std::string("LU")))
+      << "relative to -23 LUFS:\n" << relative.out;
+
+  RunResult gained = Run({"--set", "Type=1", "--set", "EBU Gain=-10", "--set", "EBU Offset=1", VEXLORA_SAMPLE});
+  ASSERT_EQ(gained.status, 0) << gained.err;
+  readings = Readings(gained.out);
+  EXPECT_EQ(readings["OUT:EBU IL"].first, "-10.0");
+  EXPECT_EQ(readings["OUT:EBU SL Max"].first, "-10.0");
+}
+
+TEST_F(Runner, CsvHoldsEveryOutValueSentWithItsTime) {
+  const std::string csv = mHome.Path() + "/sent.csv";
+  RunResult r = Run({"--set", "Type=EBU", "--set", "WriteAutomationData=1", "--csv", csv, VEXLORA_SAMPLE});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(Slurp(csv));
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "time,parameter,value");
+  int rows = 0;
+  double lastTime = 0.0;
+  std::string lastIL;
+  while (std::getline(lines, line)) {
+    ++rows;
+    std::istringstream fields(line);
+    std::string time, name, value;
+    std::getline(fields, time, ',');
+    std::getline(fields, name, ',');
+    std::getline(fields, value, ',');
+    EXPECT_EQ(name.compare(0, 8, "OUT:EBU "), 0) << line;
+    EXPECT_GE(std::stod(time), lastTime);
+    lastTime = std::stod(time);
+    if (name == "OUT:EBU IL") lastIL = value;
+  }
+  EXPECT_EQ(rows, 7 * 100) << "seven values every 50 ms for 5 s";
+  EXPECT_LT(lastTime, 5.0);
+  EXPECT_GT(lastTime, 4.9);
+  EXPECT_NEAR(std::stod(lastIL), -23.0, 1e-3);
+}
+
+TEST_F(Runner, EBUTestSignalsReadAsTheTestSetSays) {
+  if (!HaveEBUFiles()) GTEST_SKIP() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
+  RunResult r = Run({"--set", "Type=EBU", "--block", "1024", EBUFile("seq-3341-1-16bit.wav")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto readings = Readings(r.out);
+  for (const char* name : {"OUT:EBU IL", "OUT:EBU ML", "OUT:EBU SL"}) {
+    EXPECT_NEAR(std::stod(readings[name].first), -23.0, 0.1) << name;
+    EXPECT_EQ(readings[name].second, "LUFS");
+  }
+
+  RunResult peak = Run({"--set", "Type=EBU", EBUFile("seq-3341-19-24bit.wav")});
+  ASSERT_EQ(peak.status, 0) << peak.err;
+  const double tp = std::stod(Readings(peak.out)["OUT:EBU TP Max"].first);
+  EXPECT_GE(tp, 3.0 - 0.4);
+  EXPECT_LE(tp, 3.0 + 0.2);
+}
+
+TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
+  // A three-channel file: no effect type takes it.
+  const std::string threeChannels = mHome.Path() + "/three.wav";
+  {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 3;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(threeChannels.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> frames(3 * 480, 0.1f);
+    sf_writef_float(f, frames.data(), 480);
+    sf_close(f);
+  }
+  const std::string notAudio = mHome.Path() + "/text.wav";
+  std::ofstream(notAudio) << "not audio";
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{mHome.Path() + "/missing.wav"}, "cannot read"},
+      {{notAudio}, "cannot read"},
+      {{threeChannels}, "has 3 channels; the plug-in takes 1, 2, 4, 5 or 6"},
+      {{"--preset", "No Such Preset", VEXLORA_SAMPLE}, "unknown preset 'No Such Preset'"},
+      {{"--set", "Volume=3", VEXLORA_SAMPLE}, "unknown parameter 'Volume'"},
+      {{"--set", "Type=Peak", VEXLORA_SAMPLE}, "bad value 'Peak' for Type"},
+      {{"--set", "RMS Gain=61", VEXLORA_SAMPLE}, "outside -60 to 60"},
+      {{"--set", "RMS Gain=nan", VEXLORA_SAMPLE}, "bad value 'nan' for RMS Gain"},
+      {{"--set", "Sync=0.5", VEXLORA_SAMPLE}, "not a whole number"},
+      {{"--set", "Sync", VEXLORA_SAMPLE}, "--set takes NAME=VALUE"},
+      {{"--block", "0", VEXLORA_SAMPLE}, "bad block size '0'"},
+      {{"--block", "12x", VEXLORA_SAMPLE}, "bad block size '12x'"},
+      {{"--csv", mHome.Path() + "/no/such/folder.csv", VEXLORA_SAMPLE}, "cannot write"},
+      {{"--frobnicate", VEXLORA_SAMPLE}, "unknown option --frobnicate"},
+      {{}, "no FILE given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    RunResult r = Run(c.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    const std::string firstLine = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(firstLine.compare(0, 15, "vexlora3-host: "), 0) << r.err;
+    EXPECT_NE(firstLine.find(c.message), std::string::npos) << r.err;
+  }
+}
