@@ -38,6 +38,7 @@ TestPlug::TestPlug()
   MakePresetFromNamedParams("Loud", 1, kGain, 6.0);
   if (gTestPlugConfig.attachGraphics) AttachGraphics(new IGraphics(this, 616, 352, 30));
   mChanges.reserve(1 << 16);
+  mMidi.reserve(1 << 12);
 }
 
 TestPlug::~TestPlug() { ++gPlugsDestroyed; }
