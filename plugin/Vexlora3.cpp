@@ -389,12 +389,13 @@ void Vexlora3::WriteAutomation() {
     Store(m.mMomentaryDb, momentary);
     Store(m.mMomentaryMaxDb, momentaryMax);
     Store(m.mPeakMaxDb, peakMax);
-    SendOutParam(PARAM_OUT_RMS_IL, longTerm - rel);
-    SendOutParam(PARAM_OUT_RMS_ML, momentary - rel);
-    SendOutParam(PARAM_OUT_RMS_ML_MAX, momentaryMax - rel);
-    SendOutParam(PARAM_OUT_RMS_PEAK_MAX, peakMax);
-    SendOutParam(PARAM_OUT_RMS_TP_MAX, Round01(AmplitudeDb(LargestMaxPeak(m.mTruePeak))) + peakOffset);
-    SendOutParam(PARAM_OUT_RMS_CREST, m.GetCrestVal_db());
+    const double values[] = {longTerm - rel,
+                             momentary - rel,
+                             momentaryMax - rel,
+                             peakMax,
+                             Round01(AmplitudeDb(LargestMaxPeak(m.mTruePeak))) + peakOffset,
+                             m.GetCrestVal_db()};
+    for (int i = 0; i < 6; ++i) SendOutParam(kRMSOutParams[i], values[i]);
   }
 }
 
@@ -449,10 +450,8 @@ void Vexlora3::OnParamChange(int idx) {
       mWriteAutomation = n;
       // Every restore sweeps all parameters through here: only a real switch opens or closes
       // the gestures, so they stay paired.
-      if (live) {
-        if (n == 1 && was == 0 && !mAutomationGesturesOpen) BeginAutomationGestures();
-        else if (n == 0 && was == 1 && mAutomationGesturesOpen) EndAutomationGestures();
-      }
+      if (live && was == 0 && n == 1 && !mAutomationGesturesOpen) BeginAutomationGestures();
+      if (live && was == 1 && n == 0 && mAutomationGesturesOpen) EndAutomationGestures();
       break;
     }
     case PARAM_RMS_CHANNEL_CONFIG:

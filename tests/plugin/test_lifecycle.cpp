@@ -1,0 +1,146 @@
+// Construction, the sample-rate reset and destruction.
+#include <thread>
+
+#include "IGraphics.h"
+#include "plugin_test_support.h"
+
+using namespace plugin_test;
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  UserFolder mFolder;
+};
+
+TEST_F(Lifecycle, NewInstanceIsSetUpForTheDefaultRate) {
+  auto plug = NewPlug();
+  EXPECT_STREQ(plug->GetEffectName(), "Vexlora3");
+  EXPECT_STREQ(plug->GetProductName(), "");
+  EXPECT_STREQ(plug->GetMfrName(), "Kestravond");
+  EXPECT_EQ(plug->GetEffectVersion(), 0x10200);
+  EXPECT_EQ(plug->GetUniqueID(), 'QV17');
+  EXPECT_EQ(plug->GetMfrID(), 'QVSN');
+  EXPECT_EQ(plug->GetLatency(), 0);
+  EXPECT_EQ(plug->GetNInChannels(), 6);
+  EXPECT_EQ(plug->GetNOutChannels(), 6);
+  EXPECT_EQ(plug->GetNPresets(), 17) << "the 17 factory presets fill the slots";
+  EXPECT_EQ(plug->mFactoryPresetCount, 17);
+  EXPECT_FALSE(plug->mScanning);
+
+  EXPECT_EQ(plug->mDSPSampleRate, 44100.0);
+  EXPECT_EQ(plug->mDSPBlockSize, 1024);
+  EXPECT_EQ(plug->mBarsPeriod, 2205);
+  EXPECT_EQ(plug->mReadoutsPeriod, 8820);
+  EXPECT_EQ(plug->mAutomationPeriod, 2205);
+  EXPECT_EQ(plug->mGUIWidth, 616.0);
+  EXPECT_EQ(plug->mGUIHeight, 352.0);
+  EXPECT_EQ(plug->mGUIScaleX, 1.0);
+  EXPECT_EQ(plug->mGUIScaleY, 1.0);
+  EXPECT_EQ(plug->GetGraphics(), nullptr) << "no platform engine is attached yet";
+
+  ASSERT_NE(plug->mRMSMeter, nullptr);
+  ASSERT_NE(plug->mEBUMeter, nullptr);
+  const RMSMM6& rms = *plug->mRMSMeter;
+  EXPECT_EQ(rms.mSampleRate, 44100.0);
+  EXPECT_EQ(Relaxed(rms.mWindowMs), 600.0);
+  EXPECT_EQ(rms.mWindowSamples, 26460);
+  EXPECT_NEAR(rms.mUpdateRatio, 1.0 - 100.0 / 600.0, 1e-15);
+  EXPECT_EQ(Relaxed(rms.mLevelOffsetDb), 0.0);
+  EXPECT_EQ(Relaxed(rms.mPeakOffsetDb), 0.0);
+  EXPECT_EQ(plug->mEBUMeter->mMomentary.mWindowSamples, 17640);
+  for (const W_Filter& f : plug->mWeightingFilters) EXPECT_EQ(f.mType, 0);
+}
+
+TEST_F(Lifecycle, CaptionsAndUserFoldersAreMade) {
+  auto plug = NewPlug();
+  EXPECT_STREQ(plug->mVersionCaption.Get(), "V1.2.0");
+  EXPECT_EQ(std::string(plug->mBuildCaption.Get()).rfind(" Build: ", 0), 0u);
+  EXPECT_GT(std::strlen(plug->mBuildCaption.Get()), std::strlen(" Build: "));
+  EXPECT_EQ(plug->mProductFolder.Get(), mFolder.ProductFolder());
+  EXPECT_EQ(plug->mRTASFolder.Get(), mFolder.RTASFolder());
+  EXPECT_EQ(plug->mUserPresetFolder.Get(), mFolder.ProductFolder());
+  EXPECT_EQ(plug->mDefaultPresetFolder.Get(), mFolder.RTASFolder());
+  EXPECT_TRUE(std::filesystem::is_directory(mFolder.RTASFolder()));
+}
+
+TEST_F(Lifecycle, ResetForANewRateRebuildsTheMetersInPlace) {
+  auto plug = NewPlug();
+  ConnectHost(plug.get(), 2, 44100.0);
+  RMSMM6* rms = plug->mRMSMeter;
+  EBUMM6* ebu = plug->mEBUMeter;
+  Channels out;
+  Play(plug.get(), TestSignal(2, 4410, 44100.0), &out, {512});
+  ASSERT_GT(Relaxed(rms->mPeakMax), 0.0);
+
+  plug->SetSampleRate(48000.0);
+  plug->Reset();
+  EXPECT_EQ(plug->mRMSMeter, rms) << "the editor may be reading the meters: they are never replaced";
+  EXPECT_EQ(plug->mEBUMeter, ebu);
+  EXPECT_EQ(plug->mBarsPeriod, 2400);
+  EXPECT_EQ(plug->mReadoutsPeriod, 9600);
+  EXPECT_EQ(plug->mAutomationPeriod, 2400);
+  EXPECT_EQ(rms->mSampleRate, 48000.0);
+  EXPECT_EQ(rms->mWindowSamples, 28800) << "the window is applied again for the new rate";
+  EXPECT_EQ(ebu->mMomentary.mWindowSamples, 19200);
+  EXPECT_EQ(Relaxed(rms->mPeakMax), 0.0) << "the meters start empty";
+  EXPECT_EQ(Relaxed(rms->mLongTermMS), 0.0);
+}
+
+TEST_F(Lifecycle, ResetWithTheSameRateAndBlockSizeKeepsTheReadings) {
+  auto plug = NewPlug();
+  ConnectHost(plug.get(), 2, 44100.0);
+  Channels out;
+  Play(plug.get(), TestSignal(2, 4410, 44100.0), &out, {512});
+  const double peak = Relaxed(plug->mRMSMeter->mPeakMax);
+  plug->mBarsCounter = 17;
+  plug->Reset();
+  EXPECT_EQ(Relaxed(plug->mRMSMeter->mPeakMax), peak);
+  EXPECT_EQ(plug->mBarsCounter, 17);
+}
+
+TEST_F(Lifecycle, ResetRefusesARateTheMetersCannotBeMadeFor) {
+  auto plug = NewPlug();
+  for (double rate : {0.0, -48000.0, std::nan("")}) {
+    plug->SetSampleRate(rate);
+    plug->Reset();
+    EXPECT_EQ(plug->mDSPSampleRate, 44100.0) << rate;
+    EXPECT_EQ(plug->mBarsPeriod, 2205) << rate;
+  }
+}
+
+// An engine that notes, as it goes, whether the plug-in's own parts still exist.
+class ProbeGraphics : public IGraphics {
+ public:
+  ProbeGraphics(Vexlora3* plug, bool* metersAlive) : IGraphics(plug, 616, 352, 30), mMetersAlive(metersAlive) {}
+  ~ProbeGraphics() override {
+    Vexlora3* plug = static_cast<Vexlora3*>(GetPlug());
+    *mMetersAlive = plug->mRMSMeter != nullptr && plug->mEBUMeter != nullptr;
+  }
+
+ private:
+  bool* mMetersAlive;
+};
+
+TEST_F(Lifecycle, EditorGoesBeforeThePartsItsControlsReferTo) {
+  bool metersAlive = false;
+  auto plug = NewPlug();
+  plug->AttachGraphics(new ProbeGraphics(plug.get(), &metersAlive));
+  plug.reset();
+  EXPECT_TRUE(metersAlive) << "the editor engine must be deleted while meters, scene and presets exist";
+}
+
+TEST_F(Lifecycle, InstancesMadeFromSeveralThreadsAreAllComplete) {
+  std::vector<IPlugBase*> made(4, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < made.size(); ++i) threads.emplace_back([&made, i] { made[i] = MakePlug(); });
+  for (std::thread& t : threads) t.join();
+  for (IPlugBase* p : made) {
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetNPresets(), 17);
+    EXPECT_NE(static_cast<Vexlora3*>(p)->mRMSMeter, nullptr);
+    delete p;
+  }
+}
+
+}  // namespace

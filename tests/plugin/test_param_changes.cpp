@@ -1,0 +1,396 @@
+// Parameter changes from host and editor, the re-entry guard, and the editor's commands.
+#include "plugin_test_support.h"
+
+using namespace plugin_test;
+
+namespace {
+
+class ParamChanges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mPlug = NewPlug();
+    ConnectHost(mPlug.get(), 2, 44100.0);
+  }
+  // Fills both meters with something to lose.
+  void PlaySome(int type = -1) {
+    if (type >= 0) SetPlain(mPlug.get(), PARAM_METER_TYPE, type);
+    Channels out;
+    Play(mPlug.get(), TestSignal(2, 22050, 44100.0), &out, {1024});
+  }
+  bool RMSHoldsReadings() const { return Relaxed(mPlug->mRMSMeter->mPeakMax) > 0.0; }
+  bool EBUHoldsReadings() const { return Relaxed(mPlug->mEBUMeter->mTruePeak[0].mMaxPeak) > 0.0; }
+  // Both meters with readings: EBU first, then RMS without the reset a type change makes.
+  void FillBoth() {
+    SetPlain(mPlug.get(), PARAM_SYNC, 0);  // without a host transport nothing would integrate
+    PlaySome(METER_TYPE_EBU);
+    {
+      WDL_MutexLock lock(mPlug->GetMutex());
+      mPlug->mMeterType = METER_TYPE_RMS;
+      mPlug->GetParam(PARAM_METER_TYPE)->mValue = METER_TYPE_RMS;
+    }
+    PlaySome();
+  }
+
+  UserFolder mFolder;
+  std::unique_ptr<Vexlora3> mPlug;
+};
+
+TEST_F(ParamChanges, HostAndEditorChangesReachTheMirrors) {
+  struct Row {
+    int idx;
+    double value;
+  };
+  const std::vector<Row> rows = {
+      {PARAM_SYNC, 1},          {PARAM_WRITE_AUTOMATION, 1}, {PARAM_RMS_CHANNEL_CONFIG, 4}, {PARAM_RMS_GAIN, -7.5},
+      {PARAM_RMS_REF_LEVEL, -20}, {PARAM_RMS_METER_MODE, 2}, {PARAM_RMS_OFFSET, 1},         {PARAM_RMS_WEIGHTING, 6},
+      {PARAM_EBU_CHANNEL_CONFIG, 0}, {PARAM_EBU_GAIN, 12.5}, {PARAM_EBU_REF_LEVEL, -16},     {PARAM_EBU_OFFSET, 1},
+      {PARAM_METER_TYPE, 1},
+  };
+  auto mirror = [this](int idx) -> double {
+    switch (idx) {
+      case PARAM_METER_TYPE: return mPlug->mMeterType;
+      case PARAM_SYNC: return mPlug->mSync;
+      case PARAM_WRITE_AUTOMATION: return mPlug->mWriteAutomation;
+      case PARAM_RMS_CHANNEL_CONFIG: return mPlug->mRMSChannelConfig;
+      case PARAM_RMS_GAIN: return mPlug->mRMSGain;
+      case PARAM_RMS_REF_LEVEL: return mPlug->mRMSRefLevel;
+      case PARAM_RMS_METER_MODE: return mPlug->mRMSMeterMode;
+      case PARAM_RMS_OFFSET: return mPlug->mRMSOffset;
+      case PARAM_RMS_WEIGHTING: return mPlug->mRMSWeighting;
+      case PARAM_EBU_CHANNEL_CONFIG: return mPlug->mEBUChannelConfig;
+      case PARAM_EBU_GAIN: return mPlug->mEBUGain;
+      case PARAM_EBU_REF_LEVEL: return mPlug->mEBURefLevel;
+      case PARAM_EBU_OFFSET: return mPlug->mEBUOffset;
+      default: return NAN;
+    }
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(mPlug->GetParam(r.idx)->mName);
+    SetPlain(mPlug.get(), r.idx, r.value);
+    EXPECT_EQ(mirror(r.idx), r.value) << "from the host";
+  }
+  auto fresh = NewPlug();
+  mPlug.swap(fresh);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(mPlug->GetParam(r.idx)->mName);
+    SetFromEditor(mPlug.get(), r.idx, r.value);
+    EXPECT_NEAR(mirror(r.idx), r.value, 1e-9) << "from the editor";
+  }
+  EXPECT_FALSE(mPlug->mInParamChange);
+}
+
+TEST_F(ParamChanges, ShorterWindowSetsRatioResetsBothMetersAndDesignsTheFilters) {
+  FillBoth();
+  ASSERT_TRUE(RMSHoldsReadings() && EBUHoldsReadings());
+  mPlug->mWeightingFilters[2].mType = -1;  // shows that the design ran again
+  SetPlain(mPlug.get(), PARAM_RMS_WINDOW, 300.0);
+  const RMSMM6& m = *mPlug->mRMSMeter;
+  EXPECT_EQ(Relaxed(m.mWindowMs), 300.0);
+  EXPECT_EQ(m.mWindowSamples, 13230);
+  EXPECT_EQ(m.mUpdateRatio, 0.75);
+  EXPECT_FALSE(RMSHoldsReadings());
+  EXPECT_FALSE(EBUHoldsReadings());
+  EXPECT_EQ(mPlug->mWeightingFilters[2].mType, 0);
+
+  SetPlain(mPlug.get(), PARAM_RMS_WINDOW, 400.0);
+  EXPECT_EQ(m.mUpdateRatio, 0.75) << "1 - 100/400";
+  SetPlain(mPlug.get(), PARAM_RMS_WINDOW, 2000.0);
+  EXPECT_DOUBLE_EQ(m.mUpdateRatio, 0.95);
+}
+
+TEST_F(ParamChanges, ModeAvg3LiftsTheLevelReadingsBy3dB) {
+  FillBoth();
+  SetPlain(mPlug.get(), PARAM_RMS_METER_MODE, RMS_MODE_AVG3);
+  EXPECT_EQ(mPlug->mRMSMeter->mMeterMode, RMS_MODE_AVG3);
+  EXPECT_EQ(Relaxed(mPlug->mRMSMeter->mLevelOffsetDb), 3.0);
+  EXPECT_EQ(Relaxed(mPlug->mRMSMeter->mPeakOffsetDb), 0.0);
+  EXPECT_FALSE(RMSHoldsReadings());
+  EXPECT_FALSE(EBUHoldsReadings());
+  SetPlain(mPlug.get(), PARAM_RMS_METER_MODE, RMS_MODE_AVG);
+  EXPECT_EQ(Relaxed(mPlug->mRMSMeter->mLevelOffsetDb), 0.0);
+}
+
+TEST_F(ParamChanges, WeightingDesignsEverySixFilters) {
+  SetPlain(mPlug.get(), PARAM_RMS_WEIGHTING, 5);
+  for (const W_Filter& f : mPlug->mWeightingFilters) EXPECT_EQ(f.mType, 5);
+}
+
+// Which changes restart which meter.
+TEST_F(ParamChanges, GainsRestartOnlyTheRMSMeter) {
+  struct Row {
+    int idx;
+    double value;
+    bool rmsReset;
+    bool ebuReset;
+  };
+  const std::vector<Row> rows = {
+      {PARAM_RMS_GAIN, 3.0, true, false},          {PARAM_EBU_GAIN, 3.0, true, false},
+      {PARAM_RMS_REF_LEVEL, -10.0, false, false},  {PARAM_EBU_REF_LEVEL, -10.0, false, false},
+      {PARAM_SYNC, 1, false, false},               {PARAM_RMS_OFFSET, 1, false, false},
+      {PARAM_EBU_OFFSET, 1, false, false},         {PARAM_RMS_CHANNEL_CONFIG, 1, true, true},
+      {PARAM_EBU_CHANNEL_CONFIG, 2, true, true},   {PARAM_OUT_RMS_IL, -20.0, false, false},
+      {PARAM_GUI_LAYOUT, 0, false, false},         {29, 0, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.idx);
+    FillBoth();
+    ASSERT_TRUE(RMSHoldsReadings() && EBUHoldsReadings());
+    if (r.idx < PARAM_COUNT) {
+      SetPlain(mPlug.get(), r.idx, r.value);
+    } else {
+      mPlug->OnParamChange(r.idx);
+    }
+    EXPECT_EQ(RMSHoldsReadings(), !r.rmsReset);
+    EXPECT_EQ(EBUHoldsReadings(), !r.ebuReset);
+  }
+  EXPECT_EQ(mPlug->mGUILayout, 1) << "the layout's mirror never changes";
+}
+
+TEST_F(ParamChanges, SameScaleDoesNothingAnotherAsksForAResize) {
+  SetPlain(mPlug.get(), PARAM_GUI_SCALE, 1.0);
+  EXPECT_FALSE(mPlug->mResizePending);
+  SetPlain(mPlug.get(), PARAM_GUI_SCALE, 1.7);
+  EXPECT_TRUE(mPlug->mResizePending);
+  EXPECT_EQ(mPlug->mGUIScale, 1.7);
+  EXPECT_EQ(mPlug->mGUIScaleX, 1.7);
+  EXPECT_EQ(mPlug->mGUIScaleY, 1.7);
+  mPlug->mResizePending = false;
+  SetPlain(mPlug.get(), PARAM_GUI_SCALE, 1.7);
+  EXPECT_FALSE(mPlug->mResizePending) << "an unchanged scale is compared before it is stored";
+}
+
+TEST_F(ParamChanges, CallsWhileAChangeIsInProgressOrAScanRunsAreIgnored) {
+  {
+    WDL_MutexLock lock(mPlug->GetMutex());
+    mPlug->mInParamChange = true;
+    mPlug->GetParam(PARAM_RMS_GAIN)->mValue = 9.0;
+    mPlug->OnParamChange(PARAM_RMS_GAIN);
+    EXPECT_EQ(mPlug->mRMSGain, 0.0) << "a nested call returns without effect";
+    EXPECT_TRUE(mPlug->mInParamChange) << "and leaves the outer call's guard alone";
+    mPlug->mInParamChange = false;
+  }
+  mPlug->mScanning = true;
+  mPlug->OnParamChange(PARAM_RMS_GAIN);
+  EXPECT_EQ(mPlug->mRMSGain, 0.0);
+  mPlug->mScanning = false;
+  mPlug->OnParamChange(PARAM_RMS_GAIN);
+  EXPECT_EQ(mPlug->mRMSGain, 9.0);
+}
+
+TEST_F(ParamChanges, ResetCommandRestartsBothMeters) {
+  FillBoth();
+  mPlug->OnParamChange(CMD_RESET_METERS);
+  EXPECT_FALSE(RMSHoldsReadings());
+  EXPECT_FALSE(EBUHoldsReadings());
+}
+
+// Commands 31 to 40 confirm the click or read the grip through the editor; with none attached
+// (as now) they change nothing, readings or not.
+TEST_F(ParamChanges, EditorCommandsDoNothingWithoutAnEditor) {
+  FillBoth();
+  SetPlain(mPlug.get(), PARAM_GUI_SCALE, 2.0);
+  mPlug->mResizePending = false;
+  for (int code = CMD_MATCH_RMS_IL; code <= CMD_RESIZE_DRAG; ++code) {
+    SCOPED_TRACE(code);
+    mPlug->OnParamChange(code);
+    EXPECT_EQ(mPlug->mRMSGain, 0.0);
+    EXPECT_EQ(mPlug->mEBUGain, 0.0);
+    EXPECT_EQ(mPlug->mGUIScale, 2.0);
+    EXPECT_FALSE(mPlug->mResizePending);
+    EXPECT_TRUE(RMSHoldsReadings());
+    EXPECT_FALSE(mPlug->mInParamChange);
+  }
+}
+
+TEST_F(ParamChanges, SaveAsDefaultAndRescan) {
+  SetPlain(mPlug.get(), PARAM_EBU_REF_LEVEL, -16.0);
+  mPlug->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
+  EXPECT_TRUE(std::filesystem::exists(mFolder.RTASFolder() + "default.fxp"));
+
+  WDL_String userFile((mFolder.ProductFolder() + "Mine.fxp").c_str());
+  ASSERT_TRUE(mPlug->SaveProgramAsFXP(&userFile));
+  mPlug->OnParamChange(CMD_RESCAN_PRESETS);
+  ASSERT_EQ(mPlug->GetNPresets(), 18) << "17 factory presets and the user's file";
+  EXPECT_STREQ(mPlug->GetPresetName(0), "Init");
+  EXPECT_STREQ(mPlug->GetPresetName(16), "TASA Leq(M)");
+  EXPECT_STREQ(mPlug->GetPresetName(17), "Mine");
+  EXPECT_EQ(mPlug->mEBURefLevel, -16.0) << "reading the user file changes no setting";
+  EXPECT_FALSE(mPlug->mInParamChange);
+}
+
+// The calibration behind a confirmed click on a readout: G' = RefLevel - (R - G), limited to
+// the gain's range, into mirror and parameter, then both meters restart.
+class Calibration : public ParamChanges {
+ protected:
+  void SetRMSLevels(double longTermDb, double momentaryMaxDb, double peakDb, double truePeak) {
+    RMSMM6& m = *mPlug->mRMSMeter;
+    m.mLongTermMS.store(std::pow(10.0, longTermDb / 10.0));
+    m.mMomentaryMaxMS.store(std::pow(10.0, momentaryMaxDb / 10.0));
+    m.mPeakMax.store(std::pow(10.0, peakDb / 20.0));
+    m.mTruePeak[3].mMaxPeak.store(truePeak);
+  }
+};
+
+TEST_F(Calibration, IntegratedRMSLevelSetsTheGainToMeetTheReference) {
+  SetPlain(mPlug.get(), PARAM_RMS_GAIN, 2.0);
+  PlaySome();
+  SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
+  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL));
+  EXPECT_DOUBLE_EQ(mPlug->mRMSGain, 4.0) << "-18 - (-20 - 2)";
+  EXPECT_DOUBLE_EQ(Value(mPlug.get(), PARAM_RMS_GAIN), 4.0) << "mirror and parameter hold the same value";
+  EXPECT_FALSE(RMSHoldsReadings()) << "the meters restart";
+  EXPECT_FALSE(mPlug->mInParamChange);
+}
+
+TEST_F(Calibration, EachReadoutFeedsItsOwnFormula) {
+  struct Row {
+    int code;
+    double gainBefore;
+    double want;
+  };
+  // References -18 dBFS (RMS) and -23 LUFS (EBU).
+  const std::vector<Row> rows = {
+      {CMD_MATCH_RMS_IL, 0.0, 2.0},           // -20.0 -> -18
+      {CMD_MATCH_RMS_ML_MAX, 1.0, -7.0},      // -10.0 + 0 offset
+      {CMD_MATCH_RMS_PEAK_MAX, 0.0, -15.0},   // -3.0
+      {CMD_MATCH_RMS_TP_MAX, 0.0, -12.0},     // 0.5 -> -6.0
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.code);
+    SetPlain(mPlug.get(), PARAM_RMS_GAIN, r.gainBefore);
+    SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
+    ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), r.code));
+    EXPECT_NEAR(mPlug->mRMSGain, r.want, 1e-9);
+    EXPECT_NEAR(Value(mPlug.get(), PARAM_RMS_GAIN), r.want, 1e-9);
+  }
+
+  // With "AVG+3" the level readings carry the offset; the reference applies with the offset
+  // switch off as well.
+  SetPlain(mPlug.get(), PARAM_RMS_METER_MODE, RMS_MODE_AVG3);
+  SetPlain(mPlug.get(), PARAM_RMS_GAIN, 0.0);
+  SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
+  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL));
+  EXPECT_NEAR(mPlug->mRMSGain, -1.0, 1e-9) << "-18 - (-17)";
+}
+
+TEST_F(Calibration, EBUReadoutsFromRealAudio) {
+  SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU);
+  PlaySome();
+  const EBUMM6& m = *mPlug->mEBUMeter;
+  auto round01 = [](double x) { return std::floor(x * 10.0 + 0.5) / 10.0; };
+  auto loud = [](double ms) { return std::log(ms) * 4.342944819 - 0.691; };
+  const double il = round01(Relaxed(m.mIntegrated.mLoudness));
+  const double mlMax = round01(loud(Relaxed(m.mMomentary.mMax)));
+  const double tp = round01(std::log(Relaxed(m.mTruePeak[1].mMaxPeak)) * 8.685889638065037);
+  ASSERT_GT(il, -70.0);
+
+  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL));
+  EXPECT_NEAR(mPlug->mEBUGain, -23.0 - il, 1e-9);
+  EXPECT_NEAR(Value(mPlug.get(), PARAM_EBU_GAIN), -23.0 - il, 1e-9);
+  EXPECT_FALSE(EBUHoldsReadings()) << "the meters restart";
+
+  SetPlain(mPlug.get(), PARAM_EBU_GAIN, 0.0);
+  PlaySome();
+  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_ML_MAX));
+  EXPECT_NEAR(mPlug->mEBUGain, -23.0 - mlMax, 1e-9);
+
+  SetPlain(mPlug.get(), PARAM_EBU_GAIN, 0.0);
+  PlaySome();
+  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_TP_MAX));
+  EXPECT_NEAR(mPlug->mEBUGain, -23.0 - tp, 1e-9) << "the louder channel's true peak";
+}
+
+TEST_F(Calibration, NewGainIsLimitedToTheGainRange) {
+  SetPlain(mPlug.get(), PARAM_RMS_REF_LEVEL, 100.0);
+  SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
+  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL));
+  EXPECT_EQ(mPlug->mRMSGain, 60.0);
+  EXPECT_EQ(Value(mPlug.get(), PARAM_RMS_GAIN), 60.0);
+  SetPlain(mPlug.get(), PARAM_RMS_REF_LEVEL, -120.0);
+  SetPlain(mPlug.get(), PARAM_RMS_GAIN, 0.0);
+  SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
+  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_PEAK_MAX));
+  EXPECT_EQ(mPlug->mRMSGain, -60.0);
+}
+
+// A reading at its floor holds no signal: a click on it changes nothing (a click on an empty
+// peak readout would otherwise set +60 dB, which the outputs carry).
+TEST_F(Calibration, ReadingsWithoutSignalChangeNothing) {
+  SetPlain(mPlug.get(), PARAM_RMS_METER_MODE, RMS_MODE_AVG3);  // the offset must not lift -144
+  SetPlain(mPlug.get(), PARAM_RMS_GAIN, 1.5);
+  SetPlain(mPlug.get(), PARAM_EBU_GAIN, -2.5);
+  for (int code = CMD_MATCH_RMS_IL; code <= CMD_MATCH_EBU_TP_MAX; ++code) {
+    SCOPED_TRACE(code);
+    mPlug->OnParamChange(CMD_RESET_METERS);
+    EXPECT_FALSE(Vexlora3TestAccess::ClickReadout(mPlug.get(), code));
+    EXPECT_EQ(mPlug->mRMSGain, 1.5);
+    EXPECT_EQ(Value(mPlug.get(), PARAM_RMS_GAIN), 1.5);
+    EXPECT_EQ(mPlug->mEBUGain, -2.5);
+    EXPECT_EQ(Value(mPlug.get(), PARAM_EBU_GAIN), -2.5);
+  }
+  // The integrated loudness with data, at its gate and just above it.
+  EBUMM6& ebu = *mPlug->mEBUMeter;
+  ebu.mIntegrated.mCount.store(3);
+  ebu.mIntegrated.mLoudness.store(-70.0);
+  EXPECT_FALSE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL));
+  EXPECT_EQ(mPlug->mEBUGain, -2.5);
+  ebu.mIntegrated.mLoudness.store(-69.9);
+  EXPECT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL));
+  EXPECT_NEAR(mPlug->mEBUGain, -23.0 - (-69.9 - -2.5), 1e-9);
+}
+
+TEST_F(Calibration, ReadingIsStoredEvenWhenItFailsTheGuard) {
+  RMSMM6& m = *mPlug->mRMSMeter;
+  m.mLongTermDb.store(0.0);
+  m.mPeakMaxDb.store(0.0);
+  EXPECT_FALSE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL));
+  EXPECT_FALSE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_PEAK_MAX));
+  EXPECT_EQ(Relaxed(m.mLongTermDb), -144.0);
+  EXPECT_EQ(Relaxed(m.mPeakMaxDb), -144.0);
+}
+
+// The grip: s = sqrt((1 + dx/W) (1 + dy/H)) x scale within 1.0 .. 3.0, never an invalid scale.
+TEST_F(ParamChanges, GripScalesByTheDragAndStaysInRange) {
+  struct Row {
+    double startScale;
+    double dx, dy;
+    double want;
+  };
+  const std::vector<Row> rows = {
+      {1.0, 61, 35, std::sqrt((1 + 61.0 / 616) * (1 + 35.0 / 352))},
+      {2.0, 100, 0, std::sqrt(1 + 100.0 / 1232) * 2.0},
+      {2.0, -1000, -500, 1.0},   // below 1 gives 1
+      {2.9, 2000, 2000, 3.0},    // above 3 gives 3
+      {2.0, -1300, 10, 1.0},     // past the left edge: negative factor
+      {2.0, 10, -800, 1.0},      // past the top edge
+      {2.0, -1232, 0, 1.0},      // factor exactly 0
+      {2.0, NAN, 0, 1.0},        // no number
+      {2.0, INFINITY, 1, 1.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.startScale << " by " << r.dx << ", " << r.dy);
+    SetPlain(mPlug.get(), PARAM_GUI_SCALE, r.startScale);
+    mPlug->mResizePending = false;
+    Vexlora3TestAccess::DragGrip(mPlug.get(), r.dx, r.dy);
+    EXPECT_NEAR(mPlug->mGUIScale, r.want, 1e-12);
+    EXPECT_EQ(mPlug->mGUIScaleX, mPlug->mGUIScale.Get());
+    EXPECT_EQ(mPlug->mGUIScaleY, mPlug->mGUIScale.Get());
+    EXPECT_NEAR(Value(mPlug.get(), PARAM_GUI_SCALE), r.want, 1e-9);
+    EXPECT_TRUE(mPlug->mResizePending);
+  }
+  mPlug->mResizePending = false;
+  Vexlora3TestAccess::DragGrip(mPlug.get(), 0, 0);
+  EXPECT_FALSE(mPlug->mResizePending) << "a drag event without movement changes nothing";
+}
+
+TEST_F(ParamChanges, CtrlClickOnTheMakersNameResetsTheScale) {
+  SetPlain(mPlug.get(), PARAM_GUI_SCALE, 2.5);
+  mPlug->mResizePending = false;
+  Vexlora3TestAccess::CtrlClickLogo(mPlug.get());
+  EXPECT_EQ(mPlug->mGUIScale, 1.0);
+  EXPECT_EQ(mPlug->mGUIScaleX, 1.0);
+  EXPECT_EQ(Value(mPlug.get(), PARAM_GUI_SCALE), 1.0);
+  EXPECT_TRUE(mPlug->mResizePending);
+}
+
+}  // namespace
