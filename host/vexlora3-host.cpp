@@ -135,7 +135,8 @@ long ParameterControl(DigiHostInstance* instance, const std::string& name) {
 }
 
 void ApplyPreset(Vexlora3* plug, const std::string& name) {
-  for (int i = 0; i < plug->GetNPresets(); ++i) {
+  const int factoryPresets = plug->mFactoryPresetCount < plug->GetNPresets() ? plug->mFactoryPresetCount : plug->GetNPresets();
+  for (int i = 0; i < factoryPresets; ++i) {
     if (name == plug->GetPresetName(i)) {
       // As the editor's preset menu restores a factory preset.
       plug->RestorePreset(i, true);
@@ -144,7 +145,7 @@ void ApplyPreset(Vexlora3* plug, const std::string& name) {
       return;
     }
   }
-  throw Failure{"unknown preset '" + name + "'", 1};
+  throw Failure{"unknown factory preset '" + name + "'", 1};
 }
 
 struct SentValue {

@@ -100,6 +100,14 @@ CPluginControl_Linear::CPluginControl_Linear(OSType id, const char* name, double
   if (first && last && first <= last) mPrefixes.assign(first, last + 1);
 }
 
+double CPluginControl_Linear::ConvertControlToContinuous(long value) const {
+  const double v = CPluginControl_Continuous::ConvertControlToContinuous(value);
+  if (!(mStep > 0.0)) return v;
+  const double snapped = GetMin() + std::round((v - GetMin()) / mStep) * mStep;
+  const double controlStep = (GetMax() - GetMin()) / kControlValueMax;
+  return std::fabs(snapped - v) <= controlStep && snapped <= GetMax() ? snapped : v;
+}
+
 // The value with the largest offered prefix that keeps it at 1 or above, with as many
 // decimals as the step needs.
 std::string CPluginControl_Linear::GetValueString(long value) const {

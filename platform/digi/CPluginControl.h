@@ -101,7 +101,7 @@ class CPluginControl_Continuous : public CPluginControl {
   double GetMax() const { return mMax; }
   // Values outside min..max, and NaN, land on the nearest end (NaN on min).
   long ConvertContinuousToControl(double continuous) const;
-  double ConvertControlToContinuous(long value) const;
+  virtual double ConvertControlToContinuous(long value) const;
   double GetContinuous() const { return ConvertControlToContinuous(GetValue()); }
   void SetContinuous(double continuous) { SetValue(ConvertContinuousToControl(continuous)); }
 
@@ -122,6 +122,8 @@ class CPluginControl_Linear : public CPluginControl_Continuous {
                         bool automatable, const SPrefixDictionaryEntry* first, const SPrefixDictionaryEntry* last);
 
   double GetStep() const { return mStep; }
+  // A value within one control step of a step of the range is that step exactly.
+  double ConvertControlToContinuous(long value) const override;
   std::string GetValueString(long value) const override;
 
  private:

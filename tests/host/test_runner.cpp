@@ -175,7 +175,7 @@ TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
       {{mHome.Path() + "/missing.wav"}, "cannot read"},
       {{notAudio}, "cannot read"},
       {{threeChannels}, "has 3 channels; the plug-in takes 1, 2, 4, 5 or 6"},
-      {{"--preset", "No Such Preset", VEXLORA_SAMPLE}, "unknown preset 'No Such Preset'"},
+      {{"--preset", "No Such Preset", VEXLORA_SAMPLE}, "unknown factory preset 'No Such Preset'"},
       {{"--set", "Volume=3", VEXLORA_SAMPLE}, "unknown parameter 'Volume'"},
       {{"--set", "Type=Peak", VEXLORA_SAMPLE}, "bad value 'Peak' for Type"},
       {{"--set", "RMS Gain=61", VEXLORA_SAMPLE}, "outside -60 to 60"},

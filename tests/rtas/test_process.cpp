@@ -357,3 +357,17 @@ TEST_F(Hosted, OutputParameterWrittenFromTheRenderThreadComesBackThere) {
   }
   EXPECT_NEAR(mPlug->GetParam(kLevel)->mValue, -142.0, 1e-6);
 }
+
+TEST_F(Hosted, LinearControlsGiveStepValuesBackExactly) {
+  DigiHostInstance* instance = Make();
+  for (double v : {-3.5, 12.5, 0.0, -60.0, 60.0, -0.5}) {
+    ASSERT_TRUE(instance->SetControlPlain(2, v));
+    EXPECT_EQ(mPlug->GetParam(kGain)->mValue, v) << "a value on the control's steps";
+  }
+  ASSERT_TRUE(instance->SetControlPlain(2, 59.9));
+  EXPECT_DOUBLE_EQ(mPlug->GetParam(kGain)->mValue, 59.9);
+  // Between the steps a value keeps the control's resolution.
+  ASSERT_TRUE(instance->SetControlPlain(2, -3.537));
+  EXPECT_NEAR(mPlug->GetParam(kGain)->mValue, -3.537, 1e-7);
+  EXPECT_NE(mPlug->GetParam(kGain)->mValue, -3.5);
+}
