@@ -255,6 +255,16 @@ TEST_F(WholeRun, MeterTypeBypassAutomationAndStateFromTheHost) {
   EXPECT_EQ(mEngine.GetNumMidiClients(), 0);
 }
 
+TEST(BundleLoading, FilesThatAreNoBundleAreRefusedWithAMessage) {
+  DigiHostEngine engine;
+  for (const char* path : {"/nonexistent/Vexlora3.dpm", VEXLORA_SAMPLE}) {
+    std::string error;
+    EXPECT_FALSE(engine.LoadBundle(path, &error)) << path;
+    EXPECT_NE(error.find("cannot open the plug-in bundle"), std::string::npos) << error;
+    EXPECT_EQ(engine.GetPlugIn(), nullptr);
+  }
+}
+
 TEST_F(WholeRun, RenderThreadAndHostThreadAtOnce) {
   DigiHostInstance* instance = Make('EFN2', 256);
   instance->SetControlPlain(kWriteAutomation, 1);

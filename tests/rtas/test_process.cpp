@@ -371,3 +371,22 @@ TEST_F(Hosted, LinearControlsGiveStepValuesBackExactly) {
   EXPECT_NEAR(mPlug->GetParam(kGain)->mValue, -3.537, 1e-7);
   EXPECT_NE(mPlug->GetParam(kGain)->mValue, -3.5);
 }
+
+TEST_F(Hosted, AutomationPointsAreAppliedWhenPlaybackReachesThem) {
+  DigiHostInstance* instance = Make('EFN1', 48000, 256);
+  instance->AddAutomationPoint(2, 600, 6.0);
+  instance->AddAutomationPoint(2, 100, -6.0);
+  std::vector<float> in(256), out(256);
+  const float* ins[] = {in.data()};
+  float* outs[] = {out.data()};
+
+  instance->Render(ins, outs, 256);
+  EXPECT_EQ(mPlug->GetParam(kGain)->mValue, 0.0) << "nothing is read while the transport stands";
+  mEngine.Play();
+  instance->Render(ins, outs, 256);  // 0 to 255
+  EXPECT_EQ(mPlug->GetParam(kGain)->mValue, -6.0);
+  instance->Render(ins, outs, 256);  // 256 to 511
+  EXPECT_EQ(mPlug->GetParam(kGain)->mValue, -6.0);
+  instance->Render(ins, outs, 256);  // 512 to 767
+  EXPECT_EQ(mPlug->GetParam(kGain)->mValue, 6.0);
+}
