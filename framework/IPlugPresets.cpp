@@ -71,6 +71,8 @@ int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos, bool onlyRestor
 
 bool IPlugBase::CompareState(const unsigned char* data, int startPos) {
   if (!data || startPos < 0) return false;
+  // The audio thread writes the output parameters under the lock.
+  WDL_MutexLock lock(&mMutex);
   for (int i = 0; i < GetNParams(); ++i) {
     double stored;
     std::memcpy(&stored, data + (static_cast<size_t>(startPos) + static_cast<size_t>(i)) * kStateEntrySize,

@@ -322,12 +322,16 @@ ComponentResult IPlugProcess::SetChunk(OSType chunkID, SFicPlugInChunk* chunk) {
   state.PutBytes(reinterpret_cast<const unsigned char*>(chunk) + CHUNK_HEADER_SIZE, chunk->fSize - CHUNK_HEADER_SIZE);
   const int end = mPlug->UnserializeState(&state, 0);
 
-  // Whatever the restore left, the host controls follow the parameters.
-  for (int i = 0; i < mPlug->GetNParams(); ++i) {
-    const long c = i + PARAM_CONTROL_OFFSET;
-    long value;
-    CPluginControl* control = GetControl(c);
-    if (control && ParamControlValue(mPlug->GetParam(i), control, &value)) SetControlValue(c, value);
+  // Whatever the restore left, the host controls follow the parameters. The values are read
+  // under the plug-in mutex: the audio thread writes the output parameters under it.
+  {
+    WDL_MutexLock lock(mPlug->GetMutex());
+    for (int i = 0; i < mPlug->GetNParams(); ++i) {
+      const long c = i + PARAM_CONTROL_OFFSET;
+      long value;
+      CPluginControl* control = GetControl(c);
+      if (control && ParamControlValue(mPlug->GetParam(i), control, &value)) SetControlValue(c, value);
+    }
   }
   DirtyState();
   return end < 0 ? kFicChunkErr : noErr;
