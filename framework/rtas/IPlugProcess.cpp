@@ -17,25 +17,14 @@
 
 namespace {
 
-long TruncatedLong(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<double>(LONG_MIN)) return LONG_MIN;
-  if (value >= static_cast<double>(LONG_MAX)) return LONG_MAX;
-  return static_cast<long>(value);
-}
-
-bool IsDiscreteKind(int kind) {
-  return kind == PARAM_KIND_BOOL || kind == PARAM_KIND_INT || kind == PARAM_KIND_ENUM;
-}
-
 // The control of a parameter's kind, or null for a kind without one.
 CPluginControl* MakeParamControl(const IParam* param, int idx) {
   const OSType id = PARAM_CONTROL_ID_BASE + static_cast<OSType>(idx);
   const char* name = param->GetNameForHost();
   switch (param->mKind) {
     case PARAM_KIND_INT:
-      return new CPluginControl_Discrete(id, name, TruncatedLong(param->mMin), TruncatedLong(param->mMax),
-                                         TruncatedLong(param->mDefault), param->mCanAutomate);
+      return new CPluginControl_Discrete(id, name, TruncatedControlInt(param->mMin), TruncatedControlInt(param->mMax),
+                                         TruncatedControlInt(param->mDefault), param->mCanAutomate);
     case PARAM_KIND_DOUBLE:
       return new CPluginControl_Linear(id, name, param->mMin, param->mMax, param->mStep, param->mDefault,
                                        param->mCanAutomate, &kStandardSIPrefixDictionary[kStandardSIPrefixUnitIndex],
@@ -44,29 +33,11 @@ CPluginControl* MakeParamControl(const IParam* param, int idx) {
     case PARAM_KIND_ENUM: {
       std::vector<std::string> entries;
       for (int n = 0; n < param->GetNDisplayTexts(); ++n) entries.push_back(param->GetDisplayTextAtIdx(n));
-      return new CPluginControl_List(id, name, entries, TruncatedLong(param->mDefault), param->mCanAutomate);
+      return new CPluginControl_List(id, name, entries, TruncatedControlInt(param->mDefault), param->mCanAutomate);
     }
     default:
       return nullptr;
   }
-}
-
-// The host control value of a parameter's current value; false when the control does not
-// convert that kind.
-bool ParamControlValue(const IParam* param, CPluginControl* control, long* value) {
-  if (IsDiscreteKind(param->mKind)) {
-    auto* discrete = dynamic_cast<CPluginControl_Discrete*>(control);
-    if (!discrete) return false;
-    *value = discrete->ConvertDiscreteToControl(TruncatedLong(param->mValue));
-    return true;
-  }
-  if (param->mKind == PARAM_KIND_DOUBLE) {
-    auto* continuous = dynamic_cast<CPluginControl_Continuous*>(control);
-    if (!continuous) return false;
-    *value = continuous->ConvertContinuousToControl(param->mValue);
-    return true;
-  }
-  return false;
 }
 
 const char* const kMidiNodeSuffix = " Midi";

@@ -7,10 +7,6 @@
 #include "IGraphics.h"
 #include "IPlugProcess.h"
 
-namespace {
-
-// The integer a discrete host control gets for a plain value: truncated toward zero, NaN and
-// values beyond the range of long at the nearest end.
 long TruncatedControlInt(double value) {
   if (std::isnan(value)) return 0;
   if (value <= static_cast<double>(LONG_MIN)) return LONG_MIN;
@@ -22,7 +18,21 @@ bool IsDiscreteKind(int kind) {
   return kind == PARAM_KIND_BOOL || kind == PARAM_KIND_INT || kind == PARAM_KIND_ENUM;
 }
 
-}  // namespace
+bool ParamControlValue(const IParam* param, CPluginControl* control, long* value) {
+  if (IsDiscreteKind(param->mKind)) {
+    auto* discrete = dynamic_cast<CPluginControl_Discrete*>(control);
+    if (!discrete) return false;
+    *value = discrete->ConvertDiscreteToControl(TruncatedControlInt(param->mValue));
+    return true;
+  }
+  if (param->mKind == PARAM_KIND_DOUBLE) {
+    auto* continuous = dynamic_cast<CPluginControl_Continuous*>(control);
+    if (!continuous) return false;
+    *value = continuous->ConvertContinuousToControl(param->mValue);
+    return true;
+  }
+  return false;
+}
 
 IPlugRTAS::IPlugRTAS(IPlugInstanceInfo, int nHostParams, int nParams, const char* channelIOStr, int nPresets,
                      const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
@@ -81,18 +91,7 @@ void IPlugRTAS::InformHostOfParamChange(int idx, double) {
   CPluginControl* control = mProcess->GetControl(c);
   if (!control) return;
   long hostValue;
-  if (IsDiscreteKind(param->mKind)) {
-    auto* discrete = dynamic_cast<CPluginControl_Discrete*>(control);
-    if (!discrete) return;
-    hostValue = discrete->ConvertDiscreteToControl(TruncatedControlInt(param->mValue));
-  } else if (param->mKind == PARAM_KIND_DOUBLE) {
-    auto* continuous = dynamic_cast<CPluginControl_Continuous*>(control);
-    if (!continuous) return;
-    hostValue = continuous->ConvertContinuousToControl(param->mValue);
-  } else {
-    return;
-  }
-  mProcess->SetControlValue(c, hostValue);
+  if (ParamControlValue(param, control, &hostValue)) mProcess->SetControlValue(c, hostValue);
 }
 
 void IPlugRTAS::EndInformHostOfParamChange(int idx) {

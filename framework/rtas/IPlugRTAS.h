@@ -5,6 +5,7 @@
 
 #include "IPlugBase.h"
 
+class CPluginControl;
 class IPlugProcess;
 
 // What the host binding hands the product's constructor; RTAS passes nothing in it.
@@ -12,6 +13,15 @@ struct IPlugInstanceInfo {};
 
 const int BYPASS_CONTROL_INDEX = 1;
 const int PARAM_CONTROL_OFFSET = 2;
+
+// The integer a discrete host control takes for a plain value: truncated toward zero, NaN as
+// 0 and values beyond the range of long at the nearest end.
+long TruncatedControlInt(double value);
+// Bool, int and enum parameters have discrete host controls; doubles continuous ones.
+bool IsDiscreteKind(int kind);
+// The host control value of a parameter's current value; false when the control does not
+// convert that kind.
+bool ParamControlValue(const IParam* param, CPluginControl* control, long* value);
 
 class IPlugRTAS : public IPlugBase {
  public:
