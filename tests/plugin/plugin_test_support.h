@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "TempHome.h"
+
 #include "Vexlora3.h"
 
 // Reaches the steps behind the editor's clicks and drags, which otherwise need an editor with
@@ -42,38 +44,7 @@ struct Vexlora3TestAccess {
 namespace plugin_test {
 
 // A fresh application-support folder for one test, named by XDG_DATA_HOME.
-class UserFolder {
- public:
-  UserFolder() {
-    char pattern[] = "/tmp/vexlora-plugin-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    mPath = made ? made : "";
-    const char* old = getenv("XDG_DATA_HOME");
-    mHadOld = old != nullptr;
-    if (old) mOld = old;
-    setenv("XDG_DATA_HOME", mPath.c_str(), 1);
-  }
-  ~UserFolder() {
-    if (mHadOld) {
-      setenv("XDG_DATA_HOME", mOld.c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-    std::error_code ec;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
-  }
-  UserFolder(const UserFolder&) = delete;
-  UserFolder& operator=(const UserFolder&) = delete;
-
-  const std::string& Path() const { return mPath; }
-  std::string ProductFolder() const { return mPath + "/Vexlora3/"; }
-  std::string RTASFolder() const { return mPath + "/Vexlora3/RTAS/"; }
-
- private:
-  std::string mPath;
-  std::string mOld;
-  bool mHadOld = false;
-};
+using UserFolder = TempHome;
 
 inline std::unique_ptr<Vexlora3> NewPlug() { return std::unique_ptr<Vexlora3>(static_cast<Vexlora3*>(MakePlug())); }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "IPlugBase.h"
+#include "TempHome.h"
 #include "IPlugPathes.h"
 #include "IPlugPresetmanager.h"
 
@@ -130,47 +131,8 @@ struct Snapshot {
   }
 };
 
-// A fresh folder that plays the user's application-support folder for one test; the
-// environment and the folder are put back afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexlora-presets-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    EXPECT_NE(mkdtemp(buf.data()), nullptr) << "could not make a temporary folder";
-    mPath = buf.data();
-    Save("XDG_DATA_HOME", &mOldData, &mHadData);
-    Save("HOME", &mOldHome, &mHadHome);
-    setenv("XDG_DATA_HOME", mPath.c_str(), 1);
-  }
-  ~TempFolder() {
-    Restore("XDG_DATA_HOME", mOldData, mHadData);
-    Restore("HOME", mOldHome, mHadHome);
-    std::error_code ec;
-    std::filesystem::remove_all(mPath, ec);
-  }
-  const std::string& Path() const { return mPath; }
-
- private:
-  static void Save(const char* name, std::string* value, bool* had) {
-    const char* v = getenv(name);
-    *had = v != nullptr;
-    if (v) *value = v;
-  }
-  static void Restore(const char* name, const std::string& value, bool had) {
-    if (had) {
-      setenv(name, value.c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  std::string mPath;
-  std::string mOldData;
-  std::string mOldHome;
-  bool mHadData = false;
-  bool mHadHome = false;
-};
+// A fresh folder that plays the user's application-support folder for one test.
+using TempFolder = TempHome;
 
 inline std::vector<unsigned char> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
