@@ -5,7 +5,7 @@
 #include "LoudnessMath.h"
 
 #include <benchmark/benchmark.h>
-#include <ebur128.h>
+#include "Ebur128Reference.h"
 
 #include <cmath>
 #include <memory>
@@ -132,23 +132,11 @@ void BM_ISPD_ITU(benchmark::State& state)
 }
 BENCHMARK(BM_ISPD_ITU)->Arg(48000)->Arg(96000)->Arg(192000);
 
-ebur128_state* MakeReference()
-{
-  ebur128_state* st = ebur128_init(6, static_cast<unsigned long>(kRate),
-                                   EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA |
-                                     EBUR128_MODE_TRUE_PEAK);
-  const int map[6] = {EBUR128_LEFT, EBUR128_RIGHT, EBUR128_CENTER, EBUR128_UNUSED, EBUR128_LEFT_SURROUND,
-                      EBUR128_RIGHT_SURROUND};
-  for (unsigned c = 0; c < 6; ++c)
-    ebur128_set_channel(st, c, map[c]);
-  return st;
-}
-
 // libebur128 fed the same frames in the same chunks; queryEvery100ms also asks it for every
 // reading once per chunk, as often as the EBU meter renews its block readings.
 void RunReference(benchmark::State& state, bool query)
 {
-  ebur128_state* st = MakeReference();
+  ebur128_state* st = MakeEbur128Reference51(kRate);
   const std::vector<double>& x = Signal();
   const size_t frames = x.size() / 6;
   size_t pos = 0;

@@ -2,7 +2,7 @@
 #include "ebu_test_support.h"
 #include "programme_signal.h"
 
-#include <ebur128.h>
+#include "Ebur128Reference.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,13 +34,7 @@ Readings Vexlora(const std::vector<double>& x, double rate)
 // (momentary) and every 25 ms (short-term) for the maxima.
 Readings Reference(const std::vector<double>& x, double rate)
 {
-  ebur128_state* st = ebur128_init(6, static_cast<unsigned long>(rate),
-                                   EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA |
-                                     EBUR128_MODE_TRUE_PEAK);
-  const int map[6] = {EBUR128_LEFT, EBUR128_RIGHT, EBUR128_CENTER, EBUR128_UNUSED, EBUR128_LEFT_SURROUND,
-                      EBUR128_RIGHT_SURROUND};
-  for (unsigned c = 0; c < 6; ++c)
-    ebur128_set_channel(st, c, map[c]);
+  ebur128_state* st = MakeEbur128Reference51(rate);
   const size_t frames = x.size() / 6;
   const size_t step = static_cast<size_t>(rate / 100);
   double maxM = -HUGE_VAL, maxS = -HUGE_VAL, v;
