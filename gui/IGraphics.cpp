@@ -12,3 +12,9 @@ void IGraphics::PrepDraw() {}
 
 // The platform engine knows where its bundle lies; this one has none to report.
 void IGraphics::PluginPath(WDL_String*) {}
+
+int IGraphics::GetLastClickedParamForPTAutomation() {
+  const int param = mLastClickedParam;
+  mLastClickedParam = -1;
+  return param;
+}

@@ -17,6 +17,10 @@ class IGraphics {
   // bundle cannot be found.
   virtual void PluginPath(WDL_String* out);
 
+  // The parameter of the last automation click the host asked about, given once; -1 when
+  // there is none.
+  int GetLastClickedParamForPTAutomation();
+
   IPlugBase* GetPlug() const { return mPlug; }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
@@ -27,4 +31,5 @@ class IGraphics {
   int mWidth;
   int mHeight;
   IPlugBase* mPlug;
+  int mLastClickedParam = -1;
 };

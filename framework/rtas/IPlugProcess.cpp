@@ -144,9 +144,11 @@ void IPlugProcess::UpdateControlValueInAlgorithm(long index) {
 
 ComponentResult IPlugProcess::SetControlHighliteInfo(long, short, short) { return noErr; }
 
-// The editor engine reports no clicked parameter yet: no control is chosen.
+// The parameter the user last clicked in the editor for automation; 0 when there is none.
 ComponentResult IPlugProcess::ChooseControl(Point, long* index) {
-  if (index) *index = 0;
+  IGraphics* graphics = GetGraphics();
+  const int param = graphics ? graphics->GetLastClickedParamForPTAutomation() : -1;
+  if (index) *index = param < 0 ? 0 : param + PARAM_CONTROL_OFFSET;
   return noErr;
 }
 

@@ -36,7 +36,7 @@ TestPlug::TestPlug()
   flag->mCanAutomate = false;
   GetParam(kLevel)->InitDouble("OUT:Level", -144.0, -144.0, 24.0, 0.1, "dB");
   MakePresetFromNamedParams("Loud", 1, kGain, 6.0);
-  if (gTestPlugConfig.attachGraphics) AttachGraphics(new IGraphics(this, 616, 352, 30));
+  if (gTestPlugConfig.attachGraphics) AttachGraphics(new TestGraphics(this, 616, 352, 30));
   mChanges.reserve(1 << 16);
   mMidi.reserve(1 << 12);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DigiHostEngine.h"
+#include "IGraphics.h"
 #include "IPlugProcess.h"
 #include "IPlugRTAS.h"
 
@@ -16,6 +17,13 @@ struct TestPlugConfig {
   bool attachGraphics = false;
 };
 extern TestPlugConfig gTestPlugConfig;
+
+// The editor engine the test plug-in attaches; a test can play the user's automation click.
+class TestGraphics : public IGraphics {
+ public:
+  using IGraphics::IGraphics;
+  void ClickForAutomation(int paramIdx) { mLastClickedParam = paramIdx; }
+};
 
 struct ParamChange {
   int idx;

@@ -301,6 +301,27 @@ TEST_F(Hosted, AutomatableAndChosenControlsAndLatency) {
   EXPECT_EQ(delay, 0);
 }
 
+TEST_F(Hosted, ChosenControlIsTheLastClickedParameterOnce) {
+  gTestPlugConfig.attachGraphics = true;
+  DigiHostInstance* instance = Make();
+  IFicProcess* process = instance->GetProcess();
+  auto* graphics = static_cast<TestGraphics*>(mPlug->GetGraphics());
+  ASSERT_NE(graphics, nullptr);
+  struct Case {
+    int clicked;  // -1: no parameter
+    long expected;
+  } cases[] = {{kGain, 2}, {kLevel, 2 + kLevel}, {-1, 0}};
+  for (const Case& c : cases) {
+    graphics->ClickForAutomation(c.clicked);
+    long chosen = -1;
+    EXPECT_EQ(process->ChooseControl(Point{10, 10}, &chosen), noErr);
+    EXPECT_EQ(chosen, c.expected) << "parameter " << c.clicked << " clicked last";
+    chosen = -1;
+    process->ChooseControl(Point{10, 10}, &chosen);
+    EXPECT_EQ(chosen, 0) << "a click is reported once";
+  }
+}
+
 TEST_F(Hosted, SetParameterIgnoresControlsWithoutParameter) {
   Make();
   mPlug->mChanges.clear();
