@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,74 @@ TEST_F(Runner, EBUTestSignalsReadAsTheTestSetSays) {
   const double tp = std::stod(Readings(peak.out)["OUT:EBU TP Max"].first);
   EXPECT_GE(tp, 3.0 - 0.4);
   EXPECT_LE(tp, 3.0 + 0.2);
+}
+
+// Readings at their floors and before their meters hold data read as the editor shows them:
+// "-inf", "---", and the RMS level floor of -144 minus the reference, relative or not.
+TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
+  // A stereo 1 kHz sine, both channels alike, as floats: its "SUM" level is its peak level.
+  auto sine = [this](const std::string& name, double seconds, double peakDb) {
+    const std::string path = mHome.Path() + "/" + name;
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr) << path;
+    const double amplitude = peakDb > -300.0 ? std::pow(10.0, peakDb / 20.0) : 0.0;
+    const int n = static_cast<int>(seconds * 48000);
+    std::vector<float> frames(2 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      frames[2 * i] = frames[2 * i + 1] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+    }
+    if (f) {
+      sf_writef_float(f, frames.data(), n);
+      sf_close(f);
+    }
+    return path;
+  };
+  const std::string shortTone = sine("short.wav", 0.3, -20.0);
+  const std::string silence1 = sine("silence1.wav", 1.0, -1000.0);
+  const std::string silence4 = sine("silence4.wav", 4.0, -1000.0);
+  const std::string at130 = sine("at130.wav", 2.0, -130.0);
+  const std::string at120 = sine("at120.wav", 2.0, -120.0);
+
+  using Shown = std::pair<std::string, std::string>;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, Shown>> want;
+  } cases[] = {
+      {"EBU before 400 ms", {"--set", "Type=EBU", shortTone},
+       {{"OUT:EBU IL", {"---", "LUFS"}}, {"OUT:EBU ML", {"---", "LUFS"}}, {"OUT:EBU ML Max", {"---", "LUFS"}},
+        {"OUT:EBU SL", {"---", "LUFS"}}, {"OUT:EBU SL Max", {"---", "LUFS"}}, {"OUT:EBU LRA", {"---", "LU"}}}},
+      {"EBU before 400 ms, relative", {"--set", "Type=EBU", "--set", "EBU Offset=1", shortTone},
+       {{"OUT:EBU IL", {"---", "LU"}}, {"OUT:EBU ML", {"---", "LU"}}, {"OUT:EBU SL Max", {"---", "LU"}}}},
+      {"EBU silence for 1 s", {"--set", "Type=EBU", silence1},
+       {{"OUT:EBU IL", {"---", "LUFS"}}, {"OUT:EBU ML", {"-inf", "LUFS"}}, {"OUT:EBU ML Max", {"-inf", "LUFS"}},
+        {"OUT:EBU SL", {"---", "LUFS"}}, {"OUT:EBU TP Max", {"-inf", "dBTP"}}}},
+      {"EBU silence for 4 s", {"--set", "Type=EBU", "--set", "EBU Offset=1", silence4},
+       {{"OUT:EBU SL", {"-inf", "LU"}}, {"OUT:EBU SL Max", {"-inf", "LU"}}, {"OUT:EBU ML", {"-inf", "LU"}}}},
+      {"RMS silence", {silence1},
+       {{"OUT:RMS IL", {"-inf", "dBFS"}}, {"OUT:RMS ML", {"-inf", "dBFS"}}, {"OUT:RMS ML Max", {"-inf", "dBFS"}},
+        {"OUT:RMS Peak Max", {"-inf", "dBFS"}}, {"OUT:RMS TP Max", {"-inf", "dBTP"}},
+        {"OUT:RMS Crest", {"0.0", "dB"}}}},
+      {"RMS at -130 dBFS, below -144 - (-18)", {at130},
+       {{"OUT:RMS IL", {"-inf", "dBFS"}}, {"OUT:RMS ML Max", {"-inf", "dBFS"}},
+        {"OUT:RMS Peak Max", {"-130.0", "dBFS"}}}},
+      {"RMS at -130 dBFS, relative", {"--set", "RMS Offset=1", at130}, {{"OUT:RMS IL", {"-inf", "dB"}}}},
+      {"RMS at -130 dBFS, reference +10", {"--set", "RMS RefLevel=10", at130}, {{"OUT:RMS IL", {"-130.0", "dBFS"}}}},
+      {"RMS at -120 dBFS, relative to -18", {"--set", "RMS Offset=1", at120},
+       {{"OUT:RMS IL", {"-102.0", "dB"}}, {"OUT:RMS Peak Max", {"-120.0", "dBFS"}}}},
+      {"RMS at -120 dBFS, AVG+3", {"--set", "RMS Meter Mode=AVG+3", at120}, {{"OUT:RMS IL", {"-120.0", "dBFS"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = Run(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto readings = Readings(r.out);
+    for (const auto& [name, shown] : c.want) EXPECT_EQ(readings[name], shown) << name << " in\n" << r.out;
+  }
 }
 
 TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {

@@ -160,6 +160,49 @@ TEST_F(HostedMeter, TransportStartResetsTheIntegratingMetersAtItsFirstSample) {
   EXPECT_FLOAT_EQ(Relaxed(m.mPeakMax), 0.2f) << "every start resets";
 }
 
+// A restart after playing and stopping leaves nothing of the earlier run: the meters and the
+// weighting filters' histories read exactly as in an instance that only heard the restart.
+TEST_F(HostedMeter, TransportRestartLeavesNothingOfTheEarlierRun) {
+  for (int type : {METER_TYPE_RMS, METER_TYPE_EBU}) {
+    SCOPED_TRACE(type == METER_TYPE_RMS ? "RMS" : "EBU");
+    DigiHostInstance* restarted = Make('EFN2', 48000, 480);
+    DigiHostInstance* fresh = Make('EFN2', 48000, 480);
+    for (DigiHostInstance* instance : {restarted, fresh}) {
+      ASSERT_TRUE(instance->SetControlPlain(Control(PARAM_METER_TYPE), type));
+      ASSERT_TRUE(instance->SetControlPlain(Control(PARAM_RMS_WEIGHTING), 1));  // "BS1770": recursive filters
+      ASSERT_TRUE(instance->SetControlPlain(Control(PARAM_SYNC), 1));
+    }
+    Channels out;
+    mEngine.Play();
+    Render(restarted, TestSignal(2, 24000, 48000.0, 7), &out, {480});
+    mEngine.Stop();
+    Render(restarted, TestSignal(2, 4800, 48000.0, 8), &out, {480});
+    mEngine.Play();
+    const Channels again = TestSignal(2, 28800, 48000.0, 9);
+    Render(restarted, again, &out, {480});
+    Render(fresh, again, &out, {480});
+
+    const Vexlora3* a = PlugOf(restarted);
+    const Vexlora3* b = PlugOf(fresh);
+    if (type == METER_TYPE_RMS) {
+      ASSERT_GT(Relaxed(b->mRMSMeter->mLongTermMS), 0.0);
+      EXPECT_EQ(Relaxed(a->mRMSMeter->mLongTermMS), Relaxed(b->mRMSMeter->mLongTermMS))
+          << "the weighting filters start the restart without history";
+      EXPECT_EQ(Relaxed(a->mRMSMeter->mMomentaryMaxMS), Relaxed(b->mRMSMeter->mMomentaryMaxMS));
+      EXPECT_EQ(Relaxed(a->mRMSMeter->mPeakMax), Relaxed(b->mRMSMeter->mPeakMax));
+    } else {
+      ASSERT_GT(b->mEBUMeter->mIntegrated.mCount.load(), 0);
+      EXPECT_EQ(a->mEBUMeter->mIntegrated.mCount.load(), b->mEBUMeter->mIntegrated.mCount.load())
+          << "the integration starts again";
+      EXPECT_EQ(Relaxed(a->mEBUMeter->mIntegrated.mLoudness), Relaxed(b->mEBUMeter->mIntegrated.mLoudness));
+      EXPECT_EQ(Relaxed(a->mEBUMeter->mMomentary.mMax), Relaxed(b->mEBUMeter->mMomentary.mMax));
+      EXPECT_EQ(Relaxed(a->mEBUMeter->mRange.mRange), Relaxed(b->mEBUMeter->mRange.mRange));
+    }
+    mEngine.FreeInstance(restarted);
+    mEngine.FreeInstance(fresh);
+  }
+}
+
 TEST_F(HostedMeter, StoppedTransportKeepsTheEBUWindowsRunningButNotTheIntegration) {
   DigiHostInstance* instance = Make('EFN2', 48000, 960);
   Vexlora3* plug = PlugOf(instance);
