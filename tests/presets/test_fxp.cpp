@@ -157,6 +157,30 @@ TEST_F(FXPFiles, LoadingWithoutACurrentSlotStillSweeps) {
   EXPECT_EQ(plug.mProgramChanges, 1);
 }
 
+// Readers look at neither the byte size nor the plug-in version; a stored program name may
+// fill all of its 28 bytes.
+TEST_F(FXPFiles, ByteSizeAndVersionAreNotReadAndANameMayFillItsField) {
+  plug.SetDistinctValues(0.3);
+  const std::vector<double> saved = plug.Values();
+  std::vector<unsigned char> bytes = MakeFXP(NormalizedValues(plug));
+  const unsigned char size[4] = {0x12, 0x34, 0x56, 0x78};
+  const unsigned char version[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  std::memcpy(bytes.data() + 4, size, 4);
+  std::memcpy(bytes.data() + 20, version, 4);
+  std::memcpy(bytes.data() + 28, "abcdefghijklmnopqrstuvwxyz01", 28);
+  WriteFile(File("odd.fxp"), bytes);
+  WDL_String path(File("odd.fxp").c_str());
+
+  plug.SetDistinctValues(0.8);
+  ASSERT_TRUE(plug.LoadProgramFromFXP(&path, false)) << "any byte size and version are taken";
+  ExpectNearValues(plug.Values(), saved, "after loading");
+  EXPECT_STREQ(plug.GetPresetName(plug.GetCurrentPresetIdx()), "abcdefghijklmnopqrstuvwxyz01")
+      << "a name without a zero byte is its 28 bytes";
+  const int nPresets = plug.GetNPresets();
+  ASSERT_TRUE(plug.LoadProgramFromFXPtoPreset(&path));
+  EXPECT_EQ(plug.GetNPresets(), nPresets + 1);
+}
+
 TEST_F(FXPFiles, NonFiniteAndOutOfRangeFloatsAreClamped) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
