@@ -79,9 +79,9 @@ void BiQuad_Filter::Init(int type, double f, double Q, double gainDb, double sam
       const double G01 = 1.0;
       const double F01 = GB2;
       const double t = std::tan(w0 / 2.0);
-      const double W2 = std::sqrt(G11) * t * t;
+      const double W2 = std::sqrt(G11) * (t * t);
       const double DW = (1.0 + std::sqrt(GB2 / F11) * W2) * std::tan(Dw / 2.0);
-      const double C = F11 * DW * DW - 2.0 * W2 * (F01 - std::sqrt(F11 * GB2));
+      const double C = F11 * (DW * DW) - 2.0 * W2 * (F01 - std::sqrt(F11 * GB2));
       const double D = 2.0 * W2 * (G01 - std::sqrt(G11));
       const double Ac = std::sqrt((C + D) / F);
       const double Bc = std::sqrt((C + GB2 * D) / F);

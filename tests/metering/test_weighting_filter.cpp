@@ -222,6 +222,60 @@ TEST(BiQuadSection, BandPassPeaksAtUnityAndMeetsItsNyquistGain)
   }
 }
 
+TEST(BiQuadSection, BandPassCoefficientsFollowTheDesignStepsExactly)
+{
+  // The band-pass design step by step, squares taken before they are scaled
+  // (sqrt(G11) x tan(w0 / 2)^2 and F11 x DW^2): equal to the last bit, in every
+  // bracket of the bandwidth correction and for a centre above half the rate.
+  struct Case { double f0, rate; };
+  const Case cases[] = {
+    {7700.0, 192000.0},  // r 0.040: no correction
+    {7700.0, 96000.0},   {7100.0, 32000.0}, {7100.0, 44100.0}, {7100.0, 48000.0},  // r > 0.125
+    {12500.0, 48000.0},  // r > 0.25
+    {14400.0, 48000.0},  // r > 0.294
+    {14750.0, 48000.0},  // r > 0.306
+    {16000.0, 48000.0},  // r > 0.312
+    {19000.0, 48000.0},  // r > 0.375
+    {22000.0, 48000.0},  // r > 0.45
+    {30000.0, 48000.0},  // moved to 23999 Hz
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(Where(2, c.rate, c.f0));
+    const double Q = 0.5;
+    const double f = c.f0 > c.rate / 2.0 ? c.rate / 2.0 - 1.0 : c.f0;
+    const double GB2 = 0.5000000000000001, F = 0.4999999999999999;
+    const double w0 = 2.0 * kPi * f / c.rate, r = f / c.rate;
+    double k = 1.0;
+    if (r > 0.125) k = (r - 0.125) * 0.8000000000000007 + 1.0;
+    if (r > 0.25) k = (r - 0.25) * 2.7272727272727257 + 1.1;
+    if (r > 0.294) k = (r - 0.294) * (-5.0) + 1.22;
+    if (r > 0.306) k = (r - 0.306) * (-3.3333333333333335) + 1.16;
+    if (r > 0.312) k = (r - 0.312) * (-3.8095238095238075) + 1.14;
+    if (r > 0.375) k = (r - 0.375) * (-1.3333333333333328) + 0.9;
+    if (r > 0.45) k = (r - 0.45) * (-1.000000000000001) + 0.8;
+    const double Dw = 2.0 * std::atan(std::sin(w0 / 2.0) / Q) * k;
+    const double m = Dw * Dw * 4.93480220054468 / 0.4999999999999999;
+    const double G1 = std::sqrt(m / (m + Sq(w0 * w0 - kPi * kPi)));
+    const double G11 = std::fabs(1.0 - G1 * G1), F11 = std::fabs(GB2 - G1 * G1);
+    const double W2 = std::sqrt(G11) * Sq(std::tan(w0 / 2.0));
+    const double DW = (1.0 + std::sqrt(GB2 / F11) * W2) * std::tan(Dw / 2.0);
+    const double C = F11 * Sq(DW) - 2.0 * W2 * (GB2 - std::sqrt(F11 * GB2));
+    const double D = 2.0 * W2 * (1.0 - std::sqrt(G11));
+    const double A = std::sqrt((C + D) / F), B = std::sqrt((C + GB2 * D) / F);
+    const double n = 1.0 + W2 + A;
+
+    BiQuad_Filter s;
+    s.Init(2, c.f0, Q, 0.0, c.rate);
+    EXPECT_EQ(s.mB0, (G1 + B) / n);
+    EXPECT_EQ(s.mB1, -2.0 * G1 / n);
+    EXPECT_EQ(s.mB2, (G1 - B) / n);
+    EXPECT_EQ(s.mA0, 1.0);
+    EXPECT_EQ(s.mA1, -2.0 * (1.0 - W2) / n);
+    EXPECT_EQ(s.mA2, (1.0 + W2 - A) / n);
+  }
+}
+
 TEST(BiQuadSection, ShelvesReachTheirGainAndZeroDbShelvesPass)
 {
   struct Case { int type; double f0, Q, g, rate, fLow, fHigh; };
