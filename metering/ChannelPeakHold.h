@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cfloat>
 
 // Per-channel hold and falling bar value for the meter bars.
 // Plain record: the owning meter sets it up and clears it.
@@ -16,7 +17,10 @@ struct ChannelPeakHold
     if (level > mHold.load(std::memory_order_relaxed))
       mHold.store(level, std::memory_order_relaxed);
     const double bar = mBar.load(std::memory_order_relaxed);
-    mBar.store(level > bar ? level : bar / mBarRelease, std::memory_order_relaxed);
+    double next = level > bar ? level : bar / mBarRelease;
+    // A falling bar never reaches 0 by division and would stay subnormal, slow on every sample.
+    if (next < DBL_MIN) next = 0.0;
+    mBar.store(next, std::memory_order_relaxed);
   }
 
   void Reset()

@@ -292,6 +292,20 @@ TEST(PeakHold, BarFollowsRisesAtOnceAndAnEqualLevelReleases)
   EXPECT_EQ(h.mHold, 0.8);
 }
 
+TEST(PeakHold, BarFallsToZeroInsteadOfStayingSubnormal)
+{
+  ChannelPeakHold h{};
+  h.Init(48000.0);
+  h.Update(1.0);
+  // About 180 s of silence: 40 dB per second takes the bar far below the smallest normal double.
+  for (int i = 0; i < 48000 * 180; ++i)
+    h.Update(0.0);
+  const double bar = h.mBar.load();
+  EXPECT_EQ(bar, 0.0) << "the bar stayed at " << bar;
+  EXPECT_NE(std::fpclassify(bar), FP_SUBNORMAL);
+  EXPECT_EQ(h.mHold.load(), 1.0);
+}
+
 TEST(BlockCopy, CopiesEachChannelAtTheOffsetAndSkipsMissingBuffers)
 {
   double a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8};
