@@ -37,6 +37,14 @@ int KindOf(int type)
   return type == 1 ? 1 : type == 5 ? 2 : 0;
 }
 
+// Time per sample frame, read from the counter "per_frame".
+void CountPerFrame(benchmark::State& state)
+{
+  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kFrames),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
+}
+
 void BM_RMSMeterWithWeighting(benchmark::State& state)
 {
   const int type = static_cast<int>(state.range(0));
@@ -69,9 +77,7 @@ void BM_RMSMeterWithWeighting(benchmark::State& state)
     benchmark::DoNotOptimize(meter->mMomentaryMS.load());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
-  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kFrames),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+  CountPerFrame(state);
   static const char* const kNames[] = {"---", "BS1770", "Leq(A)", "Leq(B)", "Leq(C)", "Leq(M)", "Leq(A)+3"};
   state.SetLabel(kNames[type]);
 }
@@ -94,9 +100,7 @@ void BM_WeightingFiltersOnly(benchmark::State& state)
         acc += filters[k].Process(s[k]);
     benchmark::DoNotOptimize(acc);
   }
-  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kFrames),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+  CountPerFrame(state);
 }
 BENCHMARK(BM_WeightingFiltersOnly)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
@@ -109,9 +113,7 @@ void BM_Libebur128SixChannels(benchmark::State& state)
   for (auto _ : state)
     ebur128_add_frames_double(st, sig.data(), kFrames);
   ebur128_destroy(&st);
-  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kFrames),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+  CountPerFrame(state);
 }
 BENCHMARK(BM_Libebur128SixChannels)->Unit(benchmark::kMicrosecond);
 } // namespace

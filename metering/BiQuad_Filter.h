@@ -33,30 +33,33 @@ public:
   int mType;
   double mB0, mB1, mB2;
   double mA0, mA1, mA2;
+
+private:
+  // One step of the recursion with an input that already carries its guard.
+  inline double Tick(double in);
 };
 
-inline double BiQuad_Filter::Process(double v)
+inline double BiQuad_Filter::Tick(double in)
 {
   double* s = mState;
-  v += kGuard;
-  const double y = (mB0 * v + mB1 * s[0] + mB2 * s[1] - mA1 * s[3] - mA2 * s[4]) / mA0 + kGuard;
+  const double y = (mB0 * in + mB1 * s[0] + mB2 * s[1] - mA1 * s[3] - mA2 * s[4]) / mA0 + kGuard;
   s[1] = s[0];
-  s[0] = v;
-  s[2] = v;
+  s[0] = in;
+  s[2] = in;
   s[4] = s[3];
   s[3] = y;
   s[5] = y;
+  return y;
+}
+
+inline double BiQuad_Filter::Process(double v)
+{
+  const double y = Tick(v + kGuard);
   if (mType != 1)
     return y;
 
   // Second half of the doubled rate: the stuffed zero (plus its guard).
-  const double y2 = (mB0 * kGuard + mB1 * s[0] + mB2 * s[1] - mA1 * s[3] - mA2 * s[4]) / mA0 + kGuard;
-  s[1] = s[0];
-  s[0] = kGuard;
-  s[2] = kGuard;
-  s[4] = s[3];
-  s[3] = y2;
-  s[5] = y2;
+  const double y2 = Tick(kGuard);
   // Zero stuffing halves the level; the factor 2 gives unity gain at DC.
   return 2.0 * y2;
 }
