@@ -1,25 +1,23 @@
 // Per-frame cost of the EBU meter (5.1, every reading on), of the true-peak detector at each
 // oversampling factor, and of libebur128 with every mode on, on the same 5.1 signal.
-#include "EBUMM6.h"
-#include "ISPD_ITU.h"
-#include "LoudnessMath.h"
-
 #include <benchmark/benchmark.h>
-#include "Ebur128Reference.h"
 
 #include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
-namespace
-{
+#include "EBUMM6.h"
+#include "Ebur128Reference.h"
+#include "ISPD_ITU.h"
+#include "LoudnessMath.h"
+
+namespace {
 constexpr double kRate = 48000.0;
 constexpr size_t kChunk = 4800;  // frames per iteration: one 100 ms block's worth
 
 // 20 s of programme-like 5.1: filtered noise per channel under a slowly changing level.
-const std::vector<double>& Signal()
-{
+const std::vector<double>& Signal() {
   static const std::vector<double> x = [] {
     const size_t frames = static_cast<size_t>(20 * kRate);
     std::vector<double> v(frames * 6);
@@ -27,12 +25,10 @@ const std::vector<double>& Signal()
     std::normal_distribution<double> white(0.0, 1.0);
     double lp[6] = {};
     const double cutoff[6] = {0.2, 0.25, 0.35, 0.01, 0.08, 0.1};
-    for (size_t n = 0; n < frames; ++n)
-    {
+    for (size_t n = 0; n < frames; ++n) {
       const double t = n / kRate;
       const double gain = 0.05 * (1.2 + std::sin(2.0 * M_PI * 0.13 * t)) * (0.6 + 0.4 * std::sin(2.0 * M_PI * 4.3 * t));
-      for (int c = 0; c < 6; ++c)
-      {
+      for (int c = 0; c < 6; ++c) {
         lp[c] += cutoff[c] * (white(gen) - lp[c]);
         v[n * 6 + c] = gain * lp[c];
       }
@@ -42,22 +38,18 @@ const std::vector<double>& Signal()
   return x;
 }
 
-void SetFramesProcessed(benchmark::State& state)
-{
+void SetFramesProcessed(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChunk));
   state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations() * kChunk) * 1e-9,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void RunMeter(benchmark::State& state, EBUMM6& m)
-{
+void RunMeter(benchmark::State& state, EBUMM6& m) {
   const std::vector<double>& x = Signal();
   const size_t frames = x.size() / 6;
   size_t pos = 0;
-  for (auto _ : state)
-  {
-    for (size_t i = 0; i < kChunk; ++i)
-    {
+  for (auto _ : state) {
+    for (size_t i = 0; i < kChunk; ++i) {
       const double* f = &x[(pos + i) * 6];
       m.Process_M1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1);
       m.Process1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1, 1);
@@ -70,16 +62,14 @@ void RunMeter(benchmark::State& state, EBUMM6& m)
 
 // Fills both integrators as after an hour of programme: 36000 stored blocks each, wrapped,
 // so every block recomputes from a full store.
-void FillStores(EBUMM6& m)
-{
+void FillStores(EBUMM6& m) {
   std::mt19937 gen(3);
   std::normal_distribution<double> lufs(-23.0, 4.0);
   RMSInt& il = m.mIntegrated;
   LRA& lra = m.mRange;
   il.mSum = 0.0;
   lra.mSum = 0.0;
-  for (int i = 0; i < 36000; ++i)
-  {
+  for (int i = 0; i < 36000; ++i) {
     const double ms = std::exp((lufs(gen) + 0.691) / 4.342944819);
     il.mBuffer[i] = ms;
     il.mBlockLoudness[i] = MeanSquareToLoudness(ms);
@@ -95,16 +85,14 @@ void FillStores(EBUMM6& m)
   lra.mUngated = MeanSquareToLoudness(lra.mSum / 36000);
 }
 
-void BM_EBUMM6_51(benchmark::State& state)
-{
+void BM_EBUMM6_51(benchmark::State& state) {
   std::unique_ptr<EBUMM6> m(new EBUMM6());
   m->Init(kRate);
   RunMeter(state, *m);
 }
 BENCHMARK(BM_EBUMM6_51);
 
-void BM_EBUMM6_51_FullStores(benchmark::State& state)
-{
+void BM_EBUMM6_51_FullStores(benchmark::State& state) {
   std::unique_ptr<EBUMM6> m(new EBUMM6());
   m->Init(kRate);
   FillStores(*m);
@@ -112,18 +100,15 @@ void BM_EBUMM6_51_FullStores(benchmark::State& state)
 }
 BENCHMARK(BM_EBUMM6_51_FullStores);
 
-void BM_ISPD_ITU(benchmark::State& state)
-{
+void BM_ISPD_ITU(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
   ISPD_ITU d{};
   d.Init(rate);
   const std::vector<double>& x = Signal();
   const size_t frames = x.size() / 6;
   size_t pos = 0;
-  for (auto _ : state)
-  {
-    for (size_t i = 0; i < kChunk; ++i)
-      d.Process(x[(pos + i) * 6]);
+  for (auto _ : state) {
+    for (size_t i = 0; i < kChunk; ++i) d.Process(x[(pos + i) * 6]);
     pos = (pos + kChunk) % frames;
     benchmark::DoNotOptimize(d.mPeak);
   }
@@ -134,25 +119,21 @@ BENCHMARK(BM_ISPD_ITU)->Arg(48000)->Arg(96000)->Arg(192000);
 
 // libebur128 fed the same frames in the same chunks; queryEvery100ms also asks it for every
 // reading once per chunk, as often as the EBU meter renews its block readings.
-void RunReference(benchmark::State& state, bool query)
-{
+void RunReference(benchmark::State& state, bool query) {
   ebur128_state* st = MakeEbur128Reference51(kRate);
   const std::vector<double>& x = Signal();
   const size_t frames = x.size() / 6;
   size_t pos = 0;
   double v;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     ebur128_add_frames_double(st, &x[pos * 6], kChunk);
     pos = (pos + kChunk) % frames;
-    if (query)
-    {
+    if (query) {
       ebur128_loudness_momentary(st, &v);
       ebur128_loudness_shortterm(st, &v);
       ebur128_loudness_global(st, &v);
       ebur128_loudness_range(st, &v);
-      for (unsigned c = 0; c < 6; ++c)
-        ebur128_prev_true_peak(st, c, &v);
+      for (unsigned c = 0; c < 6; ++c) ebur128_prev_true_peak(st, c, &v);
       benchmark::DoNotOptimize(v);
     }
   }
@@ -165,6 +146,6 @@ BENCHMARK(BM_libebur128_51);
 
 void BM_libebur128_51_QueryEvery100ms(benchmark::State& state) { RunReference(state, true); }
 BENCHMARK(BM_libebur128_51_QueryEvery100ms);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -2,9 +2,6 @@
 // audio path runs it: holds, peaks and true peaks of the six inputs, each input
 // through its own weighting filter, then the loudness of the "6 Ch." set.
 // libebur128 on the same six channels is timed alongside for comparison.
-#include "RMSMM6.h"
-#include "W_Filter.h"
-
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
@@ -12,41 +9,35 @@
 #include <random>
 #include <vector>
 
-namespace
-{
+#include "RMSMM6.h"
+#include "W_Filter.h"
+
+namespace {
 constexpr double kRate = 48000.0;
 constexpr size_t kFrames = 48000;  // one second, replayed
 
 // Six channels of noise at about -20 dBFS, interleaved.
-const std::vector<double>& Signal()
-{
+const std::vector<double>& Signal() {
   static const std::vector<double> s = [] {
     std::vector<double> v(kFrames * 6);
     std::mt19937 gen(1);
     std::uniform_real_distribution<double> d(-0.17, 0.17);
-    for (double& x : v)
-      x = d(gen);
+    for (double& x : v) x = d(gen);
     return v;
   }();
   return s;
 }
 
 // The weighting kind the audio path passes for a filter type.
-int KindOf(int type)
-{
-  return type == 1 ? 1 : type == 5 ? 2 : 0;
-}
+int KindOf(int type) { return type == 1 ? 1 : type == 5 ? 2 : 0; }
 
 // Time per sample frame, read from the counter "per_frame".
-void CountPerFrame(benchmark::State& state)
-{
-  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kFrames),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+void CountPerFrame(benchmark::State& state) {
+  state.counters["per_frame"] = benchmark::Counter(
+      static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_RMSMeterWithWeighting(benchmark::State& state)
-{
+void BM_RMSMeterWithWeighting(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
   const int kind = KindOf(type);
   const int set = RMS_CH_6;
@@ -58,20 +49,16 @@ void BM_RMSMeterWithWeighting(benchmark::State& state)
   meter->Reset();
   meter->mMeterMode = RMS_MODE_SUM;
   W_Filter filters[6];
-  for (W_Filter& f : filters)
-    f.Init(type, kRate);
+  for (W_Filter& f : filters) f.Init(type, kRate);
 
   const std::vector<double>& sig = Signal();
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     const double* s = sig.data();
-    for (size_t n = 0; n < kFrames; ++n, s += 6)
-    {
+    for (size_t n = 0; n < kFrames; ++n, s += 6) {
       meter->Process_M(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, set);
       meter->Process_Peak(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, set);
       double w[6];
-      for (int k = 0; k < 6; ++k)
-        w[k] = filters[k].Process(s[k]);
+      for (int k = 0; k < 6; ++k) w[k] = filters[k].Process(s[k]);
       meter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, set, kind);
     }
     benchmark::DoNotOptimize(meter->mMomentaryMS.load());
@@ -84,20 +71,16 @@ void BM_RMSMeterWithWeighting(benchmark::State& state)
 BENCHMARK(BM_RMSMeterWithWeighting)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 // Only the six weighting filters, to separate their share.
-void BM_WeightingFiltersOnly(benchmark::State& state)
-{
+void BM_WeightingFiltersOnly(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
   W_Filter filters[6];
-  for (W_Filter& f : filters)
-    f.Init(type, kRate);
+  for (W_Filter& f : filters) f.Init(type, kRate);
   const std::vector<double>& sig = Signal();
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     const double* s = sig.data();
     double acc = 0.0;
     for (size_t n = 0; n < kFrames; ++n, s += 6)
-      for (int k = 0; k < 6; ++k)
-        acc += filters[k].Process(s[k]);
+      for (int k = 0; k < 6; ++k) acc += filters[k].Process(s[k]);
     benchmark::DoNotOptimize(acc);
   }
   CountPerFrame(state);
@@ -105,17 +88,15 @@ void BM_WeightingFiltersOnly(benchmark::State& state)
 BENCHMARK(BM_WeightingFiltersOnly)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 // libebur128, six channels, momentary, integrated and true peak, fed per block.
-void BM_Libebur128SixChannels(benchmark::State& state)
-{
-  ebur128_state* st = ebur128_init(6, static_cast<unsigned long>(kRate),
-                                   EBUR128_MODE_M | EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+void BM_Libebur128SixChannels(benchmark::State& state) {
+  ebur128_state* st =
+      ebur128_init(6, static_cast<unsigned long>(kRate), EBUR128_MODE_M | EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
   const std::vector<double>& sig = Signal();
-  for (auto _ : state)
-    ebur128_add_frames_double(st, sig.data(), kFrames);
+  for (auto _ : state) ebur128_add_frames_double(st, sig.data(), kFrames);
   ebur128_destroy(&st);
   CountPerFrame(state);
 }
 BENCHMARK(BM_Libebur128SixChannels)->Unit(benchmark::kMicrosecond);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

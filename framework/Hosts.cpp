@@ -13,6 +13,7 @@ struct HostName {
 };
 
 // Order decides overlapping names ("cubase" before "nuendo", "logic" before "digital").
+// clang-format off
 const HostName kHostNames[] = {
     {"cubase", HOST_CUBASE},
     {"reaper", HOST_REAPER},
@@ -42,6 +43,7 @@ const HostName kHostNames[] = {
     {"reason", HOST_REASON},
     {"gwvst", HOST_GWVST},
 };
+// clang-format on
 
 const int kHostNameBufferSize = 256;
 
@@ -93,8 +95,7 @@ void FormatTimeStamp(time_t when, char* out) {
   }
   int absOffset = offset < 0 ? -offset : offset;
   size_t len = std::strlen(text);
-  std::snprintf(text + len, sizeof(text) - len, "%s%02d%02d", offset < 0 ? "-" : "+", absOffset / 60,
-                absOffset % 60);
+  std::snprintf(text + len, sizeof(text) - len, "%s%02d%02d", offset < 0 ? "-" : "+", absOffset / 60, absOffset % 60);
   std::memcpy(out, text, sizeof(text));
 }
 

@@ -44,8 +44,7 @@ void IParam::InitEnum(const char* name, int defaultValue, int nEnums, const char
   mShape = 1.0;
 }
 
-void IParam::InitInt(const char* name, int defaultValue, int minVal, int maxVal, const char* label,
-                     const char* group) {
+void IParam::InitInt(const char* name, int defaultValue, int minVal, int maxVal, const char* label, const char* group) {
   InitCommon(PARAM_KIND_INT, name, defaultValue, label, group);
   mMin = minVal;
   mMax = std::fmax(static_cast<double>(maxVal), static_cast<double>(minVal) + 1.0);

@@ -106,8 +106,7 @@ void IPlugBase::SetHost(const char* hostName, int version) {
   mHostVersion = version;
   char versionText[64];
   std::snprintf(versionText, sizeof(versionText), "v%d.%d.%d", version >> 16, (version >> 8) & 255, version & 255);
-  Trace(TRACE_ARGS, "host_%sknown:%s:%s", mHost == HOST_UNKNOWN ? "un" : "", hostName ? hostName : "",
-        versionText);
+  Trace(TRACE_ARGS, "host_%sknown:%s:%s", mHost == HOST_UNKNOWN ? "un" : "", hostName ? hostName : "", versionText);
 }
 
 void IPlugBase::SetInputChannelConnections(int idx, int n, bool connected) {

@@ -23,7 +23,7 @@ class IPlugBase {
  public:
   struct InChannel {
     bool mConnected = false;
-    double** mSlot = nullptr;  // this record's entry of mInputPointers
+    double** mSlot = nullptr;            // this record's entry of mInputPointers
     const float* mHostBuffer = nullptr;  // the host block being read, between attach and process
     WDL_TypedBuf<double> mScratch;
     WDL_String mLabel;

@@ -24,9 +24,7 @@ float ToSingle(double value) {
   return static_cast<float>(value);
 }
 
-bool IsIntegralKind(int kind) {
-  return kind == PARAM_KIND_BOOL || kind == PARAM_KIND_INT || kind == PARAM_KIND_ENUM;
-}
+bool IsIntegralKind(int kind) { return kind == PARAM_KIND_BOOL || kind == PARAM_KIND_INT || kind == PARAM_KIND_ENUM; }
 
 IPreset* NewEmptyPreset(int idx) {
   IPreset* preset = new IPreset;

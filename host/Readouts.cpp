@@ -72,9 +72,7 @@ std::vector<Readout> RMSReadouts(Vexlora3* plug) {
   const double peakOffset = m->mPeakOffsetDb.load();
   // The level readouts read "-inf" at or below -144 minus the reference, relative or not.
   const double floor = SILENCE_DB - refLevel;
-  auto level = [&](double meanSquare) {
-    return Level(Round01(Db(std::sqrt(meanSquare))) + levelOffset, floor, ref);
-  };
+  auto level = [&](double meanSquare) { return Level(Round01(Db(std::sqrt(meanSquare))) + levelOffset, floor, ref); };
   const double peak = Round01(Db(m->mPeakMax.load())) + peakOffset;
   const double tp = Round01(Db(LargestTruePeak(m->mTruePeak))) + peakOffset;
   const double crest = m->GetCrestVal_db();

@@ -135,7 +135,8 @@ long ParameterControl(DigiHostInstance* instance, const std::string& name) {
 }
 
 void ApplyPreset(Vexlora3* plug, const std::string& name) {
-  const int factoryPresets = plug->mFactoryPresetCount < plug->GetNPresets() ? plug->mFactoryPresetCount : plug->GetNPresets();
+  const int factoryPresets =
+      plug->mFactoryPresetCount < plug->GetNPresets() ? plug->mFactoryPresetCount : plug->GetNPresets();
   for (int i = 0; i < factoryPresets; ++i) {
     if (name == plug->GetPresetName(i)) {
       // As the editor's preset menu restores a factory preset.
@@ -174,8 +175,7 @@ int Run(const Options& options) {
     if (type.fNumInputs == channels && type.fNumOutputs == channels) typeID = type.fTypeID;
   }
   if (!typeID) {
-    throw Failure{options.file + " has " + std::to_string(channels) +
-                      " channels; the plug-in takes 1, 2, 4, 5 or 6",
+    throw Failure{options.file + " has " + std::to_string(channels) + " channels; the plug-in takes 1, 2, 4, 5 or 6",
                   1};
   }
   DigiHostInstance* instance = engine.CreateInstance(typeID, format.samplerate, options.block, &error);
@@ -218,7 +218,8 @@ int Run(const Options& options) {
     const sf_count_t n = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(block));
     if (n <= 0) break;
     for (sf_count_t s = 0; s < n; ++s) {
-      for (int c = 0; c < channels; ++c) in[static_cast<size_t>(c)][static_cast<size_t>(s)] = interleaved[static_cast<size_t>(s) * channels + c];
+      for (int c = 0; c < channels; ++c)
+        in[static_cast<size_t>(c)][static_cast<size_t>(s)] = interleaved[static_cast<size_t>(s) * channels + c];
     }
     instance->Render(ins.data(), outs.data(), static_cast<int>(n));
     if (csv) {
@@ -234,7 +235,8 @@ int Run(const Options& options) {
   }
   engine.Stop();
 
-  for (const Readout& r : ActiveReadouts(plug)) std::printf("%s %s %s\n", r.name.c_str(), r.text.c_str(), r.unit.c_str());
+  for (const Readout& r : ActiveReadouts(plug))
+    std::printf("%s %s %s\n", r.name.c_str(), r.text.c_str(), r.unit.c_str());
 
   if (csv) {
     std::fprintf(csv, "time,parameter,value\n");

@@ -2,14 +2,12 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 const double kPi = 3.14159265358979323846;
 
 // Bandwidth correction of the band-pass design against the sample-rate ratio
 // r = f / rate; each later bracket that holds replaces the value.
-double BandwidthCorrection(double r)
-{
+double BandwidthCorrection(double r) {
   double k = 1.0;
   if (r > 0.125) k = (r - 0.125) * 0.8000000000000007 + 1.0;
   if (r > 0.25) k = (r - 0.25) * 2.7272727272727257 + 1.1;
@@ -21,21 +19,17 @@ double BandwidthCorrection(double r)
   if (r > 0.5) k = 0.75;
   return k;
 }
-} // namespace
+}  // namespace
 
-void BiQuad_Filter::ClearState()
-{
-  for (double& s : mState)
-    s = 0.0;
+void BiQuad_Filter::ClearState() {
+  for (double& s : mState) s = 0.0;
 }
 
-void BiQuad_Filter::Init(int type, double f, double Q, double gainDb, double sampleRate)
-{
+void BiQuad_Filter::Init(int type, double f, double Q, double gainDb, double sampleRate) {
   ClearState();
   mType = type;
 
-  if (f > sampleRate / 2.0)
-    f = sampleRate / 2.0 - 1.0;
+  if (f > sampleRate / 2.0) f = sampleRate / 2.0 - 1.0;
 
   const double w = 2.0 * kPi * f / sampleRate;
   const double wd = (type == 1) ? w / 2.0 : w;
@@ -44,9 +38,8 @@ void BiQuad_Filter::Init(int type, double f, double Q, double gainDb, double sam
   const double A = std::pow(10.0, gainDb / 40.0);
   const double sqrtA2alpha = 2.0 * std::sqrt(A) * alpha;
 
-  switch (type)
-  {
-    case 0: // high-pass
+  switch (type) {
+    case 0:  // high-pass
       mB0 = (1.0 + c) / 2.0;
       mB1 = -(1.0 + c);
       mB2 = (1.0 + c) / 2.0;
@@ -55,7 +48,7 @@ void BiQuad_Filter::Init(int type, double f, double Q, double gainDb, double sam
       mA2 = 1.0 - alpha;
       break;
 
-    case 1: // low-pass at twice the rate
+    case 1:  // low-pass at twice the rate
       mB0 = (1.0 - c) / 2.0;
       mB1 = 1.0 - c;
       mB2 = (1.0 - c) / 2.0;
@@ -64,10 +57,10 @@ void BiQuad_Filter::Init(int type, double f, double Q, double gainDb, double sam
       mA2 = 1.0 - alpha;
       break;
 
-    case 2: // peaking design with prescribed Nyquist gain, G0 = 0, G = 1, GB = 1/sqrt(2)
+    case 2:  // peaking design with prescribed Nyquist gain, G0 = 0, G = 1, GB = 1/sqrt(2)
     {
       const double GB2 = 0.5000000000000001;
-      const double F = 0.4999999999999999; // 1 - GB^2
+      const double F = 0.4999999999999999;  // 1 - GB^2
       const double w0 = w;
       const double r = f / sampleRate;
       const double Dw = 2.0 * std::atan(std::sin(w0 / 2.0) / Q) * BandwidthCorrection(r);
@@ -95,7 +88,7 @@ void BiQuad_Filter::Init(int type, double f, double Q, double gainDb, double sam
       break;
     }
 
-    case 4: // low shelf
+    case 4:  // low shelf
       mB0 = A * ((A + 1.0) - (A - 1.0) * c + sqrtA2alpha);
       mB1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * c);
       mB2 = A * ((A + 1.0) - (A - 1.0) * c - sqrtA2alpha);
@@ -105,7 +98,7 @@ void BiQuad_Filter::Init(int type, double f, double Q, double gainDb, double sam
       break;
 
     case 5:
-    case 6: // high shelf
+    case 6:  // high shelf
       mB0 = A * ((A + 1.0) + (A - 1.0) * c + sqrtA2alpha);
       mB1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * c);
       mB2 = A * ((A + 1.0) + (A - 1.0) * c - sqrtA2alpha);
@@ -114,7 +107,7 @@ void BiQuad_Filter::Init(int type, double f, double Q, double gainDb, double sam
       mA2 = (A + 1.0) - (A - 1.0) * c - sqrtA2alpha;
       break;
 
-    default: // no such design: pass the input through
+    default:  // no such design: pass the input through
       mB0 = 1.0;
       mB1 = 0.0;
       mB2 = 0.0;

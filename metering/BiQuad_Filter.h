@@ -12,9 +12,8 @@
 //   2    band-pass with prescribed Nyquist gain (peak 1 at f, gain G1 at Nyquist)
 //   4    low shelf (gainDb)
 //   5, 6 high shelf (gainDb)
-class BiQuad_Filter
-{
-public:
+class BiQuad_Filter {
+ public:
   // Tiny constant added to every section's input and output, so the recursion
   // never runs into denormal numbers in silence.
   static constexpr double kGuard = 1e-24;
@@ -34,13 +33,12 @@ public:
   double mB0, mB1, mB2;
   double mA0, mA1, mA2;
 
-private:
+ private:
   // One step of the recursion with an input that already carries its guard.
   inline double Tick(double in);
 };
 
-inline double BiQuad_Filter::Tick(double in)
-{
+inline double BiQuad_Filter::Tick(double in) {
   double* s = mState;
   const double y = (mB0 * in + mB1 * s[0] + mB2 * s[1] - mA1 * s[3] - mA2 * s[4]) / mA0 + kGuard;
   s[1] = s[0];
@@ -52,11 +50,9 @@ inline double BiQuad_Filter::Tick(double in)
   return y;
 }
 
-inline double BiQuad_Filter::Process(double v)
-{
+inline double BiQuad_Filter::Process(double v) {
   const double y = Tick(v + kGuard);
-  if (mType != 1)
-    return y;
+  if (mType != 1) return y;
 
   // Second half of the doubled rate: the stuffed zero (plus its guard).
   const double y2 = Tick(kGuard);

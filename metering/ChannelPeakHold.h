@@ -6,16 +6,13 @@
 // Per-channel hold and falling bar value for the meter bars.
 // Plain record: the owning meter sets it up and clears it.
 // mHold and mBar are read by the editor without a lock, hence atomic (relaxed).
-struct ChannelPeakHold
-{
+struct ChannelPeakHold {
   // mBarRelease = 10^(2 / rate): the bar falls by 40 dB per second. Clears hold and bar.
   void Init(double sampleRate);
 
   // Per-sample update with a level of at least 0.
-  inline void Update(double level)
-  {
-    if (level > mHold.load(std::memory_order_relaxed))
-      mHold.store(level, std::memory_order_relaxed);
+  inline void Update(double level) {
+    if (level > mHold.load(std::memory_order_relaxed)) mHold.store(level, std::memory_order_relaxed);
     const double bar = mBar.load(std::memory_order_relaxed);
     double next = level > bar ? level : bar / mBarRelease;
     // A falling bar never reaches 0 by division and would stay subnormal, slow on every sample.
@@ -23,8 +20,7 @@ struct ChannelPeakHold
     mBar.store(next, std::memory_order_relaxed);
   }
 
-  void Reset()
-  {
+  void Reset() {
     mHold.store(0.0, std::memory_order_relaxed);
     mBar.store(0.0, std::memory_order_relaxed);
   }

@@ -1,17 +1,14 @@
 #include "EBUMM6.h"
 
-namespace
-{
+namespace {
 template <typename T>
-void FreeArray(T*& p)
-{
+void FreeArray(T*& p) {
   delete[] p;
   p = nullptr;
 }
-} // namespace
+}  // namespace
 
-EBUMM6::~EBUMM6()
-{
+EBUMM6::~EBUMM6() {
   FreeArray(mMomentary.mBuffer);
   FreeArray(mShortTerm.mBuffer);
   FreeArray(mIntegrated.mBuffer);
@@ -23,12 +20,10 @@ EBUMM6::~EBUMM6()
   FreeArray(mRange.mBlockLoudness);
 }
 
-void EBUMM6::Init(double sampleRate)
-{
+void EBUMM6::Init(double sampleRate) {
   KFilterStage shelf, highPass;
   KFilterStage::Design(shelf, highPass, sampleRate);
-  for (int c = 0; c < 6; ++c)
-  {
+  for (int c = 0; c < 6; ++c) {
     mKShelf[c] = shelf;
     mKHighPass[c] = highPass;
     mKShelf[c].ClearState();
@@ -39,15 +34,12 @@ void EBUMM6::Init(double sampleRate)
   mShortTerm.Init(3000.0, 1.0 - 100.0 / 3000.0, sampleRate);
   mIntegrated.Init(36000);
   mRange.Init(36000);
-  for (int c = 0; c < 6; ++c)
-    mChannelPeak[c].Init(sampleRate);
+  for (int c = 0; c < 6; ++c) mChannelPeak[c].Init(sampleRate);
   Reset();
 }
 
-void EBUMM6::Reset()
-{
-  for (int c = 0; c < 6; ++c)
-  {
+void EBUMM6::Reset() {
+  for (int c = 0; c < 6; ++c) {
     mTruePeak[c].Reset();
     mKShelf[c].ClearState();
     mKHighPass[c].ClearState();
@@ -59,33 +51,27 @@ void EBUMM6::Reset()
   mRange.Reset();
 }
 
-void EBUMM6::Process_M1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig)
-{
+void EBUMM6::Process_M1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};
   const int used = ebu::kChannelsUsed[ebu::ClampConfig(channelConfig)];
-  for (int c = 0; c < used; ++c)
-  {
+  for (int c = 0; c < used; ++c) {
     mTruePeak[c].Process(x[c]);
     mChannelPeak[c].Update(mTruePeak[c].mPeak);
   }
 }
 
 void EBUMM6::Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig,
-                      int integrate)
-{
+                      int integrate) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
   double y[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  for (int c = 0; c < used; ++c)
-    y[c] = mKHighPass[c].Process(mKShelf[c].Process(x[c]));
+  for (int c = 0; c < used; ++c) y[c] = mKHighPass[c].Process(mKShelf[c].Process(x[c]));
 
   // Both windows see the same weighted sum.
   const double s = RMS_MS::WeightedSum(y, cfg);
   const int momentaryBlock = mMomentary.ProcessSum(s);
   const int shortTermBlock = mShortTerm.ProcessSum(s);
-  if (momentaryBlock && integrate)
-    mIntegrated.Process(mMomentary.mValue.load(std::memory_order_relaxed));
-  if (shortTermBlock && integrate)
-    mRange.Process(mShortTerm.mValue.load(std::memory_order_relaxed));
+  if (momentaryBlock && integrate) mIntegrated.Process(mMomentary.mValue.load(std::memory_order_relaxed));
+  if (shortTermBlock && integrate) mRange.Process(mShortTerm.mValue.load(std::memory_order_relaxed));
 }

@@ -8,8 +8,7 @@
 #include "RMS_MS.h"
 
 // Channel configurations of the EBU meter ("EBU Channel Config").
-enum EEBUChannelConfig
-{
+enum EEBUChannelConfig {
   EBU_CH_1_0 = 0,
   EBU_CH_2_0 = 1,
   EBU_CH_4_0 = 2,
@@ -22,9 +21,8 @@ enum EEBUChannelConfig
 // integrated loudness and loudness range.
 // Plain class: the owner creates it with null buffers (value-initialised) and calls Init;
 // the destructor frees the buffers.
-class EBUMM6
-{
-public:
+class EBUMM6 {
+ public:
   ~EBUMM6();
 
   // Builds everything for the rate and resets; may be called again (buffers are renewed).
@@ -37,8 +35,7 @@ public:
   void Process_M1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig);
 
   // Loudness for one multichannel sample; the integrators take blocks only while integrate != 0.
-  void Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig,
-                int integrate);
+  void Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig, int integrate);
 
   ISPD_ITU mTruePeak[6];
   KFilterStage mKShelf[6];

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 // ITU-R BS.1770 Annex 2, 4x interpolation: entry 4k + p is coefficient k of phase p.
+// clang-format off
 const double kTaps4x[48] = {
    0.0017089843750, -0.0291748046875, -0.0189208984375, -0.0083007812500,
    0.0109863281250,  0.0292968750000,  0.0330810546875,  0.0148925781250,
@@ -19,8 +19,10 @@ const double kTaps4x[48] = {
    0.0148925781250,  0.0330810546875,  0.0292968750000,  0.0109863281250,
   -0.0083007812500, -0.0189208984375, -0.0291748046875,  0.0017089843750,
 };
+// clang-format on
 
 // 2x interpolation; symmetric, so the second half mirrors the first.
+// clang-format off
 const double kTaps2xHalf[24] = {
   -0.012421945913447892, -0.024823832091983064, 0.019434940547226703, 0.014052821368491314,
   -0.018333256940687492, -0.022660521518825905, 0.02611513759705972,  0.0296900702193718,
@@ -29,112 +31,89 @@ const double kTaps2xHalf[24] = {
   -0.10695736031990728,  -0.12683668373336432,  0.1539508183818843,   0.19181534789583438,
   -0.25100243289004,     -0.35544951153620047,  0.5975877215058337,   1.7995978372665244,
 };
+// clang-format on
 
-double SumOf(const double* taps)
-{
+double SumOf(const double* taps) {
   double sum = 0.0;
-  for (int i = 0; i < 48; ++i)
-    sum += taps[i];
+  for (int i = 0; i < 48; ++i) sum += taps[i];
   return sum;
 }
-} // namespace
+}  // namespace
 
-void ISPD_ITU::Init(double sampleRate)
-{
-  for (int i = 0; i < 48; ++i)
-    mTaps4x[i] = kTaps4x[i];
-  for (int i = 0; i < 24; ++i)
-  {
+void ISPD_ITU::Init(double sampleRate) {
+  for (int i = 0; i < 48; ++i) mTaps4x[i] = kTaps4x[i];
+  for (int i = 0; i < 24; ++i) {
     mTaps2x[i] = kTaps2xHalf[i];
     mTaps2x[47 - i] = kTaps2xHalf[i];
   }
   mTapCount = 48;
 
   const int r = static_cast<int>(sampleRate);
-  if (r <= 48000)
-  {
+  if (r <= 48000) {
     mFactor = 4;
     mActiveTaps = mTaps4x;
     mTapSum = SumOf(mTaps4x);
     mGain = 1.0 / mTapSum;
-  }
-  else if (r <= 96000)
-  {
+  } else if (r <= 96000) {
     mFactor = 2;
     mActiveTaps = mTaps2x;
     mTapSum = SumOf(mTaps2x);
     mGain = 1.0 / mTapSum;
-  }
-  else
-  {
+  } else {
     mFactor = 1;
-    mActiveTaps = mTaps2x; // not read
+    mActiveTaps = mTaps2x;  // not read
     mTapSum = 1.0;
     mGain = 1.0;
   }
   Reset();
 }
 
-void ISPD_ITU::Reset()
-{
-  for (int i = 0; i < 48; ++i)
-    mRing[i] = 0.0;
+void ISPD_ITU::Reset() {
+  for (int i = 0; i < 48; ++i) mRing[i] = 0.0;
   mRingPos = 0;
   mPeak = 0.0;
   mMaxPeak.store(0.0, std::memory_order_relaxed);
 }
 
-namespace
-{
+namespace {
 // All L phases of one input sample. Every phase reads only the phase-0 copies of the inputs
 // in the ring: phase i's tap s = 47 - i - m L meets entry (pos_i + s + 1) mod 48 with
 // pos_i = pos + i, which is (pos - m L) mod 48 for every i. So the L copies of the new input
 // are written first and the phases summed side by side, each in the order m = 0, 1, ...,
 // which keeps every product and every partial sum as the phase-by-phase form has them.
 template <int L>
-inline double PhasePeak(const double* h, double* ring, int& ringPos, double d)
-{
+inline double PhasePeak(const double* h, double* ring, int& ringPos, double d) {
   const int pos = ringPos;
-  for (int i = 0; i < L; ++i)
-    ring[pos + i] = d;
+  for (int i = 0; i < L; ++i) ring[pos + i] = d;
   double y[L];
-  for (int i = 0; i < L; ++i)
-    y[i] = 0.0;
+  for (int i = 0; i < L; ++i) y[i] = 0.0;
   int idx = pos;
-  for (int m = 0; m < 48 / L; ++m)
-  {
+  for (int m = 0; m < 48 / L; ++m) {
     const double v = ring[idx];
     const double* t = h + 47 - m * L;
-    for (int i = 0; i < L; ++i)
-      y[i] += t[-i] * v;
+    for (int i = 0; i < L; ++i) y[i] += t[-i] * v;
     idx = idx == 0 ? 48 - L : idx - L;
   }
   ringPos = pos + L == 48 ? 0 : pos + L;
   double c = 0.0;
-  for (int i = 0; i < L; ++i)
-  {
+  for (int i = 0; i < L; ++i) {
     const double a = std::fabs(y[i]);
     c = a > c ? a : c;
   }
   return c;
 }
-} // namespace
+}  // namespace
 
-void ISPD_ITU::Process(double x)
-{
+void ISPD_ITU::Process(double x) {
   const double ax = std::fabs(x);
   double v = ax;
-  if (mFactor == 4)
-  {
+  if (mFactor == 4) {
     const double c = PhasePeak<4>(mActiveTaps, mRing, mRingPos, 4 * x);
     v = c > ax ? c : ax;
-  }
-  else if (mFactor == 2)
-  {
+  } else if (mFactor == 2) {
     const double c = PhasePeak<2>(mActiveTaps, mRing, mRingPos, 2 * x);
     v = c > ax ? c : ax;
   }
   mPeak = mGain * v;
-  if (mPeak > mMaxPeak.load(std::memory_order_relaxed))
-    mMaxPeak.store(mPeak, std::memory_order_relaxed);
+  if (mPeak > mMaxPeak.load(std::memory_order_relaxed)) mMaxPeak.store(mPeak, std::memory_order_relaxed);
 }

@@ -8,9 +8,8 @@
 //
 // Plain class without constructor: the owner creates it zeroed and calls Init.
 // mMaxPeak is read by the editor without a lock, hence atomic (relaxed).
-class ISPD_ITU
-{
-public:
+class ISPD_ITU {
+ public:
   // Loads the tables and picks factor, table and gain for the rate; clears the state.
   void Init(double sampleRate);
 
@@ -20,15 +19,15 @@ public:
   // Clears ring, write position, mPeak and mMaxPeak; keeps tables, factor and gain.
   void Reset();
 
-  double mTaps4x[48];     // entry 4k + p: coefficient k of phase p
+  double mTaps4x[48];  // entry 4k + p: coefficient k of phase p
   double mTaps2x[48];
   const double* mActiveTaps;
   double mTapSum;
   double mGain;
   int mFactor;
   int mTapCount;
-  double mRing[48];       // last 48 values of the upsampled stream
+  double mRing[48];  // last 48 values of the upsampled stream
   int mRingPos;
-  double mPeak;           // true peak of the last input sample, gain applied
+  double mPeak;  // true peak of the last input sample, gain applied
   std::atomic<double> mMaxPeak;
 };

@@ -2,16 +2,14 @@
 
 // One second-order section of the BS.1770 K-weighting with its state.
 // Plain record: Design sets the coefficients, ClearState the history.
-struct KFilterStage
-{
+struct KFilterStage {
   // Bilinear-transform design of both K-weighting stages (high shelf, high-pass) for the rate.
   static void Design(KFilterStage& shelf, KFilterStage& highPass, double sampleRate);
 
   void ClearState() { x1 = x2 = y1 = y2 = 0.0; }
 
   // One sample; the tiny guards on input and output keep the recursion out of denormals.
-  inline double Process(double x)
-  {
+  inline double Process(double x) {
     x = x + 1e-25;
     double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
     y = y + 1e-25;
@@ -22,7 +20,7 @@ struct KFilterStage
     return y;
   }
 
-  double x1, x2;          // previous two inputs
-  double y1, y2;          // previous two outputs
+  double x1, x2;              // previous two inputs
+  double y1, y2;              // previous two outputs
   double b0, b1, b2, a1, a2;  // normalised coefficients, a0 = 1
 };

@@ -1,28 +1,24 @@
 #include "LRA.h"
 
-#include "LoudnessMath.h"
-
 #include <cmath>
 
-namespace
-{
+#include "LoudnessMath.h"
+
+namespace {
 // A small linear congruential generator; the sort's result does not depend on it.
-inline unsigned NextRandom(unsigned& state)
-{
+inline unsigned NextRandom(unsigned& state) {
   state = state * 1664525u + 1013904223u;
   return state >> 8;
 }
 
-inline void Swap(double& x, double& y)
-{
+inline void Swap(double& x, double& y) {
   const double t = x;
   x = y;
   y = t;
 }
-} // namespace
+}  // namespace
 
-void LRA::Init(int capacity)
-{
+void LRA::Init(int capacity) {
   mCapacity = capacity;
   delete[] mBuffer;
   delete[] mWork;
@@ -46,30 +42,25 @@ void LRA::Init(int capacity)
   Reset();
 }
 
-void LRA::Reset()
-{
-  for (int i = 0; i < mCapacity; ++i)
-  {
+void LRA::Reset() {
+  for (int i = 0; i < mCapacity; ++i) {
     mBuffer[i] = 0.0;
     mWork[i] = 0.0;
     mBlockLoudness[i] = 0.0;
   }
   if (mStackLo && mStackHi)
-    for (int i = 0; i < kStackSize; ++i)
-      mStackLo[i] = mStackHi[i] = 0;
+    for (int i = 0; i < kStackSize; ++i) mStackLo[i] = mStackHi[i] = 0;
   mRange.store(0.0, std::memory_order_relaxed);
   mSum = 0.0;
   mCount.store(0, std::memory_order_relaxed);
   mWrapped.store(0, std::memory_order_relaxed);
 }
 
-void LRA::Process(double x)
-{
+void LRA::Process(double x) {
   int count = mCount.load(std::memory_order_relaxed);
   const bool wrapped = mWrapped.load(std::memory_order_relaxed) != 0;
   const double lx = MeanSquareToLoudness(x);
-  if (lx >= mAbsGate)
-  {
+  if (lx >= mAbsGate) {
     mSum = mSum - mBuffer[count] + x;
     mBuffer[count] = x;
     mBlockLoudness[count] = lx;
@@ -77,20 +68,17 @@ void LRA::Process(double x)
     mUngated = MeanSquareToLoudness(mSum / (wrapped ? mCapacity : count));
   }
   const int n = wrapped ? mCapacity : count;
-  if (n > 0)
-  {
+  if (n > 0) {
     mThreshold = mUngated + mRelGate;
     // Copy and gate in one pass, on each block's stored loudness.
     int k = 0;
     const double threshold = mThreshold;
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
       mWork[k] = mBuffer[i];
       k += mBlockLoudness[i] >= threshold;
     }
     mGatedCount = k;
-    if (k > 0)
-    {
+    if (k > 0) {
       const int iLow = static_cast<int>(std::floor(mLowPercentile * (k - 1) / 100.0 + 0.5));
       const int iHigh = static_cast<int>(std::floor((k - 1) * mHighPercentile / 100.0 + 0.5));
       // Only the two percentile entries are read, so only their ranges are sorted.
@@ -101,21 +89,16 @@ void LRA::Process(double x)
       mRange.store(range > 0.0 ? range : 0.0, std::memory_order_relaxed);
     }
   }
-  if (count == mCapacity)
-  {
+  if (count == mCapacity) {
     count = 0;
     mWrapped.store(1, std::memory_order_relaxed);
   }
   mCount.store(count, std::memory_order_relaxed);
 }
 
-void LRA::Sort(double* a, int k)
-{
-  SortAround(a, k, -1, -1);
-}
+void LRA::Sort(double* a, int k) { SortAround(a, k, -1, -1); }
 
-void LRA::SortAround(double* a, int k, int want1, int want2)
-{
+void LRA::SortAround(double* a, int k, int want1, int want2) {
   const bool all = want1 < 0 && want2 < 0;
   unsigned seed = 0x9E3779B9u ^ static_cast<unsigned>(k);
   int* lo = mStackLo;
@@ -123,12 +106,10 @@ void LRA::SortAround(double* a, int k, int want1, int want2)
   lo[0] = 0;
   hi[0] = k;
   int i = 0;
-  while (i >= 0)
-  {
+  while (i >= 0) {
     const int b = lo[i];
     const int e = hi[i] - 1;
-    if (b >= e || !(all || (want1 >= b && want1 <= e) || (want2 >= b && want2 <= e)))
-    {
+    if (b >= e || !(all || (want1 >= b && want1 <= e) || (want2 >= b && want2 <= e))) {
       --i;
       continue;
     }
@@ -142,17 +123,13 @@ void LRA::SortAround(double* a, int k, int want1, int want2)
     const int q1 = b + static_cast<int>(NextRandom(seed) % span);
     const int mid = b + static_cast<int>(NextRandom(seed) % span);
     const int q3 = b + static_cast<int>(NextRandom(seed) % span);
-    if (a[mid] < a[q1])
-      Swap(a[mid], a[q1]);
-    if (a[q3] < a[q1])
-      Swap(a[q3], a[q1]);
-    if (a[q3] < a[mid])
-      Swap(a[q3], a[mid]);
+    if (a[mid] < a[q1]) Swap(a[mid], a[q1]);
+    if (a[q3] < a[q1]) Swap(a[q3], a[q1]);
+    if (a[q3] < a[mid]) Swap(a[q3], a[mid]);
     Swap(a[b], a[mid]);
     const double p = a[b];
     int s = b + 1;
-    for (int j = b + 1; j <= e; ++j)
-    {
+    for (int j = b + 1; j <= e; ++j) {
       const double x = a[j];
       a[j] = a[s];
       a[s] = x;
@@ -162,10 +139,8 @@ void LRA::SortAround(double* a, int k, int want1, int want2)
     // [b, L) below the pivot, [L, R) equal to it and in place, [R, e] above or equal.
     const int L = s - 1;
     int R = s;
-    if (L == b)
-    {
-      for (int j = R; j <= e; ++j)
-      {
+    if (L == b) {
+      for (int j = R; j <= e; ++j) {
         const double x = a[j];
         a[j] = a[R];
         a[R] = x;
@@ -176,8 +151,7 @@ void LRA::SortAround(double* a, int k, int want1, int want2)
     hi[i + 1] = hi[i];
     hi[i] = L;
     ++i;
-    if (hi[i] - lo[i] > hi[i - 1] - lo[i - 1])
-    {
+    if (hi[i] - lo[i] > hi[i - 1] - lo[i - 1]) {
       const int tl = lo[i], th = hi[i];
       lo[i] = lo[i - 1];
       hi[i] = hi[i - 1];

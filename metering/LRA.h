@@ -5,9 +5,8 @@
 // Loudness range over the short-term blocks since the reset: absolute and relative gate,
 // then the spread between the low and high percentile. Keeps the newest mCapacity gated blocks.
 // Plain class: the owner creates it with null buffers, calls Init and frees the buffers.
-class LRA
-{
-public:
+class LRA {
+ public:
   // Allocates the buffers (freeing any old ones), sets gates and percentiles, clears the results.
   void Init(int capacity);
 
@@ -35,7 +34,7 @@ public:
   int* mStackHi = nullptr;
   std::atomic<double> mRange;  // LU
   double mSum;
-  std::atomic<int> mCount;     // next write position
+  std::atomic<int> mCount;  // next write position
   std::atomic<int> mWrapped;
   double mUngated;
   double mThreshold;
@@ -43,7 +42,6 @@ public:
   double mLowLoudness;
   double mHighLoudness;
   double* mBlockLoudness = nullptr;  // loudness of each stored block, computed once on storing
-
 
   static constexpr int kStackSize = 300;
 };

@@ -5,9 +5,8 @@
 // Gated integrated loudness over the momentary blocks since the reset: absolute gate,
 // then a relative gate below the ungated level. Keeps the newest mCapacity gated blocks.
 // Plain class: the owner creates it with a null buffer, calls Init and frees the buffer.
-class RMSInt
-{
-public:
+class RMSInt {
+ public:
   // Allocates a zeroed buffer of capacity blocks (freeing any old one), sets the gates, resets.
   void Init(int capacity);
 
@@ -21,7 +20,7 @@ public:
   double mUngated;
   double* mBuffer = nullptr;
   int mCapacity;
-  std::atomic<int> mCount;      // next write position
+  std::atomic<int> mCount;  // next write position
   std::atomic<int> mWrapped;
   std::atomic<double> mLoudness;  // LUFS
   double mAbsGate;

@@ -2,16 +2,15 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
 
 // Inputs of each channel set: a run of `count` inputs from `first` (0-based).
-struct ChannelRun
-{
+struct ChannelRun {
   int first;
   int count;
 };
+// clang-format off
 constexpr ChannelRun kSets[5] = {
   {0, 2},  // "Stereo"
   {0, 1},  // "Left"
@@ -19,12 +18,11 @@ constexpr ChannelRun kSets[5] = {
   {0, 4},  // "4 Ch."
   {0, 6},  // "6 Ch."
 };
+// clang-format on
 
 // An unknown set value meters nothing.
-inline ChannelRun SetOf(int channelSet)
-{
-  if (channelSet < 0 || channelSet > RMS_CH_6)
-    return {0, 0};
+inline ChannelRun SetOf(int channelSet) {
+  if (channelSet < 0 || channelSet > RMS_CH_6) return {0, 0};
   return kSets[channelSet];
 }
 
@@ -34,36 +32,26 @@ constexpr double kWeightsFlat[6] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
 constexpr double kWeightsK51[6] = {1.0, 1.0, 1.0, 0.0, 1.41, 1.41};
 constexpr double kWeightsM[6] = {1.0, 1.0, 1.0, 0.5, 0.5, 1.0};
 
-inline const double* WeightsOf(int kind, int channelSet)
-{
-  if (kind == 1 && channelSet == RMS_CH_6)
-    return kWeightsK51;
-  if (kind == 2)
-    return kWeightsM;
+inline const double* WeightsOf(int kind, int channelSet) {
+  if (kind == 1 && channelSet == RMS_CH_6) return kWeightsK51;
+  if (kind == 2) return kWeightsM;
   return kWeightsFlat;
 }
 
-inline void RaiseTo(std::atomic<double>& max, double v)
-{
-  if (v > max.load(kRelaxed))
-    max.store(v, kRelaxed);
+inline void RaiseTo(std::atomic<double>& max, double v) {
+  if (v > max.load(kRelaxed)) max.store(v, kRelaxed);
 }
 
 // Readout arithmetic: 20 log10(a) rounded to 0.1 dB, -144 at and below the floor.
-inline double RoundedDb(double a)
-{
+inline double RoundedDb(double a) {
   const double db = a > 6.309e-8 ? std::log(a) * 8.685889638065037 : -144.0;
   return std::floor(10.0 * db + 0.5) / 10.0;
 }
-} // namespace
+}  // namespace
 
-RMSMM6::~RMSMM6()
-{
-  delete[] mBuffer;
-}
+RMSMM6::~RMSMM6() { delete[] mBuffer; }
 
-void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate)
-{
+void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
   mSampleRate = sampleRate;
   mWindowMinMs = minWindowMs;
   mWindowMaxMs = maxWindowMs;
@@ -76,19 +64,15 @@ void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate)
   mWindowSamples = static_cast<int>(minWindowMs * 0.001 * sampleRate);
   mUpdateRatio = 0.75;
 
-  for (ISPD_ITU& d : mTruePeak)
-    d.Init(sampleRate);
+  for (ISPD_ITU& d : mTruePeak) d.Init(sampleRate);
   mLevelOffsetDb.store(0.0, kRelaxed);
   mPeakOffsetDb.store(0.0, kRelaxed);
-  for (ChannelPeakHold& h : mChannelPeak)
-    h.Init(sampleRate);
+  for (ChannelPeakHold& h : mChannelPeak) h.Init(sampleRate);
   Reset();
 }
 
-void RMSMM6::Reset()
-{
-  for (int i = 0; i < mCapacity; ++i)
-    mBuffer[i] = 0.0;
+void RMSMM6::Reset() {
+  for (int i = 0; i < mCapacity; ++i) mBuffer[i] = 0.0;
   mPos = 0;
   mFull = 0;
   mSinceValue = 0;
@@ -106,54 +90,43 @@ void RMSMM6::Reset()
   mLongTermDb.store(-144.0, kRelaxed);
   mPeakMaxDb.store(-144.0, kRelaxed);
 
-  for (ISPD_ITU& d : mTruePeak)
-    d.Reset();
-  for (ChannelPeakHold& h : mChannelPeak)
-    h.Reset();
+  for (ISPD_ITU& d : mTruePeak) d.Reset();
+  for (ChannelPeakHold& h : mChannelPeak) h.Reset();
 }
 
 void RMSMM6::Process_M(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
-                       int channelSet)
-{
+                       int channelSet) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};
   const ChannelRun run = SetOf(channelSet);
-  for (int i = run.first; i < run.first + run.count; ++i)
-    mChannelPeak[i].Update(std::fabs(x[i]));
+  for (int i = run.first; i < run.first + run.count; ++i) mChannelPeak[i].Update(std::fabs(x[i]));
 }
 
 int RMSMM6::Process_Peak(double x1, double x2, double x3, double x4, double x5, double x6, double truePeakOn,
-                         int channelSet)
-{
+                         int channelSet) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};
   const ChannelRun run = SetOf(channelSet);
   if (truePeakOn != 0.0)
-    for (int i = run.first; i < run.first + run.count; ++i)
-      mTruePeak[i].Process(x[i]);
+    for (int i = run.first; i < run.first + run.count; ++i) mTruePeak[i].Process(x[i]);
 
   double p = 0.0;
-  for (int i = run.first; i < run.first + run.count; ++i)
-  {
+  for (int i = run.first; i < run.first + run.count; ++i) {
     const double a = std::fabs(x[i]);
-    if (a > p)
-      p = a;
+    if (a > p) p = a;
   }
   RaiseTo(mPeakMax, p);
   return 0;
 }
 
-int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6,
-                             double /*one*/, int channelSet, int kind)
-{
+int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
+                             int channelSet, int kind) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};
   const ChannelRun run = SetOf(channelSet);
   const double* w = WeightsOf(kind, channelSet);
 
   double s = 0.0;
-  for (int i = run.first; i < run.first + run.count; ++i)
-    s += w[i] * (x[i] * x[i]);
+  for (int i = run.first; i < run.first + run.count; ++i) s += w[i] * (x[i] * x[i]);
   // The average counts every input of the set, whatever its weight.
-  if ((mMeterMode == RMS_MODE_AVG3 || mMeterMode == RMS_MODE_AVG) && run.count > 0)
-    s = s / run.count;
+  if ((mMeterMode == RMS_MODE_AVG3 || mMeterMode == RMS_MODE_AVG) && run.count > 0) s = s / run.count;
 
   const int W = mWindowSamples;
   mWindowSum += s;
@@ -166,19 +139,15 @@ int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double 
 
   int result = 0;
   bool slide = true;
-  if (mPos >= W)
-  {
+  if (mPos >= W) {
     mPos = 0;
-    if (!mFull)
-    {
+    if (!mFull) {
       const double ms = mWindowSum / W;
       mMomentaryMS.store(ms, kRelaxed);
       RaiseTo(mMomentaryMaxMS, ms);
       mFull = 1;
     }
-  }
-  else if (!mFull)
-  {
+  } else if (!mFull) {
     // Still filling: the partial sum over the full window length.
     const double ms = mWindowSum / W;
     mMomentaryMS.store(ms, kRelaxed);
@@ -186,13 +155,11 @@ int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double 
     slide = false;
   }
 
-  if (slide)
-  {
+  if (slide) {
     mWindowSum -= old;
     if (mWindowSum < 0.0)  // rounding must not make it negative
       mWindowSum = 0.0;
-    if (mSinceValue > (1.0 - mUpdateRatio) * W)
-    {
+    if (mSinceValue > (1.0 - mUpdateRatio) * W) {
       mSinceValue = 0;
       const double ms = mWindowSum / W;
       mMomentaryMS.store(ms, kRelaxed);
@@ -205,15 +172,12 @@ int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double 
   return result;
 }
 
-double RMSMM6::GetCrestVal_db()
-{
+double RMSMM6::GetCrestVal_db() {
   const double il = RoundedDb(std::sqrt(mLongTermMS.load(kRelaxed))) + mLevelOffsetDb.load(kRelaxed);
   mLongTermDb.store(il, kRelaxed);
-  if (!(il > -144.0))
-    return -144.0;
+  if (!(il > -144.0)) return -144.0;
   const double pk = RoundedDb(std::fabs(mPeakMax.load(kRelaxed))) + mPeakOffsetDb.load(kRelaxed);
   mPeakMaxDb.store(pk, kRelaxed);
-  if (!(pk - il > 0.0))
-    return 0.0;
+  if (!(pk - il > 0.0)) return 0.0;
   return pk - il;
 }

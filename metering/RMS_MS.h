@@ -5,9 +5,8 @@
 // Sliding mean square of the weighted channel sum over a window, with block output:
 // a block completes when the window is first full and then every (1 - ratio) x W samples.
 // Plain class: the owner creates it with a null ring and calls Init; the owner frees the ring.
-class RMS_MS
-{
-public:
+class RMS_MS {
+ public:
   // Allocates a zeroed ring of int(window in s x rate) values (freeing any old one) and resets.
   void Init(double windowMs, double updateRatio, double sampleRate);
 
@@ -38,11 +37,11 @@ public:
   int mSinceBlock;
 };
 
-namespace ebu
-{
+namespace ebu {
 // Inputs used and channel weights G_i of "1.0", "2.0", "4.0", "4.1" and "5.1".
 constexpr int kConfigCount = 5;
 constexpr int kChannelsUsed[kConfigCount] = {1, 2, 4, 5, 6};
+// clang-format off
 constexpr double kWeights[kConfigCount][6] = {
   {1.0, 0.0, 0.0, 0.0, 0.0, 0.0},
   {1.0, 1.0, 0.0, 0.0, 0.0, 0.0},
@@ -50,27 +49,24 @@ constexpr double kWeights[kConfigCount][6] = {
   {1.0, 1.0, 1.41, 1.41, 0.0, 0.0},
   {1.0, 1.0, 1.0, 0.0, 1.41, 1.41},  // L, R, C, LFE, Ls, Rs
 };
+// clang-format on
 
 // An unknown configuration value is taken as the nearest known one.
-inline int ClampConfig(int channelConfig)
-{
+inline int ClampConfig(int channelConfig) {
   return channelConfig < 0 ? 0 : (channelConfig >= kConfigCount ? kConfigCount - 1 : channelConfig);
 }
-} // namespace ebu
+}  // namespace ebu
 
-inline double RMS_MS::WeightedSum(const double* y, int channelConfig)
-{
+inline double RMS_MS::WeightedSum(const double* y, int channelConfig) {
   const int cfg = ebu::ClampConfig(channelConfig);
   const double* g = ebu::kWeights[cfg];
   const int used = ebu::kChannelsUsed[cfg];
   double s = 0.0;
-  for (int i = 0; i < used; ++i)
-    s += g[i] * (y[i] * y[i]);
+  for (int i = 0; i < used; ++i) s += g[i] * (y[i] * y[i]);
   return s;
 }
 
-inline int RMS_MS::ProcessSum(double s)
-{
+inline int RMS_MS::ProcessSum(double s) {
   const int W = mWindowSamples;
   mBlockReady = 0;
   mSum = mSum + s;
@@ -78,17 +74,13 @@ inline int RMS_MS::ProcessSum(double s)
   mBuffer[mPos] = s;
   ++mPos;
   ++mSinceBlock;
-  if (mPos == W)
-  {
+  if (mPos == W) {
     mPos = 0;
-    if (!mFull.load(std::memory_order_relaxed))
-    {
+    if (!mFull.load(std::memory_order_relaxed)) {
       mMax.store(mSum / W, std::memory_order_relaxed);
       mFull.store(1, std::memory_order_relaxed);
     }
-  }
-  else if (!mFull.load(std::memory_order_relaxed))
-  {
+  } else if (!mFull.load(std::memory_order_relaxed)) {
     return 0;
   }
   mSum = mSum - old;
@@ -98,11 +90,9 @@ inline int RMS_MS::ProcessSum(double s)
   // The maximum follows the sliding window on every sample, so it does not depend on
   // where a short burst falls on the block grid.
   const double meanSquare = mSum / W;
-  if (meanSquare > mMax.load(std::memory_order_relaxed))
-    mMax.store(meanSquare, std::memory_order_relaxed);
+  if (meanSquare > mMax.load(std::memory_order_relaxed)) mMax.store(meanSquare, std::memory_order_relaxed);
 
-  if (mSinceBlock > (1.0 - mUpdateRatio) * W)
-  {
+  if (mSinceBlock > (1.0 - mUpdateRatio) * W) {
     mSinceBlock = 0;
     mValue.store(meanSquare, std::memory_order_relaxed);
     mBlockReady = 1;

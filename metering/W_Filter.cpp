@@ -1,17 +1,8 @@
 #include "W_Filter.h"
 
-namespace
-{
+namespace {
 // Section design types (see BiQuad_Filter).
-enum
-{
-  kHighPass = 0,
-  kLowPass2x = 1,
-  kBandPass = 2,
-  kLowShelf = 4,
-  kHighShelf = 5,
-  kHighShelf6 = 6
-};
+enum { kHighPass = 0, kLowPass2x = 1, kBandPass = 2, kLowShelf = 4, kHighShelf = 5, kHighShelf6 = 6 };
 
 // Normalisation factors, 10^(dB / 20), to be used exactly as they stand.
 const double kGainK = 0.9256568088074579;      // -0.671 dB
@@ -23,8 +14,7 @@ const double kGainMHigh = 2.0653801558105296;  // 6.3 dB, above 48 kHz
 const double kGainA3 = 1.7762332682884383;     // 4.99 dB
 
 // Rate brackets in which the designs keep the curves' shape near the top of the band.
-int RateBracket(double rate)
-{
+int RateBracket(double rate) {
   if (rate <= 44100.0) return 1;
   if (rate <= 48000.0) return 2;
   if (rate <= 96000.0) return 3;
@@ -33,9 +23,11 @@ int RateBracket(double rate)
 }
 
 // High-frequency sections S3 to S5 of the A, B and C curves.
-void DesignTopSections(BiQuad_Filter* s, double rate)
-{
-  struct Top { double g3, g4, f5, q5; };
+void DesignTopSections(BiQuad_Filter* s, double rate) {
+  struct Top {
+    double g3, g4, f5, q5;
+  };
+  // clang-format off
   static const Top kTop[5] = {
     {0.0, -1.2, 12400.0, 0.48},  // up to 44.1 kHz
     {0.5, -1.0, 12600.0, 0.48},  // up to 48 kHz
@@ -43,6 +35,7 @@ void DesignTopSections(BiQuad_Filter* s, double rate)
     {10.0, 2.0, 12400.0, 0.5},   // up to 192 kHz
     {0.0, 0.0, 12400.0, 0.48},   // above
   };
+  // clang-format on
   const Top& t = kTop[RateBracket(rate) - 1];
   const double f3 = rate / 2.0 - 0.083333 * rate;
   const double f4 = rate / 2.0 - 0.5 * 0.083333 * rate;
@@ -52,10 +45,8 @@ void DesignTopSections(BiQuad_Filter* s, double rate)
 }
 
 // The M curve (ITU-R BS.468 lowered to 0 dB at 2 kHz): S1 to S5.
-void DesignM(BiQuad_Filter* s, double rate)
-{
-  if (rate <= 48000.0)
-  {
+void DesignM(BiQuad_Filter* s, double rate) {
+  if (rate <= 48000.0) {
     s[1].Init(kBandPass, 7100.0, 0.5, 0.0, rate);
     s[2].Init(kLowPass2x, 10800.0, 0.82, 0.0, rate);
     s[3].Init(kLowPass2x, 10800.0, 0.82, 0.0, rate);
@@ -72,14 +63,12 @@ void DesignM(BiQuad_Filter* s, double rate)
   s[4].Init(kLowPass2x, 10700.0, 0.8, 0.0, rate);
   s[5].Init(kHighShelf, 30000.0, 0.7, topShelfDb, rate);
 }
-} // namespace
+}  // namespace
 
-void W_Filter::Init(int type, double sampleRate)
-{
+void W_Filter::Init(int type, double sampleRate) {
   mType = type;
   BiQuad_Filter* s = mSections;
-  switch (type)
-  {
+  switch (type) {
     case 1:
       KFilterStage::Design(mKShelf, mKHighPass, sampleRate);
       mKShelf.ClearState();
@@ -114,16 +103,14 @@ void W_Filter::Init(int type, double sampleRate)
       mGain = (sampleRate <= 48000.0) ? kGainM48 : kGainMHigh;
       break;
 
-    default: // 0 and 7 and above: pass-through
+    default:  // 0 and 7 and above: pass-through
       mGain = 1.0;
       break;
   }
 }
 
-void W_Filter::ClearState()
-{
-  for (BiQuad_Filter& s : mSections)
-    s.ClearState();
+void W_Filter::ClearState() {
+  for (BiQuad_Filter& s : mSections) s.ClearState();
   mKShelf.ClearState();
   mKHighPass.ClearState();
 }

@@ -12,9 +12,8 @@
 //
 // Plain class: no constructor, set up by Init (which may be called any number of
 // times), no allocated memory.
-class W_Filter
-{
-public:
+class W_Filter {
+ public:
   // Designs the sections that the type uses for the rate, clears their history and
   // sets the normalisation. Sections the type does not use are left untouched.
   void Init(int type, double sampleRate);
@@ -25,19 +24,18 @@ public:
   // Clears the history of every section and both K stages; designs and gain stay.
   void ClearState();
 
-  KFilterStage mKShelf;      // K-weighting high shelf, type 1
-  KFilterStage mKHighPass;   // K-weighting high-pass, type 1
+  KFilterStage mKShelf;     // K-weighting high shelf, type 1
+  KFilterStage mKHighPass;  // K-weighting high-pass, type 1
   BiQuad_Filter mSections[6];
   int mType;
   double mGain;
 
-private:
+ private:
   static inline double RunK(KFilterStage& k, double x);
 };
 
 // The K stages as the EBU meter designs them, but with the weighting filters' guard.
-inline double W_Filter::RunK(KFilterStage& k, double x)
-{
+inline double W_Filter::RunK(KFilterStage& k, double x) {
   x += BiQuad_Filter::kGuard;
   const double y = k.b0 * x + k.b1 * k.x1 + k.b2 * k.x2 - k.a1 * k.y1 - k.a2 * k.y2 + BiQuad_Filter::kGuard;
   k.x2 = k.x1;
@@ -47,12 +45,10 @@ inline double W_Filter::RunK(KFilterStage& k, double x)
   return y;
 }
 
-inline double W_Filter::Process(double x)
-{
+inline double W_Filter::Process(double x) {
   BiQuad_Filter* s = mSections;
   double y;
-  switch (mType)
-  {
+  switch (mType) {
     case 1:
       y = RunK(mKShelf, RunK(mKHighPass, x));
       break;

@@ -18,9 +18,9 @@ const int kEBUOutParams[] = {PARAM_OUT_EBU_IL,     PARAM_OUT_EBU_ML,     PARAM_O
 const int kRMSOutParams[] = {PARAM_OUT_RMS_IL,       PARAM_OUT_RMS_ML,     PARAM_OUT_RMS_ML_MAX,
                              PARAM_OUT_RMS_PEAK_MAX, PARAM_OUT_RMS_TP_MAX, PARAM_OUT_RMS_CREST};
 // The host gestures cover all thirteen, RMS first.
-const int kGestureParams[] = {PARAM_OUT_RMS_IL,     PARAM_OUT_RMS_ML,     PARAM_OUT_RMS_ML_MAX, PARAM_OUT_RMS_PEAK_MAX,
-                              PARAM_OUT_RMS_TP_MAX, PARAM_OUT_RMS_CREST,  PARAM_OUT_EBU_IL,     PARAM_OUT_EBU_ML,
-                              PARAM_OUT_EBU_ML_MAX, PARAM_OUT_EBU_SL,     PARAM_OUT_EBU_SL_MAX, PARAM_OUT_EBU_TP_MAX,
+const int kGestureParams[] = {PARAM_OUT_RMS_IL,     PARAM_OUT_RMS_ML,    PARAM_OUT_RMS_ML_MAX, PARAM_OUT_RMS_PEAK_MAX,
+                              PARAM_OUT_RMS_TP_MAX, PARAM_OUT_RMS_CREST, PARAM_OUT_EBU_IL,     PARAM_OUT_EBU_ML,
+                              PARAM_OUT_EBU_ML_MAX, PARAM_OUT_EBU_SL,    PARAM_OUT_EBU_SL_MAX, PARAM_OUT_EBU_TP_MAX,
                               PARAM_OUT_EBU_LRA};
 
 const int kRestoredFromPreset[] = {PARAM_METER_TYPE,    PARAM_RMS_CHANNEL_CONFIG, PARAM_RMS_GAIN,
@@ -68,8 +68,8 @@ int LoudnessKind(int weighting) { return weighting == 1 ? 1 : (weighting == 5 ? 
 }  // namespace
 
 Vexlora3::Vexlora3(IPlugInstanceInfo instanceInfo)
-    : IPlugRTAS(instanceInfo, PARAM_COUNT, PARAM_COUNT, kChannelIO, kFactoryPresetCount, "Vexlora3", "",
-                "Kestravond", kVendorVersion, 'QV17', 'QVSN', 0, true, false, false, 0),
+    : IPlugRTAS(instanceInfo, PARAM_COUNT, PARAM_COUNT, kChannelIO, kFactoryPresetCount, "Vexlora3", "", "Kestravond",
+                kVendorVersion, 'QV17', 'QVSN', 0, true, false, false, 0),
       mDSPSampleRate(GetSampleRate()),
       mDSPBlockSize(GetBlockSize()) {
   InitParameter();

@@ -9,6 +9,7 @@
 const OSType PLUG_TYPE_IDS[8] = {'EFN1', 'EFN2', 'EFN3', 'EFN4', 'EFN5', 'EFN6', 'EFN7', 'EFN8'};
 
 uint32_t CategoryBits(const char* name) {
+  // clang-format off
   static const struct {
     const char* name;
     uint32_t bits;
@@ -17,6 +18,7 @@ uint32_t CategoryBits(const char* name) {
       {"Reverb", 0x8},        {"Delay", 0x10},      {"Modulation", 0x20},       {"Harmonic", 0x40},
       {"NoiseReduction", 0x80}, {"Dither", 0x100},  {"SoundField", 0x200},
   };
+  // clang-format on
   if (name) {
     for (const auto& c : kCategories) {
       if (std::strcmp(name, c.name) == 0) return c.bits;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "CPluginControl.h"
 #include "CPlugInView.h"
+#include "CPluginControl.h"
 #include "CProcessGroup.h"
 #include "FicHostCalls.h"
 #include "IGraphics.h"
@@ -166,9 +166,7 @@ void* IPlugProcess::ProcessGetModuleHandle() { return mModuleHandle; }
 
 short IPlugProcess::ProcessUseResourceFile() { return CProcessGroup::UseResourceFile(); }
 
-void IPlugProcess::ProcessRestoreResourceFile(short resourceFile) {
-  CProcessGroup::RestoreResourceFile(resourceFile);
-}
+void IPlugProcess::ProcessRestoreResourceFile(short resourceFile) { CProcessGroup::RestoreResourceFile(resourceFile); }
 
 IGraphics* IPlugProcess::GetGraphics() { return mPlug ? mPlug->GetGraphics() : nullptr; }
 

@@ -81,8 +81,7 @@ class IPlugProcess : public virtual CEffectProcess, private ProcessInterface {
   virtual void GetTimeSig(int* numerator, int* denominator) = 0;
   virtual int GetSamplePos() = 0;
   virtual void GetTime(double* samplePos, double* tempo, double* ppqPos, double* lastBar, int* numerator,
-                       int* denominator, double* cycleStart, double* cycleEnd, bool* transportRunning,
-                       bool* loop) = 0;
+                       int* denominator, double* cycleStart, double* cycleEnd, bool* transportRunning, bool* loop) = 0;
   virtual int GetHostVersion();
 
   // Set-up and the side chain.
@@ -114,9 +113,8 @@ class IPlugProcessRTAS : public IPlugProcess, public CEffectProcessRTAS {
   double GetTempo() override;
   void GetTimeSig(int* numerator, int* denominator) override;
   int GetSamplePos() override;
-  void GetTime(double* samplePos, double* tempo, double* ppqPos, double* lastBar, int* numerator,
-               int* denominator, double* cycleStart, double* cycleEnd, bool* transportRunning,
-               bool* loop) override;
+  void GetTime(double* samplePos, double* tempo, double* ppqPos, double* lastBar, int* numerator, int* denominator,
+               double* cycleStart, double* cycleEnd, bool* transportRunning, bool* loop) override;
 
   ComponentResult IsControlAutomatable(long index, short* automatable) override;
   ComponentResult GetDelaySamplesLong(long* samples) override;

@@ -1,7 +1,7 @@
 #include "IPlugRTAS.h"
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 #include "CPluginControl.h"
 #include "IGraphics.h"
@@ -14,9 +14,7 @@ long TruncatedControlInt(double value) {
   return static_cast<long>(value);
 }
 
-bool IsDiscreteKind(int kind) {
-  return kind == PARAM_KIND_BOOL || kind == PARAM_KIND_INT || kind == PARAM_KIND_ENUM;
-}
+bool IsDiscreteKind(int kind) { return kind == PARAM_KIND_BOOL || kind == PARAM_KIND_INT || kind == PARAM_KIND_ENUM; }
 
 bool ParamControlValue(const IParam* param, CPluginControl* control, long* value) {
   if (IsDiscreteKind(param->mKind)) {

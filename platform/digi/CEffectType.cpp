@@ -4,20 +4,29 @@
 
 int StemFormatChannelCount(int stemFormat) {
   switch (stemFormat) {
-    case ePlugIn_StemFormat_Mono: return 1;
-    case ePlugIn_StemFormat_Stereo: return 2;
-    case ePlugIn_StemFormat_LCR: return 3;
+    case ePlugIn_StemFormat_Mono:
+      return 1;
+    case ePlugIn_StemFormat_Stereo:
+      return 2;
+    case ePlugIn_StemFormat_LCR:
+      return 3;
     case ePlugIn_StemFormat_Quad:
-    case ePlugIn_StemFormat_LCRS: return 4;
-    case ePlugIn_StemFormat_5dot0: return 5;
+    case ePlugIn_StemFormat_LCRS:
+      return 4;
+    case ePlugIn_StemFormat_5dot0:
+      return 5;
     case ePlugIn_StemFormat_5dot1:
-    case ePlugIn_StemFormat_6dot0: return 6;
+    case ePlugIn_StemFormat_6dot0:
+      return 6;
     case ePlugIn_StemFormat_6dot1:
-    case ePlugIn_StemFormat_7dot0: return 7;
+    case ePlugIn_StemFormat_7dot0:
+      return 7;
     case ePlugIn_StemFormat_7dot1:
     case ePlugIn_StemFormat_7dot0SDDS:
-    case ePlugIn_StemFormat_7dot1SDDS: return 8;
-    default: return 0;
+    case ePlugIn_StemFormat_7dot1SDDS:
+      return 8;
+    default:
+      return 0;
   }
 }
 

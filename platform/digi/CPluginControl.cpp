@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
+// clang-format off
 const SPrefixDictionaryEntry kStandardSIPrefixDictionary[] = {
     {'a', 1e-18}, {'f', 1e-15}, {'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6}, {'m', 1e-3}, {0, 1.0},
     {'k', 1e3},   {'M', 1e6},   {'G', 1e9},   {'T', 1e12}, {'P', 1e15}, {'E', 1e18},
 };
-const int kStandardSIPrefixCount = static_cast<int>(sizeof(kStandardSIPrefixDictionary) /
-                                                    sizeof(kStandardSIPrefixDictionary[0]));
+// clang-format on
+const int kStandardSIPrefixCount =
+    static_cast<int>(sizeof(kStandardSIPrefixDictionary) / sizeof(kStandardSIPrefixDictionary[0]));
 const int kStandardSIPrefixUnitIndex = 6;
 const int kStandardSIPrefixExaIndex = 12;
 
@@ -29,8 +31,8 @@ CPluginControl::~CPluginControl() {}
 
 void CPluginControl::SetValue(long value) { mValue.store(ClampControlValue(value), std::memory_order_relaxed); }
 
-CPluginControl_Discrete::CPluginControl_Discrete(OSType id, const char* name, long min, long max,
-                                                 long defaultValue, bool automatable)
+CPluginControl_Discrete::CPluginControl_Discrete(OSType id, const char* name, long min, long max, long defaultValue,
+                                                 bool automatable)
     : CPluginControl(id, name, automatable), mMin(min), mMax(max < min ? min : max), mDefault(defaultValue) {
   SetValue(GetDefaultValue());
 }
@@ -61,8 +63,8 @@ std::string CPluginControl_OnOff::GetValueString(long value) const {
 
 CPluginControl_List::CPluginControl_List(OSType id, const char* name, const std::vector<std::string>& entries,
                                          long defaultIndex, bool automatable)
-    : CPluginControl_Discrete(id, name, 0, entries.empty() ? 0 : static_cast<long>(entries.size()) - 1,
-                              defaultIndex, automatable),
+    : CPluginControl_Discrete(id, name, 0, entries.empty() ? 0 : static_cast<long>(entries.size()) - 1, defaultIndex,
+                              automatable),
       mEntries(entries) {}
 
 const char* CPluginControl_List::GetEntry(int idx) const {
@@ -94,8 +96,8 @@ double CPluginControl_Continuous::ConvertControlToContinuous(long value) const {
 }
 
 CPluginControl_Linear::CPluginControl_Linear(OSType id, const char* name, double min, double max, double step,
-                                             double defaultValue, bool automatable,
-                                             const SPrefixDictionaryEntry* first, const SPrefixDictionaryEntry* last)
+                                             double defaultValue, bool automatable, const SPrefixDictionaryEntry* first,
+                                             const SPrefixDictionaryEntry* last)
     : CPluginControl_Continuous(id, name, min, max, defaultValue, automatable), mStep(step) {
   if (first && last && first <= last) mPrefixes.assign(first, last + 1);
 }

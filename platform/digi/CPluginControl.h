@@ -94,8 +94,7 @@ class CPluginControl_List : public CPluginControl_Discrete {
 
 class CPluginControl_Continuous : public CPluginControl {
  public:
-  CPluginControl_Continuous(OSType id, const char* name, double min, double max, double defaultValue,
-                            bool automatable);
+  CPluginControl_Continuous(OSType id, const char* name, double min, double max, double defaultValue, bool automatable);
 
   double GetMin() const { return mMin; }
   double GetMax() const { return mMax; }

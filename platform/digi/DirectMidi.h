@@ -53,6 +53,5 @@ class DirectMidiClient {
 };
 
 // Registers a client of the given interface version for a process; 0 and a client on success.
-ComponentResult DirectMidi_RegisterClient(int32_t version, CProcess* process, void* refCon,
-                                          DirectMidiClient** client);
+ComponentResult DirectMidi_RegisterClient(int32_t version, CProcess* process, void* refCon, DirectMidiClient** client);
 void DirectMidi_FreeClient(DirectMidiClient* client);

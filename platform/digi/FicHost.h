@@ -36,10 +36,10 @@ struct SFicBundleRef {
 
 // What the host tells the library about an instance it is about to create.
 struct SFicProcessSetup {
-  void* fHostRef;       // handed back with every host call about this process
-  uint32_t fRootName;   // the process's root name in the host's name space
-  long fSampleRate;     // Hz
-  long fMaxQuantum;     // the largest block the host will render
+  void* fHostRef;      // handed back with every host call about this process
+  uint32_t fRootName;  // the process's root name in the host's name space
+  long fSampleRate;    // Hz
+  long fMaxQuantum;    // the largest block the host will render
 };
 
 struct SFicEffectTypeInfo {
@@ -70,10 +70,10 @@ struct SFicControlInfo {
   int fKind;          // EFicControlKind
   double fMin;        // plain range: integers for the discrete kinds
   double fMax;
-  double fStep;       // 1 for the discrete kinds
+  double fStep;        // 1 for the discrete kinds
   long fDefaultValue;  // a control value
   bool fAutomatable;
-  int fNumEntries;     // list entries, 0 for the other kinds
+  int fNumEntries;  // list entries, 0 for the other kinds
 };
 
 // One plug-in instance as the host drives it. Everything but RenderAudio is a host call that

@@ -2,7 +2,7 @@
 // Basic types, result codes and records of the host's plug-in library.
 #include <cstdint>
 
-typedef uint32_t OSType;         // four-character code, first character most significant
+typedef uint32_t OSType;          // four-character code, first character most significant
 typedef int32_t ComponentResult;  // 0 = no error, negative = the library's error codes
 typedef unsigned char Boolean;
 

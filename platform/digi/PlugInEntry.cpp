@@ -36,8 +36,7 @@ ComponentResult FicSDSDispatchToken(const void* token) {
   return host->DispatchToken(token);
 }
 
-ComponentResult DirectMidi_RegisterClient(int32_t version, CProcess* process, void* refCon,
-                                          DirectMidiClient** client) {
+ComponentResult DirectMidi_RegisterClient(int32_t version, CProcess* process, void* refCon, DirectMidiClient** client) {
   IFicHost* host = fic::Host();
   if (!host || !process || !client) return kFicUnexpectedErr;
   return host->RegisterMidiClient(version, process->GetHostRef(), refCon, client);

@@ -19,9 +19,7 @@ class WDL_PtrList {
     mList.insert(mList.begin() + index, item);
     return item;
   }
-  T* Get(int index) const {
-    return (index >= 0 && index < GetSize()) ? mList[static_cast<size_t>(index)] : nullptr;
-  }
+  T* Get(int index) const { return (index >= 0 && index < GetSize()) ? mList[static_cast<size_t>(index)] : nullptr; }
   int GetSize() const { return static_cast<int>(mList.size()); }
   T* const* GetList() const { return mList.empty() ? nullptr : mList.data(); }
   int Find(const T* item) const {

@@ -9,6 +9,7 @@
 #include "NChanDelayLine.h"
 
 TEST(LookUpHost, TableOrderDecides) {
+  // clang-format off
   struct Case {
     const char* name;
     int id;
@@ -44,6 +45,7 @@ TEST(LookUpHost, TableOrderDecides) {
       {"", HOST_UNKNOWN},
       {nullptr, HOST_UNKNOWN},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(LookUpHost(c.name), c.id) << (c.name ? c.name : "(null)");
 }
 

@@ -97,6 +97,7 @@ TEST(IParam, ValueAndNormalizedTable) {
   IParam gain;
   gain.InitDouble("RMS Gain", 0, -60, 60, 0.1, "dB");
 
+  // clang-format off
   struct Case {
     const char* what;
     const IParam* p;
@@ -119,6 +120,7 @@ TEST(IParam, ValueAndNormalizedTable) {
       {"-inf value", &gain, false, -kInf, 0.0, 0},
       {"+inf position", &gain, true, kInf, 60.0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     double got = c.toPlain ? c.p->Value(c.in) : c.p->GetNormalized(c.in);
     EXPECT_NEAR(got, c.expected, c.tol) << c.what;
@@ -143,6 +145,7 @@ TEST(IParam, DisplayTable) {
   emptyText.SetDisplayText(2, "x");
   emptyText.mDisplayTexts.Get()[1].mText[0] = '\0';  // the text for 1 is empty
 
+  // clang-format off
   struct Case {
     const char* what;
     const IParam* p;
@@ -167,6 +170,7 @@ TEST(IParam, DisplayTable) {
       {"NaN with texts", &type, kNaN, false, true, "-inf"},
       {"huge whole", &whole, 1e300, false, true, "2147483647"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Display(*c.p, c.value, c.normalized, c.withText), c.expected) << c.what;
 }
 

@@ -12,8 +12,8 @@ namespace {
 class RecordingPlug : public IPlugBase {
  public:
   RecordingPlug(int nParams, const char* io, int nPresets = 0, int latency = 0, const char* name = "Effect")
-      : IPlugBase(nParams, io, nPresets, name, "Product", "Maker", 0x00010200, 'QV17', 'QVSN', latency, false,
-                  false, false, kAPIRTAS) {}
+      : IPlugBase(nParams, io, nPresets, name, "Product", "Maker", 0x00010200, 'QV17', 'QVSN', latency, false, false,
+                  false, kAPIRTAS) {}
 
   void BeginInformHostOfParamChange(int idx) override { Log("begin", idx); }
   void InformHostOfParamChange(int idx, double normalized) override {
@@ -72,6 +72,7 @@ class CountingGraphics : public IGraphics {
 }  // namespace
 
 TEST(IPlugBase, ChannelIOText) {
+  // clang-format off
   struct Case {
     const char* text;
     int nIn;
@@ -80,6 +81,7 @@ TEST(IPlugBase, ChannelIOText) {
       {"1-1 2-2 4-4 5-5 6-6", 6, 6}, {"2-1", 2, 1}, {nullptr, 0, 0}, {"1-1 2-2 ", 2, 2},
       {"3-1 1-4", 3, 4},             {"x-y", 0, 0}, {"", 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     RecordingPlug plug(0, c.text);
     EXPECT_EQ(plug.GetNInChannels(), c.nIn) << (c.text ? c.text : "(null)");

@@ -96,8 +96,8 @@ TEST_F(Runner, PresetAndSettingsByNameAndDisplayText) {
   RunResult relative = Run({"--preset", "LU EBU R128", "--block", "333", VEXLORA_SAMPLE});
   ASSERT_EQ(relative.status, 0) << relative.err;
   auto readings = Readings(relative.out);
-  EXPECT_EQ(readings["OUT:EBU IL"], std::make_pair(std::string("0.0"), std::string("LU")))
-      << "relative to -23 LUFS:\n" << relative.out;
+  EXPECT_EQ(readings["OUT:EBU IL"], std::make_pair(std::string("0.0"), std::string("LU"))) << "relative to -23 LUFS:\n"
+                                                                                           << relative.out;
 
   RunResult gained = Run({"--set", "Type=1", "--set", "EBU Gain=-10", "--set", "EBU Offset=1", VEXLORA_SAMPLE});
   ASSERT_EQ(gained.status, 0) << gained.err;
@@ -183,6 +183,7 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   const std::string at120 = sine("at120.wav", 2.0, -120.0);
 
   using Shown = std::pair<std::string, std::string>;
+  // clang-format off
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -211,6 +212,7 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
        {{"OUT:RMS IL", {"-102.0", "dB"}}, {"OUT:RMS Peak Max", {"-120.0", "dBFS"}}}},
       {"RMS at -120 dBFS, AVG+3", {"--set", "RMS Meter Mode=AVG+3", at120}, {{"OUT:RMS IL", {"-120.0", "dBFS"}}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunResult r = Run(c.args);
@@ -237,6 +239,7 @@ TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
   const std::string notAudio = mHome.Path() + "/text.wav";
   std::ofstream(notAudio) << "not audio";
 
+  // clang-format off
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -257,6 +260,7 @@ TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
       {{"--frobnicate", VEXLORA_SAMPLE}, "unknown option --frobnicate"},
       {{}, "no FILE given"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     RunResult r = Run(c.args);

@@ -42,6 +42,7 @@ struct ControlRow {
 };
 
 const std::vector<ControlRow>& Parameters() {
+  // clang-format off
   static const std::vector<ControlRow> rows = {
       {"GUI Scale", kFicControl_Linear, 1, 3, 1.0, {}},
       {"GUI Layout", kFicControl_Discrete, 0, 1, 1, {}},
@@ -74,6 +75,7 @@ const std::vector<ControlRow>& Parameters() {
       {"OUT:EBU TP Max", kFicControl_Linear, -144, 24, -144, {}},
       {"OUT:EBU LRA", kFicControl_Linear, 0, 144, 0, {}},
   };
+  // clang-format on
   return rows;
 }
 
@@ -163,7 +165,8 @@ TEST_F(WholeRun, BundleOffersFiveEffectTypesWithThirtyControlsEach) {
       instance->GetProcess()->ControlValueToPlain(index, info.fDefaultValue, &plain);
       const double resolution = (row.max - row.min) * 1e-9;  // of a control value
       EXPECT_NEAR(plain, row.defaultPlain, resolution);
-      EXPECT_NEAR(instance->GetControlPlain(index), row.defaultPlain, resolution) << "the control starts at its default";
+      EXPECT_NEAR(instance->GetControlPlain(index), row.defaultPlain, resolution)
+          << "the control starts at its default";
     }
 
     // Gain 0: every output equals its input.

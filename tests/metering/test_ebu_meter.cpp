@@ -1,7 +1,5 @@
 // EBU R128 meter: K-weighting, block timing, channel weights, integrate flag, reset,
 // maxima that follow the sliding window, and the EBU test signals.
-#include "ebu_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,27 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "ebu_test_support.h"
+
 using namespace ebutest;
 
-namespace
-{
-Frames Sine(size_t frames, double rate, double freq, double amplitude, unsigned mask)
-{
+namespace {
+Frames Sine(size_t frames, double rate, double freq, double amplitude, unsigned mask) {
   Frames f;
   f.data.assign(frames * 6, 0.0);
-  for (size_t n = 0; n < frames; ++n)
-  {
+  for (size_t n = 0; n < frames; ++n) {
     const double v = amplitude * std::sin(2.0 * M_PI * freq * n / rate);
     for (int c = 0; c < 6; ++c)
-      if (mask & (1u << c))
-        f.data[n * 6 + c] = v;
+      if (mask & (1u << c)) f.data[n * 6 + c] = v;
   }
   return f;
 }
-} // namespace
+}  // namespace
 
-TEST(EBUMeter, KWeightingAt48kHzMatchesTheBS1770Table)
-{
+TEST(EBUMeter, KWeightingAt48kHzMatchesTheBS1770Table) {
   auto m = MakeMeter(48000.0);
   const KFilterStage& s = m->mKShelf[0];
   const KFilterStage& h = m->mKHighPass[0];
@@ -44,17 +39,14 @@ TEST(EBUMeter, KWeightingAt48kHzMatchesTheBS1770Table)
   EXPECT_NEAR(h.b2, 1.0, tol);
   EXPECT_NEAR(h.a1, -1.99004745483398, tol);
   EXPECT_NEAR(h.a2, 0.99007225036621, tol);
-  for (int c = 1; c < 6; ++c)
-  {
+  for (int c = 1; c < 6; ++c) {
     EXPECT_EQ(m->mKShelf[c].b0, s.b0) << "all channels share one design, channel " << c;
     EXPECT_EQ(m->mKHighPass[c].a2, h.a2) << "channel " << c;
   }
 }
 
-TEST(EBUMeter, HighPassNumeratorAtOtherRatesIsScaledByItsHighFrequencyGain)
-{
-  for (double rate : {44100.0, 96000.0})
-  {
+TEST(EBUMeter, HighPassNumeratorAtOtherRatesIsScaledByItsHighFrequencyGain) {
+  for (double rate : {44100.0, 96000.0}) {
     SCOPED_TRACE("rate " + std::to_string(rate));
     auto m = MakeMeter(rate);
     const KFilterStage& h = m->mKHighPass[0];
@@ -67,12 +59,14 @@ TEST(EBUMeter, HighPassNumeratorAtOtherRatesIsScaledByItsHighFrequencyGain)
   }
 }
 
-TEST(EBUMeter, FullScaleSineReadsTheBS1770Reference)
-{
-  struct Case { int config; unsigned mask; double lufs; };
+TEST(EBUMeter, FullScaleSineReadsTheBS1770Reference) {
+  struct Case {
+    int config;
+    unsigned mask;
+    double lufs;
+  };
   const Case cases[] = {{EBU_CH_1_0, 0x1, -3.01}, {EBU_CH_2_0, 0x3, 0.0}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE("config " + std::to_string(c.config));
     auto m = MakeMeter(48000.0);
     FeedAll(*m, Sine(48000, 48000.0, 997.0, 1.0, c.mask), c.config);
@@ -82,34 +76,34 @@ TEST(EBUMeter, FullScaleSineReadsTheBS1770Reference)
 
 // Block grid: first block on the sample that fills the window, then every
 // floor((1 - r) W) + 1 samples.
-TEST(EBUMeter, BlocksCompleteOnTheirGrid)
-{
-  struct Case { double rate; bool shortTerm; int first; int step; };
+TEST(EBUMeter, BlocksCompleteOnTheirGrid) {
+  struct Case {
+    double rate;
+    bool shortTerm;
+    int first;
+    int step;
+  };
+  // clang-format off
   const Case cases[] = {
     {48000.0, false, 19200, 4801}, {48000.0, true, 144000, 4800},
     {44100.0, false, 17640, 4411}, {44100.0, true, 132300, 4410},
   };
-  for (const Case& c : cases)
-  {
+  // clang-format on
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.shortTerm ? "short-term" : "momentary") + " at " + std::to_string(c.rate));
     auto m = MakeMeter(c.rate);
     const RMS_MS& w = c.shortTerm ? m->mShortTerm : m->mMomentary;
     const Frames f = Noise(static_cast<size_t>(c.first + 4 * c.step + 10), 0x3, 0.5);
     std::vector<int> blocks;
-    for (size_t n = 0; n < f.Count(); ++n)
-    {
+    for (size_t n = 0; n < f.Count(); ++n) {
       const int fullBefore = w.mFull;
       Feed(*m, f.At(n), EBU_CH_2_0);
-      if (w.mBlockReady)
-        blocks.push_back(static_cast<int>(n) + 1);
-      if (static_cast<int>(n) + 1 < c.first)
-      {
+      if (w.mBlockReady) blocks.push_back(static_cast<int>(n) + 1);
+      if (static_cast<int>(n) + 1 < c.first) {
         ASSERT_EQ(w.mFull, 0) << "sample " << n + 1;
         ASSERT_EQ(w.mValue, 0.0) << "sample " << n + 1;
         ASSERT_EQ(w.mMax, 0.0) << "sample " << n + 1;
-      }
-      else if (!fullBefore)
-      {
+      } else if (!fullBefore) {
         EXPECT_EQ(w.mFull, 1);
       }
     }
@@ -121,27 +115,25 @@ TEST(EBUMeter, BlocksCompleteOnTheirGrid)
 
 // Noise on one input at a time, against the same noise on input 1: each configuration's
 // weights, with inputs outside it ignored by loudness and true peak alike.
-TEST(EBUMeter, ChannelConfigurationsWeightAndIgnoreInputs)
-{
+TEST(EBUMeter, ChannelConfigurationsWeightAndIgnoreInputs) {
+  // clang-format off
   const double weights[5][6] = {
     {1, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, {1, 1, 1.41, 1.41, 0, 0},
     {1, 1, 1.41, 1.41, 0, 0}, {1, 1, 1, 0, 1.41, 1.41},
   };
+  // clang-format on
   const int used[5] = {1, 2, 4, 5, 6};
   const Frames ref = Noise(24000, 0x1, 0.3, 5);
-  for (int config = 0; config < 5; ++config)
-  {
+  for (int config = 0; config < 5; ++config) {
     auto m1 = MakeMeter(48000.0);
     FeedAll(*m1, ref, config);
     const double refValue = m1->mMomentary.mValue;
     ASSERT_GT(refValue, 0.0);
-    for (int input = 0; input < 6; ++input)
-    {
+    for (int input = 0; input < 6; ++input) {
       SCOPED_TRACE("config " + std::to_string(config) + ", input " + std::to_string(input + 1));
       Frames f;
       f.data.assign(ref.data.size(), 0.0);
-      for (size_t n = 0; n < ref.Count(); ++n)
-        f.data[n * 6 + input] = ref.data[n * 6];
+      for (size_t n = 0; n < ref.Count(); ++n) f.data[n * 6 + input] = ref.data[n * 6];
       auto m = MakeMeter(48000.0);
       FeedAll(*m, f, config);
       const double ratio = m->mMomentary.mValue / refValue;
@@ -149,13 +141,10 @@ TEST(EBUMeter, ChannelConfigurationsWeightAndIgnoreInputs)
         EXPECT_LT(Lufs(m->mMomentary.mValue), -140.0);
       else
         EXPECT_NEAR(ratio, weights[config][input], 1e-9);
-      if (input < used[config])
-      {
+      if (input < used[config]) {
         EXPECT_GT(m->mTruePeak[input].mMaxPeak, 0.2);
         EXPECT_EQ(m->mChannelPeak[input].mHold, m->mTruePeak[input].mMaxPeak);
-      }
-      else
-      {
+      } else {
         EXPECT_EQ(m->mTruePeak[input].mMaxPeak, 0.0);
         EXPECT_EQ(m->mTruePeak[input].mRingPos, 0);
         EXPECT_EQ(m->mChannelPeak[input].mHold, 0.0);
@@ -165,13 +154,11 @@ TEST(EBUMeter, ChannelConfigurationsWeightAndIgnoreInputs)
   }
 }
 
-TEST(EBUMeter, SurroundInputReadsOnePointFourOneTimesTheEnergy)
-{
+TEST(EBUMeter, SurroundInputReadsOnePointFourOneTimesTheEnergy) {
   const Frames left = Noise(48000, 0x01, 0.25, 9);
   Frames surround;
   surround.data.assign(left.data.size(), 0.0);
-  for (size_t n = 0; n < left.Count(); ++n)
-    surround.data[n * 6 + 4] = left.data[n * 6];
+  for (size_t n = 0; n < left.Count(); ++n) surround.data[n * 6 + 4] = left.data[n * 6];
   auto a = MakeMeter(48000.0);
   auto b = MakeMeter(48000.0);
   FeedAll(*a, left, EBU_CH_5_1);
@@ -179,8 +166,7 @@ TEST(EBUMeter, SurroundInputReadsOnePointFourOneTimesTheEnergy)
   EXPECT_NEAR(Lufs(b->mMomentary.mValue) - Lufs(a->mMomentary.mValue), 1.49, 0.005);
 }
 
-TEST(EBUMeter, WithoutIntegrateOnlyTheSlidingWindowsMove)
-{
+TEST(EBUMeter, WithoutIntegrateOnlyTheSlidingWindowsMove) {
   auto m = MakeMeter(48000.0);
   const Frames f = Noise(5 * 48000, 0x3, 0.3, 2);
   FeedAll(*m, f, EBU_CH_2_0, 0);
@@ -196,8 +182,7 @@ TEST(EBUMeter, WithoutIntegrateOnlyTheSlidingWindowsMove)
 
   // Integrating again: every block completed from now on is taken, and only those.
   int momentaryBlocks = 0, shortTermBlocks = 0;
-  for (size_t n = 0; n < 48000; ++n)
-  {
+  for (size_t n = 0; n < 48000; ++n) {
     Feed(*m, f.At(n), EBU_CH_2_0, 1);
     momentaryBlocks += m->mMomentary.mBlockReady;
     shortTermBlocks += m->mShortTerm.mBlockReady;
@@ -207,10 +192,8 @@ TEST(EBUMeter, WithoutIntegrateOnlyTheSlidingWindowsMove)
   EXPECT_GT(m->mIntegrated.mLoudness, -30.0);
 }
 
-namespace
-{
-void ExpectSameReadings(const EBUMM6& a, const EBUMM6& b)
-{
+namespace {
+void ExpectSameReadings(const EBUMM6& a, const EBUMM6& b) {
   EXPECT_EQ(a.mMomentary.mValue, b.mMomentary.mValue);
   EXPECT_EQ(a.mMomentary.mMax, b.mMomentary.mMax);
   EXPECT_EQ(a.mShortTerm.mValue, b.mShortTerm.mValue);
@@ -219,17 +202,15 @@ void ExpectSameReadings(const EBUMM6& a, const EBUMM6& b)
   EXPECT_EQ(a.mIntegrated.mCount, b.mIntegrated.mCount);
   EXPECT_EQ(a.mRange.mRange, b.mRange.mRange);
   EXPECT_EQ(a.mRange.mCount, b.mRange.mCount);
-  for (int c = 0; c < 6; ++c)
-  {
+  for (int c = 0; c < 6; ++c) {
     EXPECT_EQ(a.mTruePeak[c].mMaxPeak, b.mTruePeak[c].mMaxPeak) << "channel " << c;
     EXPECT_EQ(a.mChannelPeak[c].mHold, b.mChannelPeak[c].mHold) << "channel " << c;
     EXPECT_EQ(a.mChannelPeak[c].mBar, b.mChannelPeak[c].mBar) << "channel " << c;
   }
 }
-} // namespace
+}  // namespace
 
-TEST(EBUMeter, ResetForgetsEverythingButTheSetUp)
-{
+TEST(EBUMeter, ResetForgetsEverythingButTheSetUp) {
   auto used = MakeMeter(48000.0);
   FeedAll(*used, Noise(4 * 48000, 0x3F, 0.6, 3), EBU_CH_5_1);
   used->mMomentary.mMaxDb = -12.3;  // as the editor stores its readings
@@ -255,8 +236,7 @@ TEST(EBUMeter, ResetForgetsEverythingButTheSetUp)
   ExpectSameReadings(*used, *fresh);
 }
 
-TEST(EBUMeter, InitAgainRebuildsForTheNewRate)
-{
+TEST(EBUMeter, InitAgainRebuildsForTheNewRate) {
   auto m = MakeMeter(48000.0);
   FeedAll(*m, Noise(48000, 0x3, 0.5, 6), EBU_CH_2_0);
   m->Init(44100.0);
@@ -271,29 +251,29 @@ TEST(EBUMeter, InitAgainRebuildsForTheNewRate)
 
 // Maxima follow the sliding window on every sample: a burst as long as the window reads the same maximum
 // wherever it falls on the 100 ms block grid, while the block values alone would not.
-TEST(EBUMeter, MaximaDoNotDependOnTheBlockGrid)
-{
-  struct Case { const char* name; bool shortTerm; size_t burst; double gridSpread; };
+TEST(EBUMeter, MaximaDoNotDependOnTheBlockGrid) {
+  struct Case {
+    const char* name;
+    bool shortTerm;
+    size_t burst;
+    double gridSpread;
+  };
   const Case cases[] = {{"momentary", false, 19200, 0.3}, {"short-term", true, 144000, 0.03}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     double lowest = 1e9, highest = -1e9, lowestBlock = 1e9, highestBlock = -1e9;
-    for (size_t offset = 0; offset < 4800; offset += 960)
-    {
+    for (size_t offset = 0; offset < 4800; offset += 960) {
       auto m = MakeMeter(48000.0);
       const RMS_MS& w = c.shortTerm ? m->mShortTerm : m->mMomentary;
       const size_t start = 150000 + offset;
       const Frames tone = Sine(start + c.burst + 20000, 48000.0, 1000.0, 0.1, 0x3);
       double blockMax = 0.0;
-      for (size_t n = 0; n < tone.Count(); ++n)
-      {
+      for (size_t n = 0; n < tone.Count(); ++n) {
         const double* x = tone.At(n);
         const double on = (n >= start && n < start + c.burst) ? 1.0 : 0.0;
         m->Process_M1(on * x[0], on * x[1], 0, 0, 0, 0, EBU_CH_2_0);
         m->Process1(on * x[0], on * x[1], 0, 0, 0, 0, EBU_CH_2_0, 1);
-        if (w.mBlockReady)
-          blockMax = std::max(blockMax, w.mValue.load());
+        if (w.mBlockReady) blockMax = std::max(blockMax, w.mValue.load());
         ASSERT_GE(w.mMax, w.mValue) << "sample " << n;
       }
       lowest = std::min(lowest, Lufs(w.mMax));
@@ -307,8 +287,7 @@ TEST(EBUMeter, MaximaDoNotDependOnTheBlockGrid)
 }
 
 // The maximum against a direct search over every window position.
-TEST(EBUMeter, MomentaryMaximumIsTheLargestWindowMeanSquare)
-{
+TEST(EBUMeter, MomentaryMaximumIsTheLargestWindowMeanSquare) {
   auto m = MakeMeter(48000.0);
   Frames f = Noise(60000, 0x3, 0.5, 11);
   for (size_t n = 0; n < f.Count(); ++n)  // a swelling, then fading level
@@ -318,17 +297,14 @@ TEST(EBUMeter, MomentaryMaximumIsTheLargestWindowMeanSquare)
     f.data[n * 6 + 1] *= env;
   }
   KFilterStage shelf[2], hp[2];
-  for (int c = 0; c < 2; ++c)
-  {
+  for (int c = 0; c < 2; ++c) {
     shelf[c] = m->mKShelf[c];
     hp[c] = m->mKHighPass[c];
   }
   std::vector<long double> prefix(f.Count() + 1, 0.0L);
-  for (size_t n = 0; n < f.Count(); ++n)
-  {
+  for (size_t n = 0; n < f.Count(); ++n) {
     long double s = 0.0L;
-    for (int c = 0; c < 2; ++c)
-    {
+    for (int c = 0; c < 2; ++c) {
       const double y = hp[c].Process(shelf[c].Process(f.At(n)[c]));
       s += static_cast<long double>(y) * y;
     }
@@ -336,45 +312,39 @@ TEST(EBUMeter, MomentaryMaximumIsTheLargestWindowMeanSquare)
   }
   const size_t W = 19200;
   long double best = 0.0L;
-  for (size_t end = W; end <= f.Count(); ++end)
-    best = std::max(best, (prefix[end] - prefix[end - W]) / W);
+  for (size_t end = W; end <= f.Count(); ++end) best = std::max(best, (prefix[end] - prefix[end - W]) / W);
   FeedAll(*m, f, EBU_CH_2_0);
   EXPECT_NEAR(m->mMomentary.mMax / static_cast<double>(best), 1.0, 1e-9);
 }
 
-class EBUTestSignals : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    if (!TestDataPresent())
-      GTEST_SKIP() << "EBU loudness test signals not found in " << VEXLORA_EBU_TESTDATA;
+class EBUTestSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TestDataPresent()) GTEST_SKIP() << "EBU loudness test signals not found in " << VEXLORA_EBU_TESTDATA;
   }
 
   // Plays a stereo file through a new meter in "2.0".
-  std::unique_ptr<EBUMM6> Play(const std::string& name, std::vector<double>* momentaryBlocks = nullptr)
-  {
+  std::unique_ptr<EBUMM6> Play(const std::string& name, std::vector<double>* momentaryBlocks = nullptr) {
     Frames f;
     int channels = 0, rate = 0;
     EXPECT_TRUE(ReadWav(TestDataPath(name), f, channels, rate)) << name;
     EXPECT_EQ(channels, 2) << name;
     auto m = MakeMeter(rate);
-    for (size_t n = 0; n < f.Count(); ++n)
-    {
+    for (size_t n = 0; n < f.Count(); ++n) {
       Feed(*m, f.At(n), EBU_CH_2_0);
-      if (momentaryBlocks && m->mMomentary.mBlockReady)
-        momentaryBlocks->push_back(Lufs(m->mMomentary.mValue));
+      if (momentaryBlocks && m->mMomentary.mBlockReady) momentaryBlocks->push_back(Lufs(m->mMomentary.mValue));
     }
     return m;
   }
 };
 
-TEST_F(EBUTestSignals, SteadyTonesReadTheirLevel)
-{
-  struct Case { const char* file; double lufs; };
+TEST_F(EBUTestSignals, SteadyTonesReadTheirLevel) {
+  struct Case {
+    const char* file;
+    double lufs;
+  };
   const Case cases[] = {{"seq-3341-1-16bit.wav", -23.0}, {"seq-3341-2-16bit.wav", -33.0}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     auto m = Play(c.file);
     EXPECT_NEAR(Lufs(m->mMomentary.mValue), c.lufs, 0.1);
@@ -383,16 +353,19 @@ TEST_F(EBUTestSignals, SteadyTonesReadTheirLevel)
   }
 }
 
-TEST_F(EBUTestSignals, MaximumTruePeak)
-{
-  struct Case { const char* file; double dbtp; };
+TEST_F(EBUTestSignals, MaximumTruePeak) {
+  struct Case {
+    const char* file;
+    double dbtp;
+  };
+  // clang-format off
   const Case cases[] = {
     {"seq-3341-15-24bit.wav", -6.0}, {"seq-3341-16-24bit.wav", -6.0}, {"seq-3341-17-24bit.wav", -6.0},
     {"seq-3341-18-24bit.wav", -6.0}, {"seq-3341-19-24bit.wav", 3.0},  {"seq-3341-20-24bit.wav", 0.0},
     {"seq-3341-21-24bit.wav", 0.0},  {"seq-3341-22-24bit.wav", 0.0},  {"seq-3341-23-24bit.wav", 0.0},
   };
-  for (const Case& c : cases)
-  {
+  // clang-format on
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     auto m = Play(c.file);
     const double tp = Db(MaxTruePeak(*m));
@@ -403,10 +376,8 @@ TEST_F(EBUTestSignals, MaximumTruePeak)
 
 // Bursts at 20 ms steps against the 100 ms block grid: every file's maximum momentary
 // loudness reads -23.
-TEST_F(EBUTestSignals, MaximumMomentaryOfShiftedBursts)
-{
-  for (int i = 1; i <= 20; ++i)
-  {
+TEST_F(EBUTestSignals, MaximumMomentaryOfShiftedBursts) {
+  for (int i = 1; i <= 20; ++i) {
     const std::string file = "seq-3341-13-" + std::to_string(i) + "-24bit.wav";
     SCOPED_TRACE(file);
     auto m = Play(file);
@@ -414,10 +385,8 @@ TEST_F(EBUTestSignals, MaximumMomentaryOfShiftedBursts)
   }
 }
 
-TEST_F(EBUTestSignals, MaximumShortTermOfShiftedBursts)
-{
-  for (int i = 1; i <= 20; ++i)
-  {
+TEST_F(EBUTestSignals, MaximumShortTermOfShiftedBursts) {
+  for (int i = 1; i <= 20; ++i) {
     const std::string file = "seq-3341-10-" + std::to_string(i) + "-24bit.wav";
     SCOPED_TRACE(file);
     auto m = Play(file);
@@ -425,8 +394,7 @@ TEST_F(EBUTestSignals, MaximumShortTermOfShiftedBursts)
   }
 }
 
-TEST_F(EBUTestSignals, MomentaryOfAlternatingToneStaysAtItsLevel)
-{
+TEST_F(EBUTestSignals, MomentaryOfAlternatingToneStaysAtItsLevel) {
   std::vector<double> blocks;
   auto m = Play("seq-3341-12-24bit.wav", &blocks);
   ASSERT_GT(blocks.size(), 50u);

@@ -1,45 +1,38 @@
 // The EBU meter against libebur128 on a programme-like 5.1 signal.
-#include "ebu_test_support.h"
-#include "programme_signal.h"
-
-#include "Ebur128Reference.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "Ebur128Reference.h"
+#include "ebu_test_support.h"
+#include "programme_signal.h"
+
 using namespace ebutest;
 
-namespace
-{
-struct Readings
-{
+namespace {
+struct Readings {
   double integrated, range, maxMomentary, maxShortTerm, truePeakDb;
 };
 
-Readings Vexlora(const std::vector<double>& x, double rate)
-{
+Readings Vexlora(const std::vector<double>& x, double rate) {
   auto m = MakeMeter(rate);
-  for (size_t n = 0; n < x.size() / 6; ++n)
-    Feed(*m, &x[n * 6], EBU_CH_5_1);
+  for (size_t n = 0; n < x.size() / 6; ++n) Feed(*m, &x[n * 6], EBU_CH_5_1);
   double tp = 0.0;
   for (int c = 0; c < 6; ++c)
     if (c != 3)  // libebur128 measures no true peak on a channel it does not weigh (the LFE)
       tp = std::max(tp, m->mTruePeak[c].mMaxPeak.load());
-  return {m->mIntegrated.mLoudness, m->mRange.mRange, Lufs(m->mMomentary.mMax), Lufs(m->mShortTerm.mMax),
-          Db(tp)};
+  return {m->mIntegrated.mLoudness, m->mRange.mRange, Lufs(m->mMomentary.mMax), Lufs(m->mShortTerm.mMax), Db(tp)};
 }
 
 // libebur128 gives momentary and short-term loudness on request only: ask every 10 ms
 // (momentary) and every 25 ms (short-term) for the maxima.
-Readings Reference(const std::vector<double>& x, double rate)
-{
+Readings Reference(const std::vector<double>& x, double rate) {
   ebur128_state* st = MakeEbur128Reference51(rate);
   const size_t frames = x.size() / 6;
   const size_t step = static_cast<size_t>(rate / 100);
   double maxM = -HUGE_VAL, maxS = -HUGE_VAL, v;
-  for (size_t n = 0, k = 0; n < frames; n += step, ++k)
-  {
+  for (size_t n = 0, k = 0; n < frames; n += step, ++k) {
     const size_t count = std::min(step, frames - n);
     ebur128_add_frames_double(st, &x[n * 6], count);
     if (n + count >= static_cast<size_t>(0.4 * rate) && ebur128_loudness_momentary(st, &v) == EBUR128_SUCCESS)
@@ -54,10 +47,8 @@ Readings Reference(const std::vector<double>& x, double rate)
   r.maxMomentary = maxM;
   r.maxShortTerm = maxS;
   double tp = 0.0;
-  for (unsigned c = 0; c < 6; ++c)
-  {
-    if (c == 3)
-      continue;
+  for (unsigned c = 0; c < 6; ++c) {
+    if (c == 3) continue;
     ebur128_true_peak(st, c, &v);
     tp = std::max(tp, v);
   }
@@ -65,10 +56,9 @@ Readings Reference(const std::vector<double>& x, double rate)
   ebur128_destroy(&st);
   return r;
 }
-} // namespace
+}  // namespace
 
-TEST(EBUReference, ProgrammeIn51AgreesWithLibebur128)
-{
+TEST(EBUReference, ProgrammeIn51AgreesWithLibebur128) {
   const double rate = 48000.0;
   const std::vector<double> x = programme::Make51(40.0, rate);
   const Readings ours = Vexlora(x, rate);
@@ -94,6 +84,6 @@ TEST(EBUReference, ProgrammeIn51AgreesWithLibebur128)
   EXPECT_NEAR(ours.truePeakDb, ref.truePeakDb, 0.2) << "maximum true peak";
   RecordProperty("integrated", std::to_string(ours.integrated) + " / " + std::to_string(ref.integrated));
   printf("ours I %.3f LRA %.3f Mmax %.3f Smax %.3f TP %.3f\nref  I %.3f LRA %.3f Mmax %.3f Smax %.3f TP %.3f\n",
-         ours.integrated, ours.range, ours.maxMomentary, ours.maxShortTerm, ours.truePeakDb, ref.integrated,
-         ref.range, ref.maxMomentary, ref.maxShortTerm, ref.truePeakDb);
+         ours.integrated, ours.range, ours.maxMomentary, ours.maxShortTerm, ours.truePeakDb, ref.integrated, ref.range,
+         ref.maxMomentary, ref.maxShortTerm, ref.truePeakDb);
 }

@@ -1,8 +1,5 @@
 // RMS meter: channel sets and weights, modes, window timing, holds, crest factor,
 // integrated level and reset; and the meter behind the weighting filters on real material.
-#include "RMSMM6.h"
-#include "W_Filter.h"
-
 #include <ebur128.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -14,18 +11,18 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+#include "RMSMM6.h"
+#include "W_Filter.h"
+
+namespace {
 const double kPi = 3.14159265358979323846;
 
 // Created as the plug-in creates it: zeroed with a null ring, Init, window, mode, offsets.
-std::unique_ptr<RMSMM6> MakeMeter(double rate, double windowMs = 10.0, int mode = RMS_MODE_SUM)
-{
+std::unique_ptr<RMSMM6> MakeMeter(double rate, double windowMs = 10.0, int mode = RMS_MODE_SUM) {
   std::unique_ptr<RMSMM6> m(new RMSMM6());
   EXPECT_EQ(m->mBuffer, nullptr);
   m->Init(10.0, 10000.0, rate);
-  if (windowMs != m->mWindowMs)
-  {
+  if (windowMs != m->mWindowMs) {
     m->mWindowMs = windowMs;
     m->mWindowSamples = static_cast<int>(windowMs * 0.001 * m->mSampleRate);
     m->mUpdateRatio = windowMs < 400.0 ? 0.75 : 1.0 + (-100.0 / windowMs);
@@ -38,75 +35,68 @@ std::unique_ptr<RMSMM6> MakeMeter(double rate, double windowMs = 10.0, int mode 
 }
 
 // One sample the way the audio path feeds the meter while the transport runs.
-void Feed(RMSMM6& m, const double* x, int set, int kind = 0)
-{
+void Feed(RMSMM6& m, const double* x, int set, int kind = 0) {
   m.Process_M(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set);
   m.Process_Peak(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set);
   m.Process_Loudness(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set, kind);
 }
 
 // A full-scale 1 kHz sine on the inputs in the mask, for the given time.
-void FeedSine(RMSMM6& m, unsigned mask, double seconds, int set, int kind = 0, double amplitude = 1.0)
-{
+void FeedSine(RMSMM6& m, unsigned mask, double seconds, int set, int kind = 0, double amplitude = 1.0) {
   const long n = static_cast<long>(seconds * m.mSampleRate);
-  for (long i = 0; i < n; ++i)
-  {
+  for (long i = 0; i < n; ++i) {
     const double v = amplitude * std::sin(2.0 * kPi * 1000.0 * i / m.mSampleRate);
     double x[6];
-    for (int c = 0; c < 6; ++c)
-      x[c] = (mask >> c) & 1u ? v : 0.0;
+    for (int c = 0; c < 6; ++c) x[c] = (mask >> c) & 1u ? v : 0.0;
     Feed(m, x, set, kind);
   }
 }
 
 // Readout arithmetic: 20 log10(sqrt(ms)) to the nearest 0.1, plus the level offset.
-double ReadingDb(double meanSquare, double offsetDb)
-{
+double ReadingDb(double meanSquare, double offsetDb) {
   const double a = std::sqrt(meanSquare);
   const double db = a > 6.309e-8 ? std::log(a) * 8.685889638065037 : -144.0;
   return std::floor(10.0 * db + 0.5) / 10.0 + offsetDb;
 }
 
-bool Untouched(const RMSMM6& m, int c)
-{
+bool Untouched(const RMSMM6& m, int c) {
   return m.mChannelPeak[c].mHold == 0.0 && m.mChannelPeak[c].mBar == 0.0 && m.mTruePeak[c].mMaxPeak == 0.0 &&
          m.mTruePeak[c].mRingPos == 0;
 }
 
 const char* const kSetNames[] = {"Stereo", "Left", "Right", "4 Ch.", "6 Ch."};
 
-std::string TestData(const std::string& name)
-{
-  return std::string(VEXLORA_EBU_TESTDATA) + "/" + name;
-}
+std::string TestData(const std::string& name) { return std::string(VEXLORA_EBU_TESTDATA) + "/" + name; }
 
 // Reads a WAV file into one vector per channel; empty when it cannot be opened.
-std::vector<std::vector<double>> ReadWav(const std::string& path, double* rate)
-{
+std::vector<std::vector<double>> ReadWav(const std::string& path, double* rate) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f)
-    return {};
+  if (!f) return {};
   std::vector<double> interleaved(static_cast<size_t>(info.frames) * info.channels);
   sf_readf_double(f, interleaved.data(), info.frames);
   sf_close(f);
   std::vector<std::vector<double>> ch(info.channels, std::vector<double>(info.frames));
   for (sf_count_t n = 0; n < info.frames; ++n)
-    for (int c = 0; c < info.channels; ++c)
-      ch[c][n] = interleaved[n * info.channels + c];
+    for (int c = 0; c < info.channels; ++c) ch[c][n] = interleaved[n * info.channels + c];
   *rate = info.samplerate;
   return ch;
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Levels, modes, channel sets and weights
 
-TEST(RMSMeter, SineLevelsInEachMode)
-{
+TEST(RMSMeter, SineLevelsInEachMode) {
   // A full-scale sine has a mean square of 0.5: -3.0 dB on one channel, 0.0 dB as the
   // sum of two, -3.0 dB as their average, and 0.0 dB again in "AVG+3".
-  struct Case { int set; unsigned mask; int mode; double expectedDb; };
+  struct Case {
+    int set;
+    unsigned mask;
+    int mode;
+    double expectedDb;
+  };
+  // clang-format off
   const Case cases[] = {
     {RMS_CH_LEFT, 0x1, RMS_MODE_SUM, -3.0},
     {RMS_CH_RIGHT, 0x2, RMS_MODE_SUM, -3.0},
@@ -119,8 +109,8 @@ TEST(RMSMeter, SineLevelsInEachMode)
     {RMS_CH_6, 0x3F, RMS_MODE_AVG, -3.0},
     {RMS_CH_6, 0x01, RMS_MODE_AVG, -10.8},  // one input of six averaged
   };
-  for (const Case& c : cases)
-  {
+  // clang-format on
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::string(kSetNames[c.set]) + ", mode " + std::to_string(c.mode));
     auto m = MakeMeter(48000.0, 300.0, c.mode);
     FeedSine(*m, c.mask, 0.5, c.set);
@@ -130,14 +120,12 @@ TEST(RMSMeter, SineLevelsInEachMode)
   }
 }
 
-TEST(RMSMeter, ChannelSetsMeterOnlyTheirInputs)
-{
+TEST(RMSMeter, ChannelSetsMeterOnlyTheirInputs) {
   // A sine on one input at a time: it counts, and its hold record and detector move,
   // exactly when the input is in the set.
   const unsigned inSet[] = {0x03, 0x01, 0x02, 0x0F, 0x3F};
   for (int set = RMS_CH_STEREO; set <= RMS_CH_6; ++set)
-    for (int input = 0; input < 6; ++input)
-    {
+    for (int input = 0; input < 6; ++input) {
       SCOPED_TRACE(std::string(kSetNames[set]) + ", signal on input " + std::to_string(input + 1));
       auto m = MakeMeter(48000.0);
       FeedSine(*m, 1u << input, 0.05, set);
@@ -152,14 +140,18 @@ TEST(RMSMeter, ChannelSetsMeterOnlyTheirInputs)
   FeedSine(*m, 0x3F, 0.05, 5);
   EXPECT_EQ(m->mMomentaryMS, 0.0);
   EXPECT_EQ(m->mPeakMax, 0.0);
-  for (int c = 0; c < 6; ++c)
-    EXPECT_TRUE(Untouched(*m, c));
+  for (int c = 0; c < 6; ++c) EXPECT_TRUE(Untouched(*m, c));
 }
 
-TEST(RMSMeter, ChannelWeightsPerKind)
-{
+TEST(RMSMeter, ChannelWeightsPerKind) {
   // Mean square of a full-scale sine on one input, relative to the same sine on input 1.
-  struct Case { int kind; int set; int input; double weight; };
+  struct Case {
+    int kind;
+    int set;
+    int input;
+    double weight;
+  };
+  // clang-format off
   const Case cases[] = {
     {0, RMS_CH_6, 3, 1.0},  {0, RMS_CH_6, 4, 1.0},  {0, RMS_CH_6, 5, 1.0},
     {1, RMS_CH_6, 2, 1.0},  {1, RMS_CH_6, 3, 0.0},  {1, RMS_CH_6, 4, 1.41}, {1, RMS_CH_6, 5, 1.41},
@@ -167,12 +159,10 @@ TEST(RMSMeter, ChannelWeightsPerKind)
     {2, RMS_CH_6, 2, 1.0},  {2, RMS_CH_6, 3, 0.5},  {2, RMS_CH_6, 4, 0.5},  {2, RMS_CH_6, 5, 1.0},
     {2, RMS_CH_4, 3, 0.5},
   };
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE("kind " + std::to_string(c.kind) + ", " + kSetNames[c.set] + ", input " +
-                 std::to_string(c.input + 1));
-    for (int mode : {RMS_MODE_SUM, RMS_MODE_AVG})
-    {
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + ", " + kSetNames[c.set] + ", input " + std::to_string(c.input + 1));
+    for (int mode : {RMS_MODE_SUM, RMS_MODE_AVG}) {
       auto m = MakeMeter(48000.0, 100.0, mode);
       FeedSine(*m, 1u << c.input, 0.2, c.set, c.kind);
       // The average divides by the inputs in the set, whatever their weights.
@@ -186,13 +176,14 @@ TEST(RMSMeter, ChannelWeightsPerKind)
 // ---------------------------------------------------------------------------
 // Window
 
-TEST(RMSMeter, WindowFillsThenGivesValuesAtItsUpdateSteps)
-{
-  struct Case { double windowMs; int step; };
+TEST(RMSMeter, WindowFillsThenGivesValuesAtItsUpdateSteps) {
+  struct Case {
+    double windowMs;
+    int step;
+  };
   // At 48 kHz; for 600 ms and longer (1 - r) W computes just under 4800.
   const Case cases[] = {{10, 121}, {300, 3601}, {400, 4801}, {600, 4800}, {1000, 4800}, {3000, 4800}, {10000, 4801}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms");
     auto m = MakeMeter(48000.0, c.windowMs);
     const int W = m->mWindowSamples;
@@ -200,8 +191,7 @@ TEST(RMSMeter, WindowFillsThenGivesValuesAtItsUpdateSteps)
     ASSERT_LE(W, m->mCapacity);
 
     // While filling, "ML" is the partial sum over the whole window length.
-    for (int i = 1; i < W; ++i)
-    {
+    for (int i = 1; i < W; ++i) {
       ASSERT_EQ(m->Process_Loudness(1, 0, 0, 0, 0, 0, 1.0, RMS_CH_LEFT, 0), 0) << "sample " << i;
       ASSERT_DOUBLE_EQ(m->mMomentaryMS, static_cast<double>(i) / W) << "sample " << i;
     }
@@ -212,16 +202,13 @@ TEST(RMSMeter, WindowFillsThenGivesValuesAtItsUpdateSteps)
     std::vector<long> at;
     const long run = 6L * c.step + 1;
     for (long i = 1; i <= run; ++i)
-      if (m->Process_Loudness(i < run / 2 ? 1.0 : 0.5, 0, 0, 0, 0, 0, 1.0, RMS_CH_LEFT, 0))
-        at.push_back(i);
+      if (m->Process_Loudness(i < run / 2 ? 1.0 : 0.5, 0, 0, 0, 0, 0, 1.0, RMS_CH_LEFT, 0)) at.push_back(i);
     ASSERT_EQ(at.size(), 6u);
-    for (size_t k = 0; k < at.size(); ++k)
-      EXPECT_EQ(at[k], static_cast<long>((k + 1) * c.step)) << "value " << k + 1;
+    for (size_t k = 0; k < at.size(); ++k) EXPECT_EQ(at[k], static_cast<long>((k + 1) * c.step)) << "value " << k + 1;
   }
 }
 
-TEST(RMSMeter, SlidingWindowForgetsWhatLeftIt)
-{
+TEST(RMSMeter, SlidingWindowForgetsWhatLeftIt) {
   auto m = MakeMeter(48000.0, 100.0);
   FeedSine(*m, 0x1, 0.5, RMS_CH_LEFT);
   EXPECT_NEAR(m->mMomentaryMS, 0.5, 1e-9);
@@ -230,17 +217,14 @@ TEST(RMSMeter, SlidingWindowForgetsWhatLeftIt)
   EXPECT_NEAR(m->mMomentaryMaxMS, 0.5, 1e-9) << "ML Max keeps the loud part";
   EXPECT_NEAR(m->mLongTermMS, (0.5 * 0.5 + 0.005 * 0.15) / 0.65, 1e-6) << "IL covers everything since the reset";
   // Silence brings the window sum to 0, not below.
-  for (int i = 0; i < 4800 * 2; ++i)
-    m->Process_Loudness(0, 0, 0, 0, 0, 0, 1.0, RMS_CH_LEFT, 0);
+  for (int i = 0; i < 4800 * 2; ++i) m->Process_Loudness(0, 0, 0, 0, 0, 0, 1.0, RMS_CH_LEFT, 0);
   // (What remains is the running sum's rounding, some 1e-14.)
   EXPECT_GE(m->mMomentaryMS, 0.0);
   EXPECT_LT(m->mMomentaryMS, 1e-12);
 }
 
-TEST(RMSMeter, LongestWindowUsesTheWholeRingWhichNeverMoves)
-{
-  for (double rate : {44100.0, 48000.0, 96000.0})
-  {
+TEST(RMSMeter, LongestWindowUsesTheWholeRingWhichNeverMoves) {
+  for (double rate : {44100.0, 48000.0, 96000.0}) {
     SCOPED_TRACE("rate " + std::to_string(rate));
     auto longest = MakeMeter(rate, 10000.0);
     const double* ring = longest->mBuffer;
@@ -255,8 +239,7 @@ TEST(RMSMeter, LongestWindowUsesTheWholeRingWhichNeverMoves)
 // ---------------------------------------------------------------------------
 // Peaks and holds
 
-TEST(RMSMeter, HoldKeepsTheLargestAndTheBarFalls40dBPerSecond)
-{
+TEST(RMSMeter, HoldKeepsTheLargestAndTheBarFalls40dBPerSecond) {
   const double rate = 48000.0;
   auto m = MakeMeter(rate);
   const double zero[6] = {0, 0, 0, 0, 0, 0};
@@ -279,13 +262,11 @@ TEST(RMSMeter, HoldKeepsTheLargestAndTheBarFalls40dBPerSecond)
   EXPECT_LT(m->mChannelPeak[0].mBar, bar);
 }
 
-TEST(RMSMeter, PeakMaxAndTruePeakOfTheSet)
-{
+TEST(RMSMeter, PeakMaxAndTruePeakOfTheSet) {
   // A sine at a quarter of the rate, 45 degrees off the sample grid, samples at
   // +-0.7071 but peaks at 1.0 between them: "Peak Max" -3 dB, "TP Max" about 0 dB.
   auto m = MakeMeter(48000.0);
-  for (int i = 0; i < 4800; ++i)
-  {
+  for (int i = 0; i < 4800; ++i) {
     const double v = std::sin(kPi / 2.0 * i + kPi / 4.0);
     m->Process_Peak(v, 0.5 * v, 0, 0, 0, 0, 1.0, RMS_CH_STEREO);
   }
@@ -301,27 +282,26 @@ TEST(RMSMeter, PeakMaxAndTruePeakOfTheSet)
   EXPECT_EQ(off->mTruePeak[1].mRingPos, 0);
 }
 
-TEST(RMSMeter, TruePeakOfTheEbuTestSignals)
-{
+TEST(RMSMeter, TruePeakOfTheEbuTestSignals) {
   double probeRate = 0.0;
   if (ReadWav(TestData("seq-3341-19-24bit.wav"), &probeRate).empty())
     GTEST_SKIP() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
-  struct Case { const char* file; double dBTP; };
-  const Case cases[] = {{"seq-3341-15-24bit.wav", -6.0}, {"seq-3341-16-24bit.wav", -6.0},
-                        {"seq-3341-17-24bit.wav", -6.0}, {"seq-3341-18-24bit.wav", -6.0},
-                        {"seq-3341-19-24bit.wav", 3.0},  {"seq-3341-20-24bit.wav", 0.0},
-                        {"seq-3341-21-24bit.wav", 0.0},  {"seq-3341-22-24bit.wav", 0.0},
-                        {"seq-3341-23-24bit.wav", 0.0}};
-  for (const Case& c : cases)
-  {
+  struct Case {
+    const char* file;
+    double dBTP;
+  };
+  const Case cases[] = {
+      {"seq-3341-15-24bit.wav", -6.0}, {"seq-3341-16-24bit.wav", -6.0}, {"seq-3341-17-24bit.wav", -6.0},
+      {"seq-3341-18-24bit.wav", -6.0}, {"seq-3341-19-24bit.wav", 3.0},  {"seq-3341-20-24bit.wav", 0.0},
+      {"seq-3341-21-24bit.wav", 0.0},  {"seq-3341-22-24bit.wav", 0.0},  {"seq-3341-23-24bit.wav", 0.0}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     double rate = 0.0;
     const auto ch = ReadWav(TestData(c.file), &rate);
     ASSERT_EQ(ch.size(), 2u);
     auto m = MakeMeter(rate);
     double samplePeak = 0.0;
-    for (size_t n = 0; n < ch[0].size(); ++n)
-    {
+    for (size_t n = 0; n < ch[0].size(); ++n) {
       m->Process_Peak(ch[0][n], ch[1][n], 0, 0, 0, 0, 1.0, RMS_CH_STEREO);
       samplePeak = std::max({samplePeak, std::fabs(ch[0][n]), std::fabs(ch[1][n])});
     }
@@ -336,9 +316,15 @@ TEST(RMSMeter, TruePeakOfTheEbuTestSignals)
 // ---------------------------------------------------------------------------
 // Crest factor and integrated level
 
-TEST(RMSMeter, CrestFactorOfASineAndOfSilence)
-{
-  struct Case { int mode; double seconds; double crest; double il; double pk; };
+TEST(RMSMeter, CrestFactorOfASineAndOfSilence) {
+  struct Case {
+    int mode;
+    double seconds;
+    double crest;
+    double il;
+    double pk;
+  };
+  // clang-format off
   const Case cases[] = {
     {RMS_MODE_SUM, 1.0, 3.0, -3.0, 0.0},   // PK 0.0 over IL -3.0
     {RMS_MODE_AVG3, 1.0, 0.0, 0.0, 0.0},   // the offset lifts IL, not PK
@@ -346,16 +332,15 @@ TEST(RMSMeter, CrestFactorOfASineAndOfSilence)
     {RMS_MODE_SUM, 0.0, -144.0, -144.0, -144.0},  // silence: IL at the floor
     {RMS_MODE_AVG3, 0.0, 0.0, -141.0, -144.0},    // IL -141, PK -144: not positive
   };
-  for (const Case& c : cases)
-  {
+  // clang-format on
+  for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.seconds > 0 ? ", sine" : ", silence"));
     auto m = MakeMeter(48000.0, 10.0, c.mode);
     const double zero[6] = {0, 0, 0, 0, 0, 0};
     if (c.seconds > 0)
       FeedSine(*m, 0x1, c.seconds, RMS_CH_LEFT);
     else
-      for (int i = 0; i < 4800; ++i)
-        Feed(*m, zero, RMS_CH_LEFT);
+      for (int i = 0; i < 4800; ++i) Feed(*m, zero, RMS_CH_LEFT);
     EXPECT_EQ(m->GetCrestVal_db(), c.crest);
     EXPECT_EQ(m->mLongTermDb, c.il) << "IL copy refreshed by the crest";
     if (c.il > -144.0)
@@ -365,28 +350,24 @@ TEST(RMSMeter, CrestFactorOfASineAndOfSilence)
   }
 }
 
-TEST(RMSMeter, IntegratedLevelCoversEverythingSinceTheReset)
-{
+TEST(RMSMeter, IntegratedLevelCoversEverythingSinceTheReset) {
   auto m = MakeMeter(48000.0, 400.0);
   FeedSine(*m, 0x1, 2.0, RMS_CH_LEFT);
   const double zero[6] = {0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 96000; ++i)
-    Feed(*m, zero, RMS_CH_LEFT);
+  for (int i = 0; i < 96000; ++i) Feed(*m, zero, RMS_CH_LEFT);
   EXPECT_NEAR(m->mLongTermMS, 0.25, 1e-9) << "two seconds of sine, two of silence";
   EXPECT_EQ(m->mLongTermCount, 192000);
   EXPECT_EQ(m->GetCrestVal_db(), 6.0);  // PK 0.0 over IL -6.0
 }
 
-TEST(RMSMeter, LongTermCountGoesPast32Bits)
-{
+TEST(RMSMeter, LongTermCountGoesPast32Bits) {
   // After 2^31 - 1 samples (12.4 hours at 48 kHz) the count and IL carry on.
   auto m = MakeMeter(48000.0);
   const int64_t start = 2147483647LL - 10;
   m->mLongTermCount = start;
   m->mLongTermSum = 0.5 * static_cast<double>(start);
   const double s = std::sqrt(0.5);
-  for (int i = 0; i < 1000; ++i)
-    m->Process_Loudness(s, 0, 0, 0, 0, 0, 1.0, RMS_CH_LEFT, 0);
+  for (int i = 0; i < 1000; ++i) m->Process_Loudness(s, 0, 0, 0, 0, 0, 1.0, RMS_CH_LEFT, 0);
   EXPECT_EQ(m->mLongTermCount, start + 1000);
   EXPECT_GT(m->mLongTermCount, 2147483647LL);
   EXPECT_NEAR(m->mLongTermMS, 0.5, 1e-12);
@@ -397,8 +378,7 @@ TEST(RMSMeter, LongTermCountGoesPast32Bits)
 // ---------------------------------------------------------------------------
 // Reset and re-initialisation
 
-TEST(RMSMeter, ResetClearsRunningValuesAndKeepsTheSetUp)
-{
+TEST(RMSMeter, ResetClearsRunningValuesAndKeepsTheSetUp) {
   auto m = MakeMeter(96000.0, 600.0, RMS_MODE_AVG3);
   const double* ring = m->mBuffer;
   FeedSine(*m, 0x3F, 1.0, RMS_CH_6);
@@ -418,13 +398,11 @@ TEST(RMSMeter, ResetClearsRunningValuesAndKeepsTheSetUp)
   EXPECT_EQ(m->mMomentaryMaxDb, -144.0);
   EXPECT_EQ(m->mLongTermDb, -144.0);
   EXPECT_EQ(m->mPeakMaxDb, -144.0);
-  for (int c = 0; c < 6; ++c)
-  {
+  for (int c = 0; c < 6; ++c) {
     EXPECT_TRUE(Untouched(*m, c)) << "input " << c + 1;
     EXPECT_EQ(m->mTruePeak[c].mPeak, 0.0);
   }
-  for (int i = 0; i < m->mCapacity; ++i)
-    ASSERT_EQ(m->mBuffer[i], 0.0) << "ring entry " << i;
+  for (int i = 0; i < m->mCapacity; ++i) ASSERT_EQ(m->mBuffer[i], 0.0) << "ring entry " << i;
 
   EXPECT_EQ(m->mBuffer, ring);
   EXPECT_EQ(m->mSampleRate, 96000.0);
@@ -440,12 +418,10 @@ TEST(RMSMeter, ResetClearsRunningValuesAndKeepsTheSetUp)
   EXPECT_DOUBLE_EQ(m->mMomentaryMS, 1.0 / 57600);
 }
 
-TEST(RMSMeter, InitAgainReplacesTheRingForTheNewRate)
-{
+TEST(RMSMeter, InitAgainReplacesTheRingForTheNewRate) {
   // Under AddressSanitizer this also shows that the old ring is freed.
   std::unique_ptr<RMSMM6> m(new RMSMM6());
-  for (double rate : {48000.0, 192000.0, 44100.0, 48000.0})
-  {
+  for (double rate : {48000.0, 192000.0, 44100.0, 48000.0}) {
     SCOPED_TRACE("rate " + std::to_string(rate));
     m->Init(10.0, 10000.0, rate);
     EXPECT_EQ(m->mCapacity, static_cast<int>(10.0 * rate));
@@ -463,32 +439,29 @@ TEST(RMSMeter, InitAgainReplacesTheRingForTheNewRate)
 // ---------------------------------------------------------------------------
 // The meter behind the weighting filters, as the audio path runs them
 
-TEST(RMSMeterWithWeighting, BS1770ReadsTheEbuLoudnessOfTheTestTones)
-{
+TEST(RMSMeterWithWeighting, BS1770ReadsTheEbuLoudnessOfTheTestTones) {
   // K-weighted "IL" in dB is the loudness plus 0.691 and the filter's -0.671 dB:
   // the -23 and -33 LUFS tones read 0.02 dB above their loudness.
-  struct Case { const char* file; double lufs; };
+  struct Case {
+    const char* file;
+    double lufs;
+  };
   const Case cases[] = {{"seq-3341-1-16bit.wav", -23.0}, {"seq-3341-2-16bit.wav", -33.0}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     double rate = 0.0;
     const auto ch = ReadWav(TestData(c.file), &rate);
-    if (ch.empty())
-      GTEST_SKIP() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
+    if (ch.empty()) GTEST_SKIP() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
     ASSERT_EQ(ch.size(), 2u);
     auto m = MakeMeter(rate, 3000.0);
     W_Filter w[6];
-    for (W_Filter& f : w)
-      f.Init(1, rate);
+    for (W_Filter& f : w) f.Init(1, rate);
 
     ebur128_state* st = ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_I);
-    for (size_t n = 0; n < ch[0].size(); ++n)
-    {
+    for (size_t n = 0; n < ch[0].size(); ++n) {
       const double x[6] = {ch[0][n], ch[1][n], 0, 0, 0, 0};
       double y[6];
-      for (int k = 0; k < 6; ++k)
-        y[k] = w[k].Process(x[k]);
+      for (int k = 0; k < 6; ++k) y[k] = w[k].Process(x[k]);
       m->Process_M(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, RMS_CH_STEREO);
       m->Process_Peak(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, RMS_CH_STEREO);
       m->Process_Loudness(y[0], y[1], y[2], y[3], y[4], y[5], 1.0, RMS_CH_STEREO, 1);
@@ -509,23 +482,18 @@ TEST(RMSMeterWithWeighting, BS1770ReadsTheEbuLoudnessOfTheTestTones)
   }
 }
 
-TEST(RMSMeterWithWeighting, MWeightedToneAt2kHzReadsItsLevel)
-{
+TEST(RMSMeterWithWeighting, MWeightedToneAt2kHzReadsItsLevel) {
   // "Leq(M)" is 0 dB at 2 kHz: a full-scale 2 kHz tone on input 1 reads -3.0 dB,
   // and on input 4 (weight 0.5 in this kind) 3 dB less.
-  for (int input : {0, 3, 5})
-  {
+  for (int input : {0, 3, 5}) {
     SCOPED_TRACE("input " + std::to_string(input + 1));
     const double rate = 48000.0;
     auto m = MakeMeter(rate, 1000.0);
     W_Filter w[6];
-    for (W_Filter& f : w)
-      f.Init(5, rate);
-    for (long i = 0; i < 96000; ++i)
-    {
+    for (W_Filter& f : w) f.Init(5, rate);
+    for (long i = 0; i < 96000; ++i) {
       double y[6];
-      for (int k = 0; k < 6; ++k)
-        y[k] = w[k].Process(k == input ? std::sin(2.0 * kPi * 2000.0 * i / rate) : 0.0);
+      for (int k = 0; k < 6; ++k) y[k] = w[k].Process(k == input ? std::sin(2.0 * kPi * 2000.0 * i / rate) : 0.0);
       m->Process_Loudness(y[0], y[1], y[2], y[3], y[4], y[5], 1.0, RMS_CH_6, 2);
     }
     // +0.05 dB: the filter's measured gain at 2 kHz.

@@ -1,8 +1,4 @@
 // True-peak detector, peak holds and the block copy.
-#include "CMAudioProcessor.h"
-#include "ChannelPeakHold.h"
-#include "ISPD_ITU.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,45 +8,46 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-double SumOfPhase(const ISPD_ITU& d, int phase)
-{
+#include "CMAudioProcessor.h"
+#include "ChannelPeakHold.h"
+#include "ISPD_ITU.h"
+
+namespace {
+double SumOfPhase(const ISPD_ITU& d, int phase) {
   double s = 0.0;
-  for (int k = 0; k < 12; ++k)
-    s += d.mTaps4x[4 * k + phase];
+  for (int k = 0; k < 12; ++k) s += d.mTaps4x[4 * k + phase];
   return s;
 }
 
 // Direct form of the oversampler: y_i = L * sum_m h[47 - i - mL] x[n - m].
-double DirectPeak(const ISPD_ITU& d, const std::vector<double>& x, size_t n)
-{
+double DirectPeak(const ISPD_ITU& d, const std::vector<double>& x, size_t n) {
   const int L = d.mFactor;
-  if (L == 1)
-    return std::fabs(x[n]);
+  if (L == 1) return std::fabs(x[n]);
   double c = 0.0;
-  for (int i = 0; i < L; ++i)
-  {
+  for (int i = 0; i < L; ++i) {
     double y = 0.0;
     for (int m = 0; 47 - i - m * L >= 0; ++m)
-      if (n >= static_cast<size_t>(m))
-        y += d.mActiveTaps[47 - i - m * L] * (L * x[n - m]);
+      if (n >= static_cast<size_t>(m)) y += d.mActiveTaps[47 - i - m * L] * (L * x[n - m]);
     c = std::max(c, std::fabs(y));
   }
   return d.mGain * std::max(c, std::fabs(x[n]));
 }
-} // namespace
+}  // namespace
 
-TEST(TruePeakDetector, FactorAndGainFollowTheTruncatedRate)
-{
-  struct Case { double rate; int factor; double gain; };
+TEST(TruePeakDetector, FactorAndGainFollowTheTruncatedRate) {
+  struct Case {
+    double rate;
+    int factor;
+    double gain;
+  };
+  // clang-format off
   const Case cases[] = {
     {44100.0, 4, 0.2532}, {48000.0, 4, 0.2532}, {48000.9, 4, 0.2532},
     {48001.0, 2, 0.2526}, {88200.0, 2, 0.2526}, {96000.0, 2, 0.2526},
     {96000.5, 2, 0.2526}, {96001.0, 1, 1.0},    {192000.0, 1, 1.0},
   };
-  for (const Case& c : cases)
-  {
+  // clang-format on
+  for (const Case& c : cases) {
     SCOPED_TRACE("rate " + std::to_string(c.rate));
     ISPD_ITU d{};
     d.Init(c.rate);
@@ -61,8 +58,7 @@ TEST(TruePeakDetector, FactorAndGainFollowTheTruncatedRate)
   }
 }
 
-TEST(TruePeakDetector, TablesAreLaidOutByPhaseAndSymmetric)
-{
+TEST(TruePeakDetector, TablesAreLaidOutByPhaseAndSymmetric) {
   ISPD_ITU d{};
   d.Init(48000.0);
   EXPECT_EQ(d.mTaps4x[0], 0.001708984375);
@@ -73,8 +69,7 @@ TEST(TruePeakDetector, TablesAreLaidOutByPhaseAndSymmetric)
   EXPECT_EQ(d.mTaps4x[24], 0.97216796875);
   EXPECT_EQ(d.mTaps2x[0], -0.012421945913447892);
   EXPECT_EQ(d.mTaps2x[23], 1.7995978372665244);
-  for (int i = 0; i < 48; ++i)
-  {
+  for (int i = 0; i < 48; ++i) {
     SCOPED_TRACE("entry " + std::to_string(i));
     EXPECT_EQ(d.mTaps4x[i], d.mTaps4x[47 - i]);
     EXPECT_EQ(d.mTaps2x[i], d.mTaps2x[47 - i]);
@@ -83,22 +78,17 @@ TEST(TruePeakDetector, TablesAreLaidOutByPhaseAndSymmetric)
 }
 
 // The standard's table as published: rows are coefficients, columns phases.
-TEST(TruePeakDetector, FourTimesTableMatchesThePublishedTable)
-{
+TEST(TruePeakDetector, FourTimesTableMatchesThePublishedTable) {
   const std::string path = std::string(VEXLORA_SOURCE_DIR) + "/../shared/reference/bs1770-true-peak-taps.txt";
   std::ifstream in(path);
-  if (!in)
-    GTEST_SKIP() << "published tap table not found at " << path;
+  if (!in) GTEST_SKIP() << "published tap table not found at " << path;
   std::vector<double> values;
   std::string line;
-  while (std::getline(in, line))
-  {
-    if (line.empty() || line[0] == '#')
-      continue;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
     std::istringstream row(line);
     double v;
-    while (row >> v)
-      values.push_back(v);
+    while (row >> v) values.push_back(v);
   }
   ASSERT_EQ(values.size(), 48u);
   ISPD_ITU d{};
@@ -108,42 +98,35 @@ TEST(TruePeakDetector, FourTimesTableMatchesThePublishedTable)
       EXPECT_EQ(d.mTaps4x[4 * k + p], values[4 * k + p]) << "coefficient " << k << " of phase " << p;
 }
 
-TEST(TruePeakDetector, ImpulseAt48kHz)
-{
+TEST(TruePeakDetector, ImpulseAt48kHz) {
   ISPD_ITU d{};
   d.Init(48000.0);
   const double peak = 4.0 * 0.97216796875 * d.mGain;
   const double expected[] = {d.mGain, 0.0335, 0.0590, 0.1029, 0.2029, peak, peak};
-  for (int n = 0; n < 7; ++n)
-  {
+  for (int n = 0; n < 7; ++n) {
     SCOPED_TRACE("sample " + std::to_string(n));
     d.Process(n == 0 ? 1.0 : 0.0);
     EXPECT_NEAR(d.mPeak, expected[n], 1e-4);
   }
   EXPECT_NEAR(peak, 0.9847, 1e-4);
-  for (int n = 7; n < 20; ++n)
-    d.Process(0.0);
+  for (int n = 7; n < 20; ++n) d.Process(0.0);
   EXPECT_DOUBLE_EQ(d.mMaxPeak, peak);
   EXPECT_EQ(d.mPeak, 0.0) << "the impulse has left the 12-input history";
 }
 
 // Every phase of every sample against the direct form, on noise, after the
 // ring has wrapped many times.
-TEST(TruePeakDetector, MatchesTheDirectFormOnNoise)
-{
-  for (double rate : {48000.0, 96000.0, 192000.0})
-  {
+TEST(TruePeakDetector, MatchesTheDirectFormOnNoise) {
+  for (double rate : {48000.0, 96000.0, 192000.0}) {
     SCOPED_TRACE("rate " + std::to_string(rate));
     ISPD_ITU d{};
     d.Init(rate);
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<double> x(500);
-    for (double& v : x)
-      v = u(gen);
+    for (double& v : x) v = u(gen);
     double maxPeak = 0.0;
-    for (size_t n = 0; n < x.size(); ++n)
-    {
+    for (size_t n = 0; n < x.size(); ++n) {
       d.Process(x[n]);
       const double want = DirectPeak(d, x, n);
       ASSERT_NEAR(d.mPeak, want, 1e-12) << "sample " << n;
@@ -154,10 +137,8 @@ TEST(TruePeakDetector, MatchesTheDirectFormOnNoise)
 }
 
 // The phase-by-phase ring form, step by step, against the detector: bit for bit.
-TEST(TruePeakDetector, EqualsThePhaseByPhaseRingFormExactly)
-{
-  for (double rate : {44100.0, 88200.0})
-  {
+TEST(TruePeakDetector, EqualsThePhaseByPhaseRingFormExactly) {
+  for (double rate : {44100.0, 88200.0}) {
     SCOPED_TRACE("rate " + std::to_string(rate));
     ISPD_ITU d{};
     d.Init(rate);
@@ -167,17 +148,14 @@ TEST(TruePeakDetector, EqualsThePhaseByPhaseRingFormExactly)
     int pos = 0;
     std::mt19937 gen(23);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    for (int n = 0; n < 2000; ++n)
-    {
+    for (int n = 0; n < 2000; ++n) {
       const double x = u(gen);
       const double dx = L * x;
       double c = 0.0;
-      for (int i = 0; i < L; ++i)
-      {
+      for (int i = 0; i < L; ++i) {
         ring[pos] = dx;
         double y = 0.0;
-        for (int s = 47 - i; s >= 0; s -= L)
-          y += h[s] * ring[(pos + s + 1) % 48];
+        for (int s = 47 - i; s >= 0; s -= L) y += h[s] * ring[(pos + s + 1) % 48];
         pos = (pos + 1) % 48;
         c = std::max(c, std::fabs(y));
       }
@@ -186,14 +164,15 @@ TEST(TruePeakDetector, EqualsThePhaseByPhaseRingFormExactly)
       ASSERT_EQ(d.mPeak, want) << "sample " << n;
       ASSERT_EQ(d.mRingPos, pos) << "sample " << n;
     }
-    for (int i = 0; i < 48; ++i)
-      EXPECT_EQ(d.mRing[i], ring[i]) << "ring entry " << i;
+    for (int i = 0; i < 48; ++i) EXPECT_EQ(d.mRing[i], ring[i]) << "ring entry " << i;
   }
 }
 
-TEST(TruePeakDetector, ConstantInputSettles)
-{
-  struct Case { double rate; double level; };
+TEST(TruePeakDetector, ConstantInputSettles) {
+  struct Case {
+    double rate;
+    double level;
+  };
   ISPD_ITU ref{};
   ref.Init(48000.0);
   const double fourTimes = 4.0 * SumOfPhase(ref, 0) * ref.mGain;
@@ -201,74 +180,61 @@ TEST(TruePeakDetector, ConstantInputSettles)
   EXPECT_GT(SumOfPhase(ref, 0), SumOfPhase(ref, 1));
   EXPECT_NEAR(fourTimes, 1.0145, 1e-4);
   const Case cases[] = {{48000.0, fourTimes}, {96000.0, 1.0}, {176400.0, 1.0}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     SCOPED_TRACE("rate " + std::to_string(c.rate));
     ISPD_ITU d{};
     d.Init(c.rate);
-    for (int n = 0; n < 100; ++n)
-      d.Process(1.0);
+    for (int n = 0; n < 100; ++n) d.Process(1.0);
     EXPECT_NEAR(d.mPeak, c.level, 1e-12);
   }
 }
 
-TEST(TruePeakDetector, AboveNinetySixKilohertzReportsSampleMagnitude)
-{
+TEST(TruePeakDetector, AboveNinetySixKilohertzReportsSampleMagnitude) {
   ISPD_ITU d{};
   d.Init(192000.0);
-  for (double x : {0.25, -0.75, 0.5, -0.1})
-  {
+  for (double x : {0.25, -0.75, 0.5, -0.1}) {
     d.Process(x);
     EXPECT_EQ(d.mPeak, std::fabs(x));
   }
   EXPECT_EQ(d.mMaxPeak, 0.75);
 }
 
-TEST(TruePeakDetector, InterSamplePeakOfQuarterRateSine)
-{
+TEST(TruePeakDetector, InterSamplePeakOfQuarterRateSine) {
   // fs/4 at 45 degrees: every sample is +-0.7071, the waveform peaks at 1.0 between them.
   ISPD_ITU d{};
   d.Init(48000.0);
-  for (int n = 0; n < 4800; ++n)
-    d.Process(std::sin(M_PI / 2.0 * n + M_PI / 4.0));
+  for (int n = 0; n < 4800; ++n) d.Process(std::sin(M_PI / 2.0 * n + M_PI / 4.0));
   const double dbtp = 20.0 * std::log10(d.mMaxPeak.load());
   EXPECT_GT(dbtp, -0.4);
   EXPECT_LT(dbtp, 0.2);
 }
 
-TEST(TruePeakDetector, ResetClearsStateAndKeepsDesign)
-{
+TEST(TruePeakDetector, ResetClearsStateAndKeepsDesign) {
   ISPD_ITU d{};
   d.Init(96000.0);
-  for (int n = 0; n < 37; ++n)
-    d.Process(0.9);
+  for (int n = 0; n < 37; ++n) d.Process(0.9);
   const double gain = d.mGain;
   d.Reset();
   EXPECT_EQ(d.mPeak, 0.0);
   EXPECT_EQ(d.mMaxPeak, 0.0);
   EXPECT_EQ(d.mRingPos, 0);
-  for (double v : d.mRing)
-    EXPECT_EQ(v, 0.0);
+  for (double v : d.mRing) EXPECT_EQ(v, 0.0);
   EXPECT_EQ(d.mFactor, 2);
   EXPECT_EQ(d.mGain, gain);
-  for (int n = 0; n < 100; ++n)
-    d.Process(0.0);
+  for (int n = 0; n < 100; ++n) d.Process(0.0);
   EXPECT_EQ(d.mMaxPeak, 0.0) << "silence after a reset reads 0";
 }
 
-TEST(PeakHold, HoldsTheLargestLevelAndReleasesTheBarBy40dBPerSecond)
-{
+TEST(PeakHold, HoldsTheLargestLevelAndReleasesTheBarBy40dBPerSecond) {
   const double rate = 48000.0;
   ChannelPeakHold h{};
   h.Init(rate);
   EXPECT_DOUBLE_EQ(h.mBarRelease, std::pow(10.0, 2.0 / rate));
   h.Update(1.0);
-  for (int n = 0; n < 24000; ++n)
-    h.Update(0.0);
+  for (int n = 0; n < 24000; ++n) h.Update(0.0);
   EXPECT_EQ(h.mHold, 1.0);
   EXPECT_NEAR(h.mBar, 0.1, 1e-9) << "-20 dB after half a second";
-  for (int n = 0; n < 24000; ++n)
-    h.Update(0.0);
+  for (int n = 0; n < 24000; ++n) h.Update(0.0);
   EXPECT_EQ(h.mHold, 1.0);
   EXPECT_NEAR(h.mBar, 0.01, 1e-10) << "-40 dB after one second";
   h.Reset();
@@ -276,8 +242,7 @@ TEST(PeakHold, HoldsTheLargestLevelAndReleasesTheBarBy40dBPerSecond)
   EXPECT_EQ(h.mBar, 0.0);
 }
 
-TEST(PeakHold, BarFollowsRisesAtOnceAndAnEqualLevelReleases)
-{
+TEST(PeakHold, BarFollowsRisesAtOnceAndAnEqualLevelReleases) {
   ChannelPeakHold h{};
   h.Init(44100.0);
   h.Update(0.5);
@@ -292,42 +257,36 @@ TEST(PeakHold, BarFollowsRisesAtOnceAndAnEqualLevelReleases)
   EXPECT_EQ(h.mHold, 0.8);
 }
 
-TEST(PeakHold, BarFallsToZeroInsteadOfStayingSubnormal)
-{
+TEST(PeakHold, BarFallsToZeroInsteadOfStayingSubnormal) {
   ChannelPeakHold h{};
   h.Init(48000.0);
   h.Update(1.0);
   // About 180 s of silence: 40 dB per second takes the bar far below the smallest normal double.
-  for (int i = 0; i < 48000 * 180; ++i)
-    h.Update(0.0);
+  for (int i = 0; i < 48000 * 180; ++i) h.Update(0.0);
   const double bar = h.mBar.load();
   EXPECT_EQ(bar, 0.0) << "the bar stayed at " << bar;
   EXPECT_NE(std::fpclassify(bar), FP_SUBNORMAL);
   EXPECT_EQ(h.mHold.load(), 1.0);
 }
 
-TEST(BlockCopy, CopiesEachChannelAtTheOffsetAndSkipsMissingBuffers)
-{
+TEST(BlockCopy, CopiesEachChannelAtTheOffsetAndSkipsMissingBuffers) {
   double a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8};
   double outA[6] = {}, outC[6] = {};
   double* in[3] = {a, b, nullptr};
   double* out[3] = {outA, nullptr, outC};
   CMAudioProcessor::CopyAudioBuffer(in, out, 4, 3, 2);
   const double wantA[6] = {0, 0, 1, 2, 3, 4};
-  for (int i = 0; i < 6; ++i)
-  {
+  for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(outA[i], wantA[i]) << "index " << i;
     EXPECT_EQ(outC[i], 0.0) << "channel without input stays untouched, index " << i;
   }
 }
 
-TEST(BlockCopy, NoChannelsCopyNothingAndInPlaceIsKept)
-{
+TEST(BlockCopy, NoChannelsCopyNothingAndInPlaceIsKept) {
   double a[3] = {1, 2, 3}, o[3] = {9, 9, 9};
   double* in[1] = {a};
   double* out[1] = {o};
-  for (int n : {0, -1})
-  {
+  for (int n : {0, -1}) {
     CMAudioProcessor::CopyAudioBuffer(in, out, 3, n, 0);
     EXPECT_EQ(o[0], 9.0) << "nChannels " << n;
   }

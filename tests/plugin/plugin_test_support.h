@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "TempHome.h"
-
 #include "Vexlora3.h"
 
 // Reaches the steps behind the editor's clicks and drags, which otherwise need an editor with

@@ -29,8 +29,9 @@ struct Case {
 
 std::string Describe(const Case& c) {
   char text[160];
-  std::snprintf(text, sizeof(text), "rate %.0f, %d ch, type %d, config %d, mode %d, window %.0f, weighting %d, gain %.1f",
-                c.rate, c.channels, c.type, c.config, c.mode, c.window, c.weighting, c.gainDb);
+  std::snprintf(text, sizeof(text),
+                "rate %.0f, %d ch, type %d, config %d, mode %d, window %.0f, weighting %d, gain %.1f", c.rate,
+                c.channels, c.type, c.config, c.mode, c.window, c.weighting, c.gainDb);
   return text;
 }
 
@@ -114,6 +115,7 @@ class AudioPath : public ::testing::Test {
 // the host offers, in irregular blocks: the meters see exactly the gained, selected channels,
 // and the outputs carry the gain on the included channels only.
 TEST_F(AudioPath, SettingsReachTheMetersAndTheGainReachesTheOutputs) {
+  // clang-format off
   const std::vector<Case> cases = {
       {44100, 2, METER_TYPE_RMS, RMS_CH_STEREO, RMS_MODE_SUM, 600, 0, 0.0},
       {48000, 1, METER_TYPE_RMS, RMS_CH_LEFT, RMS_MODE_AVG3, 300, 1, 6.0},
@@ -130,6 +132,7 @@ TEST_F(AudioPath, SettingsReachTheMetersAndTheGainReachesTheOutputs) {
       {48000, 6, METER_TYPE_EBU, EBU_CH_5_1, RMS_MODE_SUM, 600, 0, -20.0},
       {44100, 2, METER_TYPE_EBU, EBU_CH_5_1, RMS_MODE_SUM, 600, 0, 2.0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c));
     auto plug = NewPlug();

@@ -36,8 +36,7 @@ class HostedMeter : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(mEngine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error))
-        << error;
+    ASSERT_TRUE(mEngine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
   }
 
   DigiHostInstance* Make(OSType type, long rate, long block) {
@@ -253,14 +252,15 @@ TEST_F(HostedMeter, OutParametersAreSentEveryAutomationPeriodFromTheRenderThread
 struct OutCase {
   const char* what;
   int type;
-  int offset;       // "RMS Offset" or "EBU Offset"
-  double ref;       // "RMS RefLevel" or "EBU RefLevel"
+  int offset;  // "RMS Offset" or "EBU Offset"
+  double ref;  // "RMS RefLevel" or "EBU RefLevel"
   double gainDb;
-  float level;      // input amplitude
-  int frames;       // a whole number of periods: the last send comes with the last sample
+  float level;  // input amplitude
+  int frames;   // a whole number of periods: the last send comes with the last sample
 };
 
 TEST_F(HostedMeter, OutValuesFollowTheReadoutsWithRoundingOffsetsAndClamping) {
+  // clang-format off
   const std::vector<OutCase> cases = {
       {"RMS absolute", METER_TYPE_RMS, 0, -18.0, 0.0, 0.25f, 2205 * 12},
       {"RMS relative to -18", METER_TYPE_RMS, 1, -18.0, 0.0, 0.25f, 2205 * 12},
@@ -270,6 +270,7 @@ TEST_F(HostedMeter, OutValuesFollowTheReadoutsWithRoundingOffsetsAndClamping) {
       {"EBU relative to -23", METER_TYPE_EBU, 1, -23.0, 0.0, 0.25f, 2205 * 80},
       {"EBU without data", METER_TYPE_EBU, 1, -23.0, 0.0, 0.25f, 2205 * 2},
   };
+  // clang-format on
   for (const OutCase& c : cases) {
     SCOPED_TRACE(c.what);
     DigiHostInstance* instance = Make('EFN2', 44100, 2205);
@@ -403,9 +404,9 @@ TEST_F(HostedMeter, RenderingWhileTheHostChangesControlsAndRestoresState) {
     for (int c = 0; c < nIn; ++c)
       for (int i = 0; i < nFrames; ++i) in[c][i] = signal[c % 6][static_cast<size_t>((pos + i) % 4800)];
   });
-  const int settings[] = {PARAM_METER_TYPE,     PARAM_RMS_CHANNEL_CONFIG, PARAM_RMS_GAIN,          PARAM_RMS_METER_MODE,
-                          PARAM_RMS_WINDOW,     PARAM_RMS_WEIGHTING,      PARAM_EBU_CHANNEL_CONFIG, PARAM_EBU_GAIN,
-                          PARAM_RMS_OFFSET,     PARAM_EBU_OFFSET,         PARAM_GUI_SCALE,          PARAM_WRITE_AUTOMATION};
+  const int settings[] = {PARAM_METER_TYPE, PARAM_RMS_CHANNEL_CONFIG, PARAM_RMS_GAIN,           PARAM_RMS_METER_MODE,
+                          PARAM_RMS_WINDOW, PARAM_RMS_WEIGHTING,      PARAM_EBU_CHANNEL_CONFIG, PARAM_EBU_GAIN,
+                          PARAM_RMS_OFFSET, PARAM_EBU_OFFSET,         PARAM_GUI_SCALE,          PARAM_WRITE_AUTOMATION};
   for (int round = 0; round < 40; ++round) {
     for (size_t i = 0; i < std::size(settings); ++i) {
       const IParam* p = plug->GetParam(settings[i]);

@@ -40,28 +40,44 @@ TEST_F(ParamChanges, HostAndEditorChangesReachTheMirrors) {
     int idx;
     double value;
   };
+  // clang-format off
   const std::vector<Row> rows = {
       {PARAM_SYNC, 1},          {PARAM_WRITE_AUTOMATION, 1}, {PARAM_RMS_CHANNEL_CONFIG, 4}, {PARAM_RMS_GAIN, -7.5},
       {PARAM_RMS_REF_LEVEL, -20}, {PARAM_RMS_METER_MODE, 2}, {PARAM_RMS_OFFSET, 1},         {PARAM_RMS_WEIGHTING, 6},
       {PARAM_EBU_CHANNEL_CONFIG, 0}, {PARAM_EBU_GAIN, 12.5}, {PARAM_EBU_REF_LEVEL, -16},     {PARAM_EBU_OFFSET, 1},
       {PARAM_METER_TYPE, 1},
   };
+  // clang-format on
   auto mirror = [this](int idx) -> double {
     switch (idx) {
-      case PARAM_METER_TYPE: return mPlug->mMeterType;
-      case PARAM_SYNC: return mPlug->mSync;
-      case PARAM_WRITE_AUTOMATION: return mPlug->mWriteAutomation;
-      case PARAM_RMS_CHANNEL_CONFIG: return mPlug->mRMSChannelConfig;
-      case PARAM_RMS_GAIN: return mPlug->mRMSGain;
-      case PARAM_RMS_REF_LEVEL: return mPlug->mRMSRefLevel;
-      case PARAM_RMS_METER_MODE: return mPlug->mRMSMeterMode;
-      case PARAM_RMS_OFFSET: return mPlug->mRMSOffset;
-      case PARAM_RMS_WEIGHTING: return mPlug->mRMSWeighting;
-      case PARAM_EBU_CHANNEL_CONFIG: return mPlug->mEBUChannelConfig;
-      case PARAM_EBU_GAIN: return mPlug->mEBUGain;
-      case PARAM_EBU_REF_LEVEL: return mPlug->mEBURefLevel;
-      case PARAM_EBU_OFFSET: return mPlug->mEBUOffset;
-      default: return NAN;
+      case PARAM_METER_TYPE:
+        return mPlug->mMeterType;
+      case PARAM_SYNC:
+        return mPlug->mSync;
+      case PARAM_WRITE_AUTOMATION:
+        return mPlug->mWriteAutomation;
+      case PARAM_RMS_CHANNEL_CONFIG:
+        return mPlug->mRMSChannelConfig;
+      case PARAM_RMS_GAIN:
+        return mPlug->mRMSGain;
+      case PARAM_RMS_REF_LEVEL:
+        return mPlug->mRMSRefLevel;
+      case PARAM_RMS_METER_MODE:
+        return mPlug->mRMSMeterMode;
+      case PARAM_RMS_OFFSET:
+        return mPlug->mRMSOffset;
+      case PARAM_RMS_WEIGHTING:
+        return mPlug->mRMSWeighting;
+      case PARAM_EBU_CHANNEL_CONFIG:
+        return mPlug->mEBUChannelConfig;
+      case PARAM_EBU_GAIN:
+        return mPlug->mEBUGain;
+      case PARAM_EBU_REF_LEVEL:
+        return mPlug->mEBURefLevel;
+      case PARAM_EBU_OFFSET:
+        return mPlug->mEBUOffset;
+      default:
+        return NAN;
     }
   };
   for (const Row& r : rows) {
@@ -123,6 +139,7 @@ TEST_F(ParamChanges, GainsRestartOnlyTheRMSMeter) {
     bool rmsReset;
     bool ebuReset;
   };
+  // clang-format off
   const std::vector<Row> rows = {
       {PARAM_RMS_GAIN, 3.0, true, false},          {PARAM_EBU_GAIN, 3.0, true, false},
       {PARAM_RMS_REF_LEVEL, -10.0, false, false},  {PARAM_EBU_REF_LEVEL, -10.0, false, false},
@@ -131,6 +148,7 @@ TEST_F(ParamChanges, GainsRestartOnlyTheRMSMeter) {
       {PARAM_EBU_CHANNEL_CONFIG, 2, true, true},   {PARAM_OUT_RMS_IL, -20.0, false, false},
       {PARAM_GUI_LAYOUT, 0, false, false},         {29, 0, false, false},
   };
+  // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(r.idx);
     FillBoth();
@@ -249,12 +267,14 @@ TEST_F(Calibration, EachReadoutFeedsItsOwnFormula) {
     double want;
   };
   // References -18 dBFS (RMS) and -23 LUFS (EBU).
+  // clang-format off
   const std::vector<Row> rows = {
       {CMD_MATCH_RMS_IL, 0.0, 2.0},           // -20.0 -> -18
       {CMD_MATCH_RMS_ML_MAX, 1.0, -7.0},      // -10.0 + 0 offset
       {CMD_MATCH_RMS_PEAK_MAX, 0.0, -15.0},   // -3.0
       {CMD_MATCH_RMS_TP_MAX, 0.0, -12.0},     // 0.5 -> -6.0
   };
+  // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(r.code);
     SetPlain(mPlug.get(), PARAM_RMS_GAIN, r.gainBefore);
@@ -356,6 +376,7 @@ TEST_F(ParamChanges, GripScalesByTheDragAndStaysInRange) {
     double dx, dy;
     double want;
   };
+  // clang-format off
   const std::vector<Row> rows = {
       {1.0, 61, 35, std::sqrt((1 + 61.0 / 616) * (1 + 35.0 / 352))},
       {2.0, 100, 0, std::sqrt(1 + 100.0 / 1232) * 2.0},
@@ -367,6 +388,7 @@ TEST_F(ParamChanges, GripScalesByTheDragAndStaysInRange) {
       {2.0, NAN, 0, 1.0},        // no number
       {2.0, INFINITY, 1, 1.0},
   };
+  // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.startScale << " by " << r.dx << ", " << r.dy);
     SetPlain(mPlug.get(), PARAM_GUI_SCALE, r.startScale);

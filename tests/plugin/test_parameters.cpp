@@ -32,8 +32,17 @@ std::vector<ParamRow> Table() {
       {8, "RMS Meter Mode", Ek, 0, 2, 1, 0, "", {"SUM", "AVG+3", "AVG"}, 1.0, true},
       {9, "RMS Window", Dk, 10, 10000, 1, 600.0, "ms", {}, 2.5, true},
       {10, "RMS Offset", Ik, 0, 1, 1, 0, "", {}, 1.0, true},
-      {11, "RMS Weighting Filer Mode", Ek, 0, 6, 1, 0, "",
-       {"---", "BS1770", "Leq(A)", "Leq(B)", "Leq(C)", "Leq(M)", "Leq(A)+3"}, 1.0, true},
+      {11,
+       "RMS Weighting Filer Mode",
+       Ek,
+       0,
+       6,
+       1,
+       0,
+       "",
+       {"---", "BS1770", "Leq(A)", "Leq(B)", "Leq(C)", "Leq(M)", "Leq(A)+3"},
+       1.0,
+       true},
       {12, "OUT:RMS IL", Dk, -144, 24, 0.1, -144, "dBFS", {}, 1.0, false},
       {13, "OUT:RMS ML", Dk, -144, 24, 0.1, -144, "dBFS", {}, 1.0, false},
       {14, "OUT:RMS ML Max", Dk, -144, 24, 0.1, -144, "dBFS", {}, 1.0, false},
@@ -117,6 +126,7 @@ class DefaultPresetFile : public MeterParameters {
     int idx;
     double value;
   };
+  // clang-format off
   const std::vector<Setting> kSettings = {
       {PARAM_GUI_SCALE, 2.0},          {PARAM_GUI_LAYOUT, 0},           {PARAM_METER_TYPE, 1},
       {PARAM_SYNC, 1},                 {PARAM_WRITE_AUTOMATION, 1},     {PARAM_RMS_CHANNEL_CONFIG, 3},
@@ -125,6 +135,7 @@ class DefaultPresetFile : public MeterParameters {
       {PARAM_OUT_RMS_IL, -12.0},       {PARAM_EBU_CHANNEL_CONFIG, 4},   {PARAM_EBU_GAIN, -3.0},
       {PARAM_EBU_REF_LEVEL, -16.0},    {PARAM_EBU_OFFSET, 1},           {PARAM_OUT_EBU_LRA, 7.0},
   };
+  // clang-format on
 
   void WriteDefault() {
     auto writer = NewPlug();

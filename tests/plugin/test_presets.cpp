@@ -5,8 +5,8 @@ using namespace plugin_test;
 
 namespace {
 
-const int kRestored[] = {PARAM_METER_TYPE,         PARAM_RMS_CHANNEL_CONFIG, PARAM_RMS_GAIN, PARAM_RMS_REF_LEVEL,
-                         PARAM_RMS_METER_MODE,     PARAM_RMS_WINDOW,         PARAM_RMS_OFFSET, PARAM_RMS_WEIGHTING,
+const int kRestored[] = {PARAM_METER_TYPE,         PARAM_RMS_CHANNEL_CONFIG, PARAM_RMS_GAIN,      PARAM_RMS_REF_LEVEL,
+                         PARAM_RMS_METER_MODE,     PARAM_RMS_WINDOW,         PARAM_RMS_OFFSET,    PARAM_RMS_WEIGHTING,
                          PARAM_EBU_CHANNEL_CONFIG, PARAM_EBU_GAIN,           PARAM_EBU_REF_LEVEL, PARAM_EBU_OFFSET};
 
 // A preset as the twelve restored settings, in the order above.

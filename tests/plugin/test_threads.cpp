@@ -32,9 +32,9 @@ TEST_F(Threads, RenderingWhileTheHostChangesAndRestoresState) {
     }
   });
 
-  const int settings[] = {PARAM_METER_TYPE,     PARAM_RMS_CHANNEL_CONFIG, PARAM_RMS_GAIN,   PARAM_RMS_METER_MODE,
-                          PARAM_RMS_WINDOW,     PARAM_RMS_WEIGHTING,      PARAM_EBU_GAIN,   PARAM_EBU_CHANNEL_CONFIG,
-                          PARAM_SYNC,           PARAM_RMS_OFFSET,         PARAM_GUI_SCALE,  PARAM_EBU_REF_LEVEL};
+  const int settings[] = {PARAM_METER_TYPE, PARAM_RMS_CHANNEL_CONFIG, PARAM_RMS_GAIN,  PARAM_RMS_METER_MODE,
+                          PARAM_RMS_WINDOW, PARAM_RMS_WEIGHTING,      PARAM_EBU_GAIN,  PARAM_EBU_CHANNEL_CONFIG,
+                          PARAM_SYNC,       PARAM_RMS_OFFSET,         PARAM_GUI_SCALE, PARAM_EBU_REF_LEVEL};
   for (int round = 0; round < 60; ++round) {
     for (size_t i = 0; i < std::size(settings); ++i) {
       const double normalized = std::fmod(0.37 * (round + 1) * (i + 1), 1.0);

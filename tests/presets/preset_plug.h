@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "IPlugBase.h"
-#include "TempHome.h"
 #include "IPlugPathes.h"
 #include "IPlugPresetmanager.h"
+#include "TempHome.h"
 
 namespace presets_test {
 
@@ -158,8 +158,8 @@ inline void PutBEFloat(std::vector<unsigned char>* out, float f) {
 }
 
 // A parameter file built independently of the writer: header, name, then the floats given.
-inline std::vector<unsigned char> MakeFXP(const std::vector<float>& values, const char* name = "",
-                                          uint32_t id = 'QV17', uint32_t count = kParams) {
+inline std::vector<unsigned char> MakeFXP(const std::vector<float>& values, const char* name = "", uint32_t id = 'QV17',
+                                          uint32_t count = kParams) {
   std::vector<unsigned char> f = {'C', 'c', 'n', 'K', 0, 0, 0, 0, 'F', 'x', 'C', 'k', 0, 0, 0, 1};
   PutBE32(&f, id);
   PutBE32(&f, 1200);

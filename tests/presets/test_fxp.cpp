@@ -52,9 +52,9 @@ TEST_F(FXPFiles, WriterLaysOutHeaderNameAndBigEndianFloats) {
 
   const std::vector<unsigned char> bytes = ReadFile(path.Get());
   ASSERT_EQ(bytes.size(), 172u) << "56 header bytes and 29 floats";
-  std::vector<unsigned char> expected = {'C', 'c', 'n', 'K', 0, 0, 0, 0,    'F', 'x', 'C', 'k', 0,    0,
-                                         0,   1,   'Q', 'V', '1', '7', 0, 0, 0x04, 0xB0, 0, 0, 0, 0x1D,
-                                         'M', 'y', ' ', 'P', 'r', 'e', 's', 'e', 't'};
+  std::vector<unsigned char> expected = {'C', 'c',  'n', 'K', 0,   0,   0,   0,   'F', 'x',  'C',  'k', 0,
+                                         0,   0,    1,   'Q', 'V', '1', '7', 0,   0,   0x04, 0xB0, 0,   0,
+                                         0,   0x1D, 'M', 'y', ' ', 'P', 'r', 'e', 's', 'e',  't'};
   expected.resize(56, 0);
   for (float v : NormalizedValues(plug)) PutBEFloat(&expected, v);
   EXPECT_EQ(bytes, expected);
@@ -66,6 +66,7 @@ TEST_F(FXPFiles, WriterLaysOutHeaderNameAndBigEndianFloats) {
 }
 
 TEST_F(FXPFiles, ProgramNameIsCutTo27BytesAndEmptyWithoutACurrentSlot) {
+  // clang-format off
   struct Case {
     const char* name;
     int current;
@@ -76,6 +77,7 @@ TEST_F(FXPFiles, ProgramNameIsCutTo27BytesAndEmptyWithoutACurrentSlot) {
       {"Ignored", 9, ""},
       {"Ignored", -1, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     CopyBounded(plug.Preset(0)->mName, c.name, MAX_PRESET_NAME_LEN);
     plug.SetCurrentPresetIdx(c.current);
@@ -209,6 +211,7 @@ TEST_F(FXPFiles, DamagedFilesAreRefusedByBothReadersWithNothingChanged) {
     return Damage([=](std::vector<unsigned char>* f) { (*f)[at] = value; });
   };
   auto cut = [](size_t size) { return Damage([=](std::vector<unsigned char>* f) { f->resize(size); }); };
+  // clang-format off
   struct Case {
     const char* what;
     Damage damage;
@@ -228,6 +231,7 @@ TEST_F(FXPFiles, DamagedFilesAreRefusedByBothReadersWithNothingChanged) {
       {"30 parameters", poke(27, 30)},
       {"chunk form FPCh", [](std::vector<unsigned char>* f) { std::memcpy(f->data() + 8, "FPCh", 4); }},
   };
+  // clang-format on
   plug.SetDistinctValues(0.3);
   const std::vector<unsigned char> good = MakeFXP(NormalizedValues(plug), "Good");
   plug.SetDistinctValues(0.8);
@@ -291,7 +295,10 @@ TEST_F(FXPFiles, AppendedSlotNamesDropFoldersAndTheLastExtension) {
     const char* file;
     const char* slot;
   } cases[] = {
-      {"Warm.Room.fxp", "Warm.Room"}, {"old.fxp.bak", "old.fxp"}, {"plain", "plain"}, {"a\\b.fxp", "b"},
+      {"Warm.Room.fxp", "Warm.Room"},
+      {"old.fxp.bak", "old.fxp"},
+      {"plain", "plain"},
+      {"a\\b.fxp", "b"},
   };
   const std::vector<unsigned char> good = MakeFXP(NormalizedValues(plug));
   for (const Case& c : cases) {

@@ -223,11 +223,10 @@ TEST(PresetMakers, NamedParamsFillTheFirstFreeSlotAndKeepCurrentValues) {
 TEST(PresetMakers, MakePresetReadsEachValueWithItsParameterKind) {
   TestPlug plug(1);
   // ints for the bool, enum and int parameters (1-5, 8, 9, 11, 18), doubles for the rest.
-  plug.MakePreset("All", 2.0, 1, 1, 1, 0, 3, -1.5, 2.5, 2, 1000, 3.5, 4, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 5, -2.0,
-                  -3.0, -4.0, 0.7, 0.8, 0.9, 1.1, 1.2, 1.3, 1.4);
-  const std::vector<double> expected = {2.0,  1.0, 1.0,  1.0,  0.0,  3.0,  -1.5, 2.5, 2.0, 1000.0,
-                                        3.5,  4.0, 0.1,  0.2,  0.3,  0.4,  0.5,  0.6, 5.0, -2.0,
-                                        -3.0, -4.0, 0.7, 0.8, 0.9, 1.1, 1.2, 1.3, 1.4};
+  plug.MakePreset("All", 2.0, 1, 1, 1, 0, 3, -1.5, 2.5, 2, 1000, 3.5, 4, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 5, -2.0, -3.0,
+                  -4.0, 0.7, 0.8, 0.9, 1.1, 1.2, 1.3, 1.4);
+  const std::vector<double> expected = {2.0, 1.0, 1.0, 1.0, 0.0,  3.0,  -1.5, 2.5, 2.0, 1000.0, 3.5, 4.0, 0.1, 0.2, 0.3,
+                                        0.4, 0.5, 0.6, 5.0, -2.0, -3.0, -4.0, 0.7, 0.8, 0.9,    1.1, 1.2, 1.3, 1.4};
   ASSERT_TRUE(plug.Preset(0)->mInitialized);
   EXPECT_EQ(Bytes(plug.Preset(0)->mChunk), Bytes(ChunkOf(expected)));
 }

@@ -117,6 +117,7 @@ TEST_F(Hosted, ChunksThatCannotHoldTheStateAreRefusedAndChangeNothing) {
   std::vector<unsigned char> good;
   ASSERT_EQ(instance->SaveChunk(&good), noErr);
 
+  // clang-format off
   struct Case {
     const char* what;
     int sizeWord;
@@ -131,6 +132,7 @@ TEST_F(Hosted, ChunksThatCannotHoldTheStateAreRefusedAndChangeNothing) {
       {"foreign chunk ID", 56 + kStateBytes, 20, 'XXXX'},
       {"foreign plug-in ID", 56 + kStateBytes, 12, 'XXXX'},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<unsigned char> bad(good);

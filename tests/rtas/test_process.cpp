@@ -20,6 +20,7 @@ TEST_F(Hosted, EffectInitRegistersBypassAndOneControlPerParameterByKind) {
   EXPECT_EQ(info.fDefaultValue, 0);
   EXPECT_TRUE(info.fAutomatable);
 
+  // clang-format off
   struct Expected {
     int kind;
     const char* name;
@@ -32,6 +33,7 @@ TEST_F(Hosted, EffectInitRegistersBypassAndOneControlPerParameterByKind) {
       {kFicControl_List, "Flag", 0, 1, 1, 1, false},
       {kFicControl_Linear, "OUT:Level", -144, 24, 0.1, -144, true},
   };
+  // clang-format on
   for (int i = 0; i < kNumTestParams; ++i) {
     SCOPED_TRACE(expected[i].name);
     ASSERT_TRUE(instance->GetControlInfo(kControlOf[i], &info));

@@ -133,8 +133,9 @@ bool DigiHostInstance::SetControlPlain(long index, double plain) {
 
 void DigiHostInstance::AddAutomationPoint(long index, int64_t samplePos, double plain) {
   AutomationPoint point{index, samplePos, plain};
-  auto at = std::upper_bound(mAutomation.begin(), mAutomation.end(), point,
-                             [](const AutomationPoint& a, const AutomationPoint& b) { return a.fSamplePos < b.fSamplePos; });
+  auto at =
+      std::upper_bound(mAutomation.begin(), mAutomation.end(), point,
+                       [](const AutomationPoint& a, const AutomationPoint& b) { return a.fSamplePos < b.fSamplePos; });
   mAutomation.insert(at, point);
 }
 
@@ -294,7 +295,6 @@ bool DigiHostInstance::IsTouched(long index) const {
 }
 
 // ----- engine -----
-
 
 DigiHostEngine::DigiHostEngine() {
   mRenderThread = std::thread([this] { RenderThreadMain(); });

@@ -27,11 +27,11 @@ struct DigiControlEvent {
   enum Kind { kSet, kTouch, kRelease };
   Kind fKind;
   long fIndex;
-  long fValue;          // the control value, for kSet
-  double fPlain;        // the control's conversion of it, for kSet
-  int64_t fSamplePos;   // the instance's stream position (samples rendered) when it came
+  long fValue;         // the control value, for kSet
+  double fPlain;       // the control's conversion of it, for kSet
+  int64_t fSamplePos;  // the instance's stream position (samples rendered) when it came
   bool fOnRenderThread;
-  bool fAutomation;     // written while automation write was on and the control touched
+  bool fAutomation;  // written while automation write was on and the control touched
 };
 
 class DigiHostInstance {
