@@ -5,7 +5,7 @@
 // engine as a one-frame bitmap.
 #include <cairo.h>
 
-#include "EngineTypesLocal.h"
+#include "IGraphicsStructs.h"
 #include "ptrlist.h"
 #include "wdlstring.h"
 

@@ -314,4 +314,17 @@ TEST(CairoText, AnEmptyTextDrawsNothing) {
   EXPECT_FALSE(RenderAtom(text, 50, 20)->Empty());
 }
 
+TEST(CairoText, ATextKindSetByHandDrawsInTheDefaultStyle) {
+  // Not made by the layer's factory: family "Verdana", 12 points, top left.
+  SVG_NAtom atom;
+  atom.mKind = SVG_KIND_TEXT_CAIRO;
+  atom.mColor = IColor(255, 0, 0, 0);
+  atom.mText.Set("Hx");
+  const InkBox box(*RenderAtom(atom, 60, 30));
+  ASSERT_TRUE(box.Any());
+  EXPECT_LE(box.L, 3);
+  EXPECT_LE(box.T, 1);
+  EXPECT_NEAR(box.B - box.T + 1, 9, 2);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,7 @@ class Surface {
     return true;
   }
   void WritePng(const std::string& name) const {
+    std::filesystem::create_directories(VEXLORA_PICTURE_DIR);
     cairo_surface_write_to_png(mSurface, (std::string(VEXLORA_PICTURE_DIR) + "/" + name).c_str());
   }
 
