@@ -8,8 +8,19 @@ std::atomic<bool> gWatching{false};
 std::atomic<std::thread::id> gWatched{};
 std::atomic<long> gCount{0};
 
+std::atomic<bool> gFailing{false};
+std::atomic<std::thread::id> gFailingThread{};
+std::atomic<long> gUntilFailure{0};
+std::atomic<bool> gFailed{false};
+
 void* Allocate(std::size_t n) {
   if (gWatching.load(std::memory_order_relaxed) && std::this_thread::get_id() == gWatched.load()) ++gCount;
+  if (gFailing.load(std::memory_order_relaxed) && std::this_thread::get_id() == gFailingThread.load() &&
+      gUntilFailure-- == 0) {
+    gFailing = false;
+    gFailed = true;
+    throw std::bad_alloc();
+  }
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -24,6 +35,17 @@ void WatchAllocationsOn(std::thread::id thread) {
 void StopWatchingAllocations() { gWatching = false; }
 
 long WatchedAllocations() { return gCount.load(); }
+
+FailingAllocation::FailingAllocation(long n) {
+  gFailingThread = std::this_thread::get_id();
+  gUntilFailure = n;
+  gFailed = false;
+  gFailing = true;
+}
+
+FailingAllocation::~FailingAllocation() { gFailing = false; }
+
+bool FailingAllocation::Failed() const { return gFailed.load(); }
 
 void* operator new(std::size_t n) { return Allocate(n); }
 void* operator new[](std::size_t n) { return Allocate(n); }
