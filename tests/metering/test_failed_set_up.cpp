@@ -67,6 +67,7 @@ void ExpectSameRMSReadings(const RMSMM6& a, const RMSMM6& b) {
 }  // namespace
 
 TEST(FailedSetUp, RMSMeterKeepsItsRingRateAndReadings) {
+  if (!FailingAllocation::Available()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
   const Frames before = Noise(24000, 0x3, 0.5, 11);
   const Frames after = Noise(48000, 0x3, 0.5, 12);
   long k = 0;
@@ -94,6 +95,7 @@ TEST(FailedSetUp, RMSMeterKeepsItsRingRateAndReadings) {
 }
 
 TEST(FailedSetUp, EBUMeterKeepsItsWindowsDesignAndReadings) {
+  if (!FailingAllocation::Available()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
   const Frames before = Noise(2 * 48000, 0x3, 0.5, 13);
   const Frames after = Noise(4 * 48000, 0x3, 0.5, 14);
   long k = 0;
@@ -123,6 +125,7 @@ TEST(FailedSetUp, EBUMeterKeepsItsWindowsDesignAndReadings) {
 
 // A new meter whose first set-up fails holds nothing to free twice and can be set up later.
 TEST(FailedSetUp, NewEBUMeterCanBeSetUpAfterAFailure) {
+  if (!FailingAllocation::Available()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
   const Frames f = Noise(4 * 48000, 0x3, 0.5, 15);
   for (long k = 0;; ++k) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
