@@ -4,6 +4,7 @@
 
 #include "CMAudioProcessor.h"
 #include "IParam.h"
+#include "MeterSampleRates.h"
 #include "Vexlora3Identity.h"
 
 namespace {
@@ -225,8 +226,8 @@ void Vexlora3::InitDSP() {
 void Vexlora3::Reset() {
   WDL_MutexLock lock(&mMutex);
   const double rate = GetSampleRate();
-  // A rate the meters cannot be designed for is refused; the meters keep running as they are.
-  if (!std::isfinite(rate) || rate <= 0.0) {
+  // A rate the meters are not designed for is refused; the meters keep running as they are.
+  if (!IsMeterSampleRate(rate)) {
     Trace(TRACE_ARGS, "sample rate refused:%f", rate);
     return;
   }
