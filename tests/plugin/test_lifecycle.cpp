@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "IGraphicsHeadless.h"
+#include "IGraphicsMac.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
@@ -37,7 +38,16 @@ TEST_F(Lifecycle, NewInstanceIsSetUpForTheDefaultRate) {
   EXPECT_EQ(plug->mGUIHeight, 352.0);
   EXPECT_EQ(plug->mGUIScaleX, 1.0);
   EXPECT_EQ(plug->mGUIScaleY, 1.0);
-  EXPECT_EQ(plug->GetGraphics(), nullptr) << "no platform engine is attached yet";
+  // The platform's editor engine, at the base size and 30 frames per second.
+  auto* graphics = dynamic_cast<IGraphicsMac*>(plug->GetGraphics());
+  ASSERT_NE(graphics, nullptr);
+  EXPECT_EQ(graphics->GetWidth(), 616);
+  EXPECT_EQ(graphics->GetHeight(), 352);
+  EXPECT_EQ(graphics->FPS(), 30);
+  EXPECT_STREQ(graphics->mBundleID.Get(), PLUG_BUNDLE_ID);
+  EXPECT_TRUE(graphics->mHandleMouseOver);
+  EXPECT_NE(graphics->GetDrawBitmap(), nullptr) << "attached: the back buffer is made";
+  EXPECT_FALSE(graphics->WindowIsOpen());
 
   ASSERT_NE(plug->mRMSMeter, nullptr);
   ASSERT_NE(plug->mEBUMeter, nullptr);
@@ -154,7 +164,9 @@ class ProbeGraphics : public IGraphicsHeadless {
 TEST_F(Lifecycle, EditorGoesBeforeThePartsItsControlsReferTo) {
   bool metersAlive = false;
   auto plug = NewPlug();
+  IGraphics* own = plug->GetGraphics();
   plug->AttachGraphics(new ProbeGraphics(plug.get(), &metersAlive));
+  delete own;
   plug.reset();
   EXPECT_TRUE(metersAlive) << "the editor engine must be deleted while meters, scene and presets exist";
 }
