@@ -11,13 +11,6 @@ void FreeArray(T*& p) {
 EBUMM6::~EBUMM6() {
   FreeArray(mMomentary.mBuffer);
   FreeArray(mShortTerm.mBuffer);
-  FreeArray(mIntegrated.mBuffer);
-  FreeArray(mIntegrated.mBlockLoudness);
-  FreeArray(mRange.mBuffer);
-  FreeArray(mRange.mWork);
-  FreeArray(mRange.mStackLo);
-  FreeArray(mRange.mStackHi);
-  FreeArray(mRange.mBlockLoudness);
 }
 
 void EBUMM6::Init(double sampleRate) {
@@ -32,8 +25,8 @@ void EBUMM6::Init(double sampleRate) {
   }
   mMomentary.Init(400.0, 0.75, sampleRate);
   mShortTerm.Init(3000.0, 1.0 - 100.0 / 3000.0, sampleRate);
-  mIntegrated.Init(36000);
-  mRange.Init(36000);
+  mIntegrated.Init(kIntegratorCapacity);
+  mRange.Init(kIntegratorCapacity);
   for (int c = 0; c < 6; ++c) mChannelPeak[c].Init(sampleRate);
   Reset();
 }
