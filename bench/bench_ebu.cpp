@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchCounters.h"
 #include "EBUMM6.h"
 #include "Ebur128Reference.h"
 #include "ISPD_ITU.h"
@@ -39,8 +40,7 @@ const std::vector<double>& Signal() {
 
 void SetFramesProcessed(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChunk));
-  state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations() * kChunk) * 1e-9,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountSecondsPerFrame(state, kChunk);
 }
 
 void RunMeter(benchmark::State& state, EBUMM6& m) {

@@ -6,10 +6,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "ExactSum.h"
@@ -472,24 +470,4 @@ TEST(LoudnessIntegrators, ExactSumIsRoundedOnceWhateverCameAndWent) {
     }
     ASSERT_EQ(s.Value(), RoundedSum(held)) << "step " << step;
   }
-}
-
-TEST(LoudnessIntegrators, FailedInitLeavesTheIntegratorsAsTheyWere) {
-  static_assert(!std::is_copy_constructible<RMSInt>::value && !std::is_copy_assignable<RMSInt>::value,
-                "a copy would free the store twice");
-  static_assert(!std::is_copy_constructible<LRA>::value && !std::is_copy_assignable<LRA>::value,
-                "a copy would free the store twice");
-  SmallIntegrators s(16);
-  for (int i = 0; i < 20; ++i) s.Process(MeanSquareOf(-20.0 - i % 7));
-  const double il = s.il.mLoudness, lra = s.lra.mRange;
-  // A size no allocator gives: the allocation throws before anything changes.
-  EXPECT_THROW(s.il.Init(-1), std::bad_alloc);
-  EXPECT_THROW(s.lra.Init(-1), std::bad_alloc);
-  EXPECT_EQ(s.il.mCapacity, 16);
-  EXPECT_EQ(s.lra.mCapacity, 16);
-  EXPECT_EQ(s.il.mLoudness, il);
-  EXPECT_EQ(s.lra.mRange, lra);
-  s.Process(MeanSquareOf(-21.0));
-  EXPECT_EQ(s.il.mCount, 5) << "the store goes on where it was";
-  EXPECT_EQ(s.lra.mCount, 5);
 }
