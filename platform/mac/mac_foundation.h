@@ -14,6 +14,6 @@ enum NSSearchPathDomainMask {
 };
 
 // The folders of that kind in the domains asked for, most specific first; empty when there is
-// none. Only the user's application-support folder is known here.
+// none. Only the user's application-support folder is known here; it exists once answered.
 std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory,
                                                              NSSearchPathDomainMask domainMask, bool expandTilde);
