@@ -1,11 +1,18 @@
 // The meter's editor side as far as the plug-in's lifecycle, parameter changes and commands
-// reach it. The editor engine has no scene, controls or mouse state yet: none of this shows
-// anything, and what reads the editor reports that there is nothing to read.
+// reach it. The editor engine is the platform's, but the meter's scene and controls are not
+// built yet: none of this shows anything, and what reads the editor reports that there is
+// nothing to read.
 #include "IGraphics.h"
+#include "IGraphicsMac.h"
 #include "Vexlora3.h"
 
-// The platform engine is not built yet, so no engine is attached and GetGraphics() stays null.
-void Vexlora3::CreateEditorEngine() {}
+void Vexlora3::CreateEditorEngine() {
+  IGraphicsMac* graphics = new IGraphicsMac(this, static_cast<int>(mGUIWidth * mGUIScaleX),
+                                            static_cast<int>(mGUIHeight * mGUIScaleY), GUI_FPS);
+  graphics->mBundleID.Set(PLUG_BUNDLE_ID);
+  AttachGraphics(graphics);
+  graphics->mHandleMouseOver = true;
+}
 
 // The vector scene is built with the editor.
 void Vexlora3::InitSVGData() {}

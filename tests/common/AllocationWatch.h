@@ -17,4 +17,6 @@ class FailingAllocation {
   FailingAllocation(const FailingAllocation&) = delete;
   FailingAllocation& operator=(const FailingAllocation&) = delete;
   bool Failed() const;
+  // False where the program's operator new is not its own (clang's ThreadSanitizer).
+  static bool Available();
 };

@@ -1,7 +1,8 @@
 // Construction, the sample-rate reset and destruction.
 #include <thread>
 
-#include "IGraphics.h"
+#include "IGraphicsHeadless.h"
+#include "IGraphicsMac.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
@@ -37,7 +38,16 @@ TEST_F(Lifecycle, NewInstanceIsSetUpForTheDefaultRate) {
   EXPECT_EQ(plug->mGUIHeight, 352.0);
   EXPECT_EQ(plug->mGUIScaleX, 1.0);
   EXPECT_EQ(plug->mGUIScaleY, 1.0);
-  EXPECT_EQ(plug->GetGraphics(), nullptr) << "no platform engine is attached yet";
+  // The platform's editor engine, at the base size and 30 frames per second.
+  auto* graphics = dynamic_cast<IGraphicsMac*>(plug->GetGraphics());
+  ASSERT_NE(graphics, nullptr);
+  EXPECT_EQ(graphics->GetWidth(), 616);
+  EXPECT_EQ(graphics->GetHeight(), 352);
+  EXPECT_EQ(graphics->FPS(), 30);
+  EXPECT_STREQ(graphics->mBundleID.Get(), PLUG_BUNDLE_ID);
+  EXPECT_TRUE(graphics->mHandleMouseOver);
+  EXPECT_NE(graphics->GetDrawBitmap(), nullptr) << "attached: the back buffer is made";
+  EXPECT_FALSE(graphics->WindowIsOpen());
 
   ASSERT_NE(plug->mRMSMeter, nullptr);
   ASSERT_NE(plug->mEBUMeter, nullptr);
@@ -139,9 +149,9 @@ TEST_F(Lifecycle, ResetTakesTheRatesTheMetersAreDesignedForAndNoOthers) {
 }
 
 // An engine that notes, as it goes, whether the plug-in's own parts still exist.
-class ProbeGraphics : public IGraphics {
+class ProbeGraphics : public IGraphicsHeadless {
  public:
-  ProbeGraphics(Vexlora3* plug, bool* metersAlive) : IGraphics(plug, 616, 352, 30), mMetersAlive(metersAlive) {}
+  ProbeGraphics(Vexlora3* plug, bool* metersAlive) : IGraphicsHeadless(plug, 616, 352, 30), mMetersAlive(metersAlive) {}
   ~ProbeGraphics() override {
     Vexlora3* plug = static_cast<Vexlora3*>(GetPlug());
     *mMetersAlive = plug->mRMSMeter != nullptr && plug->mEBUMeter != nullptr;
@@ -154,7 +164,9 @@ class ProbeGraphics : public IGraphics {
 TEST_F(Lifecycle, EditorGoesBeforeThePartsItsControlsReferTo) {
   bool metersAlive = false;
   auto plug = NewPlug();
+  IGraphics* own = plug->GetGraphics();
   plug->AttachGraphics(new ProbeGraphics(plug.get(), &metersAlive));
+  delete own;
   plug.reset();
   EXPECT_TRUE(metersAlive) << "the editor engine must be deleted while meters, scene and presets exist";
 }

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "IGraphics.h"
+#include "IGraphicsHeadless.h"
 #include "IGraphicsMac.h"
 #include "preset_plug.h"
 
@@ -104,7 +104,7 @@ TEST_F(UserFolders, ProductAndRTASFoldersAreMadeOwnerWritableWhateverTheUmask) {
   EXPECT_EQ(Mode(RTAS()) & 07777, 0755u);
   EXPECT_STREQ(product.mPluginPath.Get(), "") << "no editor engine, no bundle folder";
 
-  product.AttachGraphics(new IGraphics(&product, 616, 352, 30));
+  product.AttachGraphics(new IGraphicsHeadless(&product, 616, 352, 30));
   product.SetUpFolders();
   EXPECT_STREQ(product.mPluginPath.Get(), "") << "the engine here knows no bundle and reports none";
   EXPECT_EQ(std::string(product.mProductFolder.Get()), Product()) << "existing folders are reused";
