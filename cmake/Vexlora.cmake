@@ -13,6 +13,8 @@ function(vexlora_library name)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  set_target_properties(${name} PROPERTIES VEXLORA_DEPS "${ARG_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY VEXLORA_LIBRARIES ${name})
 endfunction()
 
 # One GoogleTest program per test folder.
@@ -29,4 +31,28 @@ function(vexlora_tests name)
     VEXLORA_EBU_TESTDATA="${VEXLORA_EBU_TESTDATA}"
     VEXLORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Fails the configuration when the libraries' declared dependencies form a cycle: a library
+# must not depend, directly or through others, on a library that depends on it.
+function(vexlora_check_no_dependency_cycles)
+  get_property(libs GLOBAL PROPERTY VEXLORA_LIBRARIES)
+  foreach(lib ${libs})
+    # Walk everything reachable from the library's direct dependencies.
+    get_target_property(todo ${lib} VEXLORA_DEPS)
+    set(seen "")
+    while(todo)
+      list(POP_FRONT todo dep)
+      if(dep STREQUAL lib)
+        message(FATAL_ERROR "Library ${lib} depends on itself: its dependencies reach it again through ${seen}")
+      endif()
+      if(NOT dep IN_LIST seen AND dep IN_LIST libs)
+        list(APPEND seen ${dep})
+        get_target_property(more ${dep} VEXLORA_DEPS)
+        if(more)
+          list(APPEND todo ${more})
+        endif()
+      endif()
+    endwhile()
+  endforeach()
 endfunction()

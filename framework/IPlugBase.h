@@ -188,6 +188,8 @@ class IPlugBase {
  private:
   void BindScratchBuffers();
   void RunHostBlock(int nFrames, bool bypassed);
+  // One connected input's host samples from offset into its buffer; zeros without a host buffer.
+  void ReadHostInput(InChannel* ch, int offset, int nFrames);
   // One piece of a host block, no longer than the block size, starting at frame offset.
   void ConvertInputs(int offset, int nFrames);
   void ConvertOutputs(int offset, int nFrames);
