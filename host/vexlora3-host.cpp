@@ -171,13 +171,6 @@ const ChannelChoice kChannelChoices[] = {
 const char* const kEBUConfig = "EBU Channel Config";
 const char* const kRMSConfig = "RMS Channel Config";
 
-// Inputs each configuration meters.
-int EBUChannelCount(int config) { return ebu::kChannelsUsed[ebu::ClampConfig(config)]; }
-int RMSChannelCount(int config) {
-  static const int kCounts[] = {2, 1, 1, 4, 6};
-  return config >= 0 && config <= RMS_CH_6 ? kCounts[config] : 0;
-}
-
 // A file of 4 to 6 channels is metered as a whole unless the options choose a configuration;
 // a note says which the active meter type uses.
 void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
@@ -185,28 +178,24 @@ void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Opti
   for (const ChannelChoice& c : kChannelChoices)
     if (c.channels == channels) choice = &c;
   if (!choice) return;
-  bool chosen[2] = {options.hasPreset, options.hasPreset};
+  bool chosenEBU = options.hasPreset;
+  bool chosenRMS = options.hasPreset;
   for (const auto& set : options.sets) {
-    if (set.first == kEBUConfig) chosen[0] = true;
-    if (set.first == kRMSConfig) chosen[1] = true;
+    chosenEBU = chosenEBU || set.first == kEBUConfig;
+    chosenRMS = chosenRMS || set.first == kRMSConfig;
   }
   const long ebuControl = ParameterControl(instance, kEBUConfig);
   const long rmsControl = ParameterControl(instance, kRMSConfig);
-  if (!chosen[0]) instance->SetControlPlain(ebuControl, choice->ebu);
-  if (!chosen[1]) instance->SetControlPlain(rmsControl, choice->rms);
+  if (!chosenEBU) instance->SetControlPlain(ebuControl, choice->ebu);
+  if (!chosenRMS) instance->SetControlPlain(rmsControl, choice->rms);
 
   const bool ebu = plug->mMeterType.Get() == METER_TYPE_EBU;
-  const int config = ebu ? plug->mEBUChannelConfig.Get() : plug->mRMSChannelConfig.Get();
-  const std::vector<std::string> names = instance->GetControlEntries(ebu ? ebuControl : rmsControl);
-  const std::string name = config >= 0 && config < static_cast<int>(names.size()) ? names[config] : "?";
-  const int metered = ebu ? EBUChannelCount(config) : RMSChannelCount(config);
-  if (!chosen[ebu ? 0 : 1]) {
-    std::fprintf(stderr, "%s: note: %s \"%s\" for the file's %d channels\n", kProgram, ebu ? kEBUConfig : kRMSConfig,
-                 name.c_str(), channels);
-  } else if (metered < channels) {
-    std::fprintf(stderr, "%s: note: %s \"%s\" meters %d of the file's %d channels\n", kProgram,
-                 ebu ? kEBUConfig : kRMSConfig, name.c_str(), metered, channels);
-  }
+  const long control = ebu ? ebuControl : rmsControl;
+  const std::vector<std::string> entries = instance->GetControlEntries(control);
+  const size_t config = static_cast<size_t>(instance->GetControlPlain(control));
+  std::fprintf(stderr, "%s: note: the file's %d channels are metered as %s \"%s\"%s\n", kProgram, channels,
+               ebu ? kEBUConfig : kRMSConfig, config < entries.size() ? entries[config].c_str() : "?",
+               (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "");
 }
 
 struct SentValue {

@@ -61,6 +61,23 @@ class Runner : public ::testing::Test {
     return readings;
   }
 
+  // A WAV file of the interleaved frames in the test's folder; its path.
+  std::string WriteWav(const std::string& name, int rate, int channels, const std::vector<float>& frames,
+                       int format = SF_FORMAT_FLOAT) {
+    const std::string path = mHome.Path() + "/" + name;
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+      sf_writef_float(f, frames.data(), static_cast<sf_count_t>(frames.size() / static_cast<size_t>(channels)));
+      sf_close(f);
+    }
+    return path;
+  }
+
   static std::string EBUFile(const char* name) { return std::string(VEXLORA_EBU_TESTDATA) + "/" + name; }
   static bool HaveEBUFiles() { return std::filesystem::exists(EBUFile("seq-3341-1-16bit.wav")); }
 
@@ -170,24 +187,13 @@ TEST_F(Runner, CsvTimesAreBlockTimes) {
 // channel: 10 log10 of the channel weights' sum above -20 LUFS, the LFE not counted.
 TEST_F(Runner, MultichannelFilesAreMeteredWhole) {
   auto sines = [this](int channels) {
-    const std::string path = mHome.Path() + "/sine" + std::to_string(channels) + ".wav";
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr) << path;
     const int n = 4 * 48000;
     std::vector<float> frames(static_cast<size_t>(n) * channels);
     for (int i = 0; i < n; ++i)
       for (int c = 0; c < channels; ++c)
         frames[static_cast<size_t>(i) * channels + c] =
             static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0));
-    if (f) {
-      sf_writef_float(f, frames.data(), n);
-      sf_close(f);
-    }
-    return path;
+    return WriteWav("sine" + std::to_string(channels) + ".wav", 48000, channels, frames);
   };
   // clang-format off
   struct Case {
@@ -197,16 +203,18 @@ TEST_F(Runner, MultichannelFilesAreMeteredWhole) {
     const char* shown;
     const char* note;
   } cases[] = {
-      {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "EBU Channel Config \"4.0\" for the file's 4 channels"},
-      {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "EBU Channel Config \"4.1\" for the file's 5 channels"},
-      {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4", "EBU Channel Config \"5.1\" for the file's 6 channels"},
-      {4, {}, "OUT:RMS IL", "-17.0", "RMS Channel Config \"4 Ch.\" for the file's 4 channels"},
-      {5, {}, "OUT:RMS IL", "-16.0", "RMS Channel Config \"6 Ch.\" for the file's 5 channels"},
-      {6, {}, "OUT:RMS IL", "-15.2", "RMS Channel Config \"6 Ch.\" for the file's 6 channels"},
+      {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "4 channels are metered as EBU Channel Config \"4.0\"\n"},
+      {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "5 channels are metered as EBU Channel Config \"4.1\"\n"},
+      {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4", "6 channels are metered as EBU Channel Config \"5.1\"\n"},
+      {4, {}, "OUT:RMS IL", "-17.0", "4 channels are metered as RMS Channel Config \"4 Ch.\"\n"},
+      {5, {}, "OUT:RMS IL", "-16.0", "5 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+      {6, {}, "OUT:RMS IL", "-15.2", "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
       {6, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-20.0",
-       "EBU Channel Config \"2.0\" meters 2 of the file's 6 channels"},
-      {6, {"--preset", "LUFS EBU R128"}, "OUT:EBU IL", "-20.0", "EBU Channel Config \"2.0\" meters 2 of the file's 6 channels"},
-      {6, {"--set", "EBU Channel Config=2.0"}, "OUT:RMS IL", "-15.2", "RMS Channel Config \"6 Ch.\""},
+       "6 channels are metered as EBU Channel Config \"2.0\", as chosen"},
+      {6, {"--preset", "LUFS EBU R128"}, "OUT:EBU IL", "-20.0",
+       "6 channels are metered as EBU Channel Config \"2.0\", as chosen"},
+      {6, {"--set", "EBU Channel Config=2.0"}, "OUT:RMS IL", "-15.2",
+       "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -227,16 +235,7 @@ TEST_F(Runner, MultichannelFilesAreMeteredWhole) {
 // would bring it there; nothing else changes. A one-frame file at 0.5 (-6.0 dBFS) reads the
 // interpolator's 4 x 0.9722 / 3.95 of it, -6.2 dBTP.
 TEST_F(Runner, TransientAtTheEndReachesTheTruePeak) {
-  const std::string path = mHome.Path() + "/click.wav";
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  const float frame[2] = {0.5f, 0.5f};
-  sf_writef_float(f, frame, 1);
-  sf_close(f);
+  const std::string path = WriteWav("click.wav", 48000, 2, {0.5f, 0.5f});
   RunResult rms = Run({path});
   ASSERT_EQ(rms.status, 0) << rms.err;
   EXPECT_EQ(Readings(rms.out)["OUT:RMS Peak Max"].first, "-6.0");
@@ -268,24 +267,13 @@ TEST_F(Runner, EBUTestSignalsReadAsTheTestSetSays) {
 TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   // A stereo 1 kHz sine, both channels alike, as floats: its "SUM" level is its peak level.
   auto sine = [this](const std::string& name, double seconds, double peakDb) {
-    const std::string path = mHome.Path() + "/" + name;
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr) << path;
     const double amplitude = peakDb > -300.0 ? std::pow(10.0, peakDb / 20.0) : 0.0;
     const int n = static_cast<int>(seconds * 48000);
     std::vector<float> frames(2 * static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       frames[2 * i] = frames[2 * i + 1] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
     }
-    if (f) {
-      sf_writef_float(f, frames.data(), n);
-      sf_close(f);
-    }
-    return path;
+    return WriteWav(name, 48000, 2, frames);
   };
   const std::string shortTone = sine("short.wav", 0.3, -20.0);
   const std::string silence1 = sine("silence1.wav", 1.0, -1000.0);
@@ -335,32 +323,14 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
 
 TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
   // A three-channel file: no effect type takes it.
-  const std::string threeChannels = mHome.Path() + "/three.wav";
-  {
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 3;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(threeChannels.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
-    std::vector<float> frames(3 * 480, 0.1f);
-    sf_writef_float(f, frames.data(), 480);
-    sf_close(f);
-  }
+  const std::string threeChannels =
+      WriteWav("three.wav", 48000, 3, std::vector<float>(3 * 480, 0.1f), SF_FORMAT_PCM_16);
   // Files at rates the plug-in's effect types do not take, one claiming more than an int
   // of samples per 10 s.
   std::vector<std::string> badRates;
   for (int rate : {3000, 7999, 384001, 214748365}) {
-    badRates.push_back(mHome.Path() + "/rate" + std::to_string(rate) + ".wav");
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(badRates.back().c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << rate;
-    std::vector<float> frames(2 * 480, 0.1f);
-    sf_writef_float(f, frames.data(), 480);
-    sf_close(f);
+    badRates.push_back(
+        WriteWav("rate" + std::to_string(rate) + ".wav", rate, 2, std::vector<float>(2 * 480, 0.1f), SF_FORMAT_PCM_16));
   }
   const std::string notAudio = mHome.Path() + "/text.wav";
   std::ofstream(notAudio) << "not audio";
