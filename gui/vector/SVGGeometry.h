@@ -11,3 +11,6 @@ struct SVGShapeGeometry {
 
   static SVGShapeGeometry Of(const SVG_NAtom& atom, double W, double H, int band);
 };
+
+// An animated value: from, moved towards to by value (0 to 1).
+inline double SVGBlend(double from, double to, double value) { return from + (to - from) * value; }

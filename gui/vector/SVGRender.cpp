@@ -42,8 +42,6 @@ void AppendRotateAbout(cairo_matrix_t* m, double px, double py, double radians) 
   AppendTranslate(m, px, py);
 }
 
-double Blend(double from, double to, double value) { return from + (to - from) * value; }
-
 }  // namespace
 
 SVGShapeGeometry SVGShapeGeometry::Of(const SVG_NAtom& atom, double W, double H, int band) {
@@ -97,16 +95,16 @@ void SVG_NAtom::MakeTransform(cairo_matrix_t* m, double cx, double cy, double w,
     units(mShapeScalePivotX, mShapeScalePivotY, &px, &py);
     double fx = mShapeScaleX, fy = mShapeScaleY;
     if (mShapeScaleAnimate) {
-      fx = Blend(fx, mShapeScaleToX, mShapeScaleValue);
-      fy = Blend(fy, mShapeScaleToY, mShapeScaleValue);
+      fx = SVGBlend(fx, mShapeScaleToX, mShapeScaleValue);
+      fy = SVGBlend(fy, mShapeScaleToY, mShapeScaleValue);
     }
     AppendScaleAbout(m, cx + px, cy + py, fx / 100, fy / 100);
   }
   if (mTranslate) {
     double tx = mTranslateX, ty = mTranslateY;
     if (mTranslateAnimate) {
-      tx = Blend(tx, mTranslateToX, mTranslateValue);
-      ty = Blend(ty, mTranslateToY, mTranslateValue);
+      tx = SVGBlend(tx, mTranslateToX, mTranslateValue);
+      ty = SVGBlend(ty, mTranslateToY, mTranslateValue);
     }
     units(tx, ty, &tx, &ty);
     AppendTranslate(m, tx, ty);
@@ -115,7 +113,7 @@ void SVG_NAtom::MakeTransform(cairo_matrix_t* m, double cx, double cy, double w,
     double px, py;
     units(mRotatePivotX, mRotatePivotY, &px, &py);
     double angle = mRotateAngle;
-    if (mRotateAnimate) angle = Blend(angle, mRotateAngleTo, mRotateValue);
+    if (mRotateAnimate) angle = SVGBlend(angle, mRotateAngleTo, mRotateValue);
     // Turning back about the centre first moves the shape around the pivot upright.
     if (mRotateKeepUpright) AppendRotateAbout(m, cx, cy, -angle * M_PI / 180);
     AppendRotateAbout(m, cx + px, cy + py, angle * M_PI / 180);

@@ -46,8 +46,8 @@ void RoundRect(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g, bool 
 void Arc(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
   double a0 = a.mArcStart, a1 = a.mArcEnd;
   if (a.mArcAnimate) {
-    a0 += (a.mArcStartTo - a0) * a.mArcValue;
-    a1 += (a.mArcEndTo - a1) * a.mArcValue;
+    a0 = SVGBlend(a0, a.mArcStartTo, a.mArcValue);
+    a1 = SVGBlend(a1, a.mArcEndTo, a.mArcValue);
   }
   cairo_arc(cr, g.cx, g.cy, std::sqrt(g.W * g.H) / 2, (a0 - 90) * kRad, (a1 - 90) * kRad);
   if (a.mArcClosed != 0) cairo_close_path(cr);
@@ -87,8 +87,8 @@ void Ticks(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
   const double r1x = std::max(1.0, g.w / 2 * inner), r1y = std::max(1.0, g.h / 2 * inner);
   double s = a.mTickStart, e = a.mTickEnd;
   if (a.mTickAnimate) {
-    s += (a.mTickStartTo - s) * a.mTickValue;
-    e += (a.mTickEndTo - e) * a.mTickValue;
+    s = SVGBlend(s, a.mTickStartTo, a.mTickValue);
+    e = SVGBlend(e, a.mTickEndTo, a.mTickValue);
   }
   const double n = std::min(std::max(a.mTickCount, 1.0), kMaxTickCount);
   const double d = (e - s) / n;

@@ -113,15 +113,9 @@ TEST(Renderer, AVerticalGradientRunsFromTheBottomAndChangesAtItsStops) {
   atom.mKind = SVG_KIND_ROUND_RECT;
   atom.mGradient = true;
   atom.mGradientHorizontal = false;
-  auto stop = [&](double offset, IColor c) {
-    SVG_GradientStop* s = new SVG_GradientStop;
-    s->mOffset = offset;
-    s->mColor = c;
-    atom.mGradientStops.Add(s);
-  };
-  stop(0, IColor(255, 0, 200, 0));
-  stop(0.75, IColor(255, 0, 200, 0));
-  stop(0.7501, IColor(255, 200, 0, 0));
+  atom.mGradientStops.Add(Stop(0, IColor(255, 0, 200, 0)));
+  atom.mGradientStops.Add(Stop(0.75, IColor(255, 0, 200, 0)));
+  atom.mGradientStops.Add(Stop(0.7501, IColor(255, 200, 0, 0)));
   const auto s = RenderAtom(atom, 10, 100);
   EXPECT_EQ(s->At(5, 99), 0xff00c800u);
   EXPECT_EQ(s->At(5, 27), 0xff00c800u);  // below 75 % from the bottom: the first colour
@@ -134,12 +128,8 @@ TEST(Renderer, TheGradientIsFixedToTheSurfaceNotToTheShape) {
   SVG_NAtom atom;
   atom.mKind = SVG_KIND_ROUND_RECT;
   atom.mGradient = true;
-  for (double offset : {0.0, 1.0}) {
-    SVG_GradientStop* s = new SVG_GradientStop;
-    s->mOffset = offset;
-    s->mColor = offset == 0 ? IColor(255, 0, 0, 0) : IColor(255, 0, 0, 250);
-    atom.mGradientStops.Add(s);
-  }
+  atom.mGradientStops.Add(Stop(0, IColor(255, 0, 0, 0)));
+  atom.mGradientStops.Add(Stop(1, IColor(255, 0, 0, 250)));
   const auto still = RenderAtom(atom, 100, 10);
   atom.mTranslate = true;
   atom.mTranslateX = 50;

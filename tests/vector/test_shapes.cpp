@@ -181,17 +181,6 @@ TEST(LineRasters, TheShadowIsSqueezedByTheAspectOnceMore) {
   EXPECT_GT(shadow->Alpha(40, 49), 60);
 }
 
-SVG_CurvePoint* Node(double x, double y, double inX, double inY, double outX, double outY) {
-  SVG_CurvePoint* p = new SVG_CurvePoint;
-  p->mX = x;
-  p->mY = y;
-  p->mInX = inX;
-  p->mInY = inY;
-  p->mOutX = outX;
-  p->mOutY = outY;
-  return p;
-}
-
 TEST(CurveShape, DesignPointsMapWith128AtTheTopLeftCorner) {
   SVG_NAtom atom;
   atom.mKind = SVG_KIND_CURVE;

@@ -18,24 +18,6 @@ class ElementControl : public IControl {
   SVG_Element* mElement;
 };
 
-SVG_GradientStop* Stop(double offset, IColor c) {
-  SVG_GradientStop* s = new SVG_GradientStop;
-  s->mOffset = offset;
-  s->mColor = c;
-  return s;
-}
-
-SVG_CurvePoint* Node(double x, double y, double inX, double inY, double outX, double outY) {
-  SVG_CurvePoint* p = new SVG_CurvePoint;
-  p->mX = x;
-  p->mY = y;
-  p->mInX = inX;
-  p->mInY = inY;
-  p->mOutX = outX;
-  p->mOutY = outY;
-  return p;
-}
-
 void Shadow(SVG_NAtom* a, double x, double y, double blur) {
   a->mShadow = true;
   a->mPixelUnits = true;

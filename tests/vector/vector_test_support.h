@@ -84,3 +84,22 @@ inline SVG_NAtom* Shape(int kind, IColor color = IColor(255, 0, 0, 0)) {
   atom->mColor = color;
   return atom;
 }
+
+// A curve node and a gradient stop for the atom to own.
+inline SVG_CurvePoint* Node(double x, double y, double inX, double inY, double outX, double outY) {
+  SVG_CurvePoint* p = new SVG_CurvePoint;
+  p->mX = x;
+  p->mY = y;
+  p->mInX = inX;
+  p->mInY = inY;
+  p->mOutX = outX;
+  p->mOutY = outY;
+  return p;
+}
+
+inline SVG_GradientStop* Stop(double offset, IColor c) {
+  SVG_GradientStop* s = new SVG_GradientStop;
+  s->mOffset = offset;
+  s->mColor = c;
+  return s;
+}
