@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchCounters.h"
 #include "RMSMM6.h"
 #include "W_Filter.h"
 
@@ -30,12 +31,6 @@ const std::vector<double>& Signal() {
 
 // The weighting kind the audio path passes for a filter type.
 int KindOf(int type) { return type == 1 ? 1 : type == 5 ? 2 : 0; }
-
-// Time per sample frame, read from the counter "per_frame".
-void CountPerFrame(benchmark::State& state) {
-  state.counters["per_frame"] = benchmark::Counter(
-      static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 void BM_RMSMeterWithWeighting(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
@@ -64,7 +59,7 @@ void BM_RMSMeterWithWeighting(benchmark::State& state) {
     benchmark::DoNotOptimize(meter->mMomentaryMS.load());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
-  CountPerFrame(state);
+  CountSecondsPerFrame(state, kFrames);
   static const char* const kNames[] = {"---", "BS1770", "Leq(A)", "Leq(B)", "Leq(C)", "Leq(M)", "Leq(A)+3"};
   state.SetLabel(kNames[type]);
 }
@@ -83,7 +78,7 @@ void BM_WeightingFiltersOnly(benchmark::State& state) {
       for (int k = 0; k < 6; ++k) acc += filters[k].Process(s[k]);
     benchmark::DoNotOptimize(acc);
   }
-  CountPerFrame(state);
+  CountSecondsPerFrame(state, kFrames);
 }
 BENCHMARK(BM_WeightingFiltersOnly)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
@@ -94,7 +89,7 @@ void BM_Libebur128SixChannels(benchmark::State& state) {
   const std::vector<double>& sig = Signal();
   for (auto _ : state) ebur128_add_frames_double(st, sig.data(), kFrames);
   ebur128_destroy(&st);
-  CountPerFrame(state);
+  CountSecondsPerFrame(state, kFrames);
 }
 BENCHMARK(BM_Libebur128SixChannels)->Unit(benchmark::kMicrosecond);
 }  // namespace

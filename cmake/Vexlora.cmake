@@ -1,7 +1,8 @@
-# One static library per source folder: every .cpp in the folder, headers found from the folder.
+# One static library per source folder: every .cpp and .mm (Objective-C++) in the folder,
+# headers found from the folder.
 function(vexlora_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.mm)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -12,12 +13,14 @@ function(vexlora_library name)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  set_target_properties(${name} PROPERTIES VEXLORA_DEPS "${ARG_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY VEXLORA_LIBRARIES ${name})
 endfunction()
 
 # One GoogleTest program per test folder.
 function(vexlora_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.mm)
   if(NOT srcs)
     return()
   endif()
@@ -28,4 +31,28 @@ function(vexlora_tests name)
     VEXLORA_EBU_TESTDATA="${VEXLORA_EBU_TESTDATA}"
     VEXLORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Fails the configuration when the libraries' declared dependencies form a cycle: a library
+# must not depend, directly or through others, on a library that depends on it.
+function(vexlora_check_no_dependency_cycles)
+  get_property(libs GLOBAL PROPERTY VEXLORA_LIBRARIES)
+  foreach(lib ${libs})
+    # Walk everything reachable from the library's direct dependencies.
+    get_target_property(todo ${lib} VEXLORA_DEPS)
+    set(seen "")
+    while(todo)
+      list(POP_FRONT todo dep)
+      if(dep STREQUAL lib)
+        message(FATAL_ERROR "Library ${lib} depends on itself: its dependencies reach it again through ${seen}")
+      endif()
+      if(NOT dep IN_LIST seen AND dep IN_LIST libs)
+        list(APPEND seen ${dep})
+        get_target_property(more ${dep} VEXLORA_DEPS)
+        if(more)
+          list(APPEND todo ${more})
+        endif()
+      endif()
+    endwhile()
+  endforeach()
 endfunction()

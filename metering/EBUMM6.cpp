@@ -1,26 +1,20 @@
 #include "EBUMM6.h"
 
-namespace {
-template <typename T>
-void FreeArray(T*& p) {
-  delete[] p;
-  p = nullptr;
-}
-}  // namespace
-
-EBUMM6::~EBUMM6() {
-  FreeArray(mMomentary.mBuffer);
-  FreeArray(mShortTerm.mBuffer);
-  FreeArray(mIntegrated.mBuffer);
-  FreeArray(mIntegrated.mBlockLoudness);
-  FreeArray(mRange.mBuffer);
-  FreeArray(mRange.mWork);
-  FreeArray(mRange.mStackLo);
-  FreeArray(mRange.mStackHi);
-  FreeArray(mRange.mBlockLoudness);
-}
+// The windows and the integrators free what they own.
+EBUMM6::~EBUMM6() = default;
 
 void EBUMM6::Init(double sampleRate) {
+  // The windows for the new rate are made aside and taken over once nothing can fail.
+  RMS_MS momentary{};
+  RMS_MS shortTerm{};
+  momentary.Init(400.0, 0.75, sampleRate);
+  shortTerm.Init(3000.0, 1.0 - 100.0 / 3000.0, sampleRate);
+  // The integrators' stores do not depend on the rate: made on the first Init, emptied by Reset.
+  if (!mIntegrated.mBuffer) mIntegrated.Init(kIntegratorCapacity);
+  if (!mRange.mBuffer) mRange.Init(kIntegratorCapacity);
+  mMomentary.SwapSetUp(momentary);
+  mShortTerm.SwapSetUp(shortTerm);
+
   KFilterStage shelf, highPass;
   KFilterStage::Design(shelf, highPass, sampleRate);
   for (int c = 0; c < 6; ++c) {
@@ -30,10 +24,6 @@ void EBUMM6::Init(double sampleRate) {
     mKHighPass[c].ClearState();
     mTruePeak[c].Init(sampleRate);
   }
-  mMomentary.Init(400.0, 0.75, sampleRate);
-  mShortTerm.Init(3000.0, 1.0 - 100.0 / 3000.0, sampleRate);
-  mIntegrated.Init(36000);
-  mRange.Init(36000);
   for (int c = 0; c < 6; ++c) mChannelPeak[c].Init(sampleRate);
   Reset();
 }

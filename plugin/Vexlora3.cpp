@@ -4,12 +4,11 @@
 
 #include "CMAudioProcessor.h"
 #include "IParam.h"
+#include "MeterSampleRates.h"
+#include "Vexlora3Identity.h"
 
 namespace {
 
-const char* const kChannelIO = "1-1 2-2 4-4 5-5 6-6";
-const int kVendorVersion = 0x10200;
-const char* const kVersionText = "1.2.0";
 const int kFactoryPresetCount = 17;
 
 // The OUT parameters in the order they are sent.
@@ -68,8 +67,8 @@ int LoudnessKind(int weighting) { return weighting == 1 ? 1 : (weighting == 5 ? 
 }  // namespace
 
 Vexlora3::Vexlora3(IPlugInstanceInfo instanceInfo)
-    : IPlugRTAS(instanceInfo, PARAM_COUNT, PARAM_COUNT, kChannelIO, kFactoryPresetCount, "Vexlora3", "", "Kestravond",
-                kVendorVersion, 'QV17', 'QVSN', 0, true, false, false, 0),
+    : IPlugRTAS(instanceInfo, PARAM_COUNT, PARAM_COUNT, kVexlora3ChannelIO, kFactoryPresetCount, kVexlora3Name, "",
+                kVexlora3Maker, kVexlora3VendorVersion, kVexlora3UniqueID, kVexlora3MakerID, 0, true, false, false, 0),
       mDSPSampleRate(GetSampleRate()),
       mDSPBlockSize(GetBlockSize()) {
   InitParameter();
@@ -80,7 +79,7 @@ Vexlora3::Vexlora3(IPlugInstanceInfo instanceInfo)
   MakePathes();
 
   mVersionCaption.Set("V");
-  mVersionCaption.Append(kVersionText);
+  mVersionCaption.Append(kVexlora3VersionText);
   mBuildCaption.Set(" Build: ");
   mBuildCaption.Append(__DATE__);
 
@@ -227,8 +226,8 @@ void Vexlora3::InitDSP() {
 void Vexlora3::Reset() {
   WDL_MutexLock lock(&mMutex);
   const double rate = GetSampleRate();
-  // A rate the meters cannot be designed for is refused; the meters keep running as they are.
-  if (!std::isfinite(rate) || rate <= 0.0) {
+  // A rate the meters are not designed for is refused; the meters keep running as they are.
+  if (!IsMeterSampleRate(rate)) {
     Trace(TRACE_ARGS, "sample rate refused:%f", rate);
     return;
   }
@@ -445,15 +444,14 @@ void Vexlora3::OnParamChange(int idx) {
     case PARAM_SYNC:
       mSync = n;
       break;
-    case PARAM_WRITE_AUTOMATION: {
-      const int was = mWriteAutomation;
+    case PARAM_WRITE_AUTOMATION:
       mWriteAutomation = n;
-      // Every restore sweeps all parameters through here: only a real switch opens or closes
-      // the gestures, so they stay paired.
-      if (live && was == 0 && n == 1 && !mAutomationGesturesOpen) BeginAutomationGestures();
-      if (live && was == 1 && n == 0 && mAutomationGesturesOpen) EndAutomationGestures();
+      // Every restore sweeps all parameters through here: the gestures follow the switch's
+      // value, not its last change, so a value that came in with "default.fxp" or a state
+      // opens them at the next sweep, and they stay paired.
+      if (live && n == 1 && !mAutomationGesturesOpen) BeginAutomationGestures();
+      if (live && n == 0 && mAutomationGesturesOpen) EndAutomationGestures();
       break;
-    }
     case PARAM_RMS_CHANNEL_CONFIG:
       mRMSChannelConfig = n;
       reconfigure = refresh = true;

@@ -29,7 +29,7 @@ class IPlugCustomUI : public EditorInterface {
   void GetControlIndexFromPoint(long x, long y, long* index) override;
 
  private:
-  void* mProcess;
+  [[maybe_unused]] void* mProcess;  // the IPlugProcess it was made for, not owned
   void* mWindow;
   IPlugRTAS* mPlug;
   IGraphics* mGraphics;
