@@ -5,12 +5,14 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BenchCounters.h"
 #include "EBUMM6.h"
 #include "Ebur128Reference.h"
 #include "ISPD_ITU.h"
+#include "VectorUnit.h"
 
 namespace {
 constexpr double kRate = 48000.0;
@@ -86,22 +88,34 @@ void BM_EBUMM6_51_FullStores(benchmark::State& state) {
 }
 BENCHMARK(BM_EBUMM6_51_FullStores);
 
+// The true-peak detectors alone: one channel or all six side by side, on each vector unit.
 void BM_ISPD_ITU(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
-  ISPD_ITU d{};
-  d.Init(rate);
+  const int channels = static_cast<int>(state.range(1));
+  const VectorUnit unit = state.range(2) ? VectorUnit::Avx : VectorUnit::Portable;
+  if (!VectorUnitAvailable(unit)) {
+    state.SkipWithError("vector unit not available");
+    return;
+  }
+  UseVectorUnit(unit);
+  ISPD_ITU d[6] = {};
+  for (ISPD_ITU& one : d) one.Init(rate);
   const std::vector<double>& x = Signal();
   const size_t frames = x.size() / 6;
   size_t pos = 0;
   for (auto _ : state) {
-    for (size_t i = 0; i < kChunk; ++i) d.Process(x[(pos + i) * 6]);
+    for (size_t i = 0; i < kChunk; ++i) ISPD_ITU::ProcessChannels(d, &x[(pos + i) * 6], channels);
     pos = (pos + kChunk) % frames;
-    benchmark::DoNotOptimize(d.mPeak);
+    benchmark::DoNotOptimize(d[0].mPeak);
   }
+  UseVectorUnit(VectorUnit::Avx);
   SetFramesProcessed(state);
-  state.SetLabel(d.mFactor == 4 ? "4x" : d.mFactor == 2 ? "2x" : "1x");
+  state.SetLabel(std::string(d[0].mFactor == 4   ? "4x"
+                             : d[0].mFactor == 2 ? "2x"
+                                                 : "1x") +
+                 (unit == VectorUnit::Avx ? " avx" : " portable"));
 }
-BENCHMARK(BM_ISPD_ITU)->Arg(48000)->Arg(96000)->Arg(192000);
+BENCHMARK(BM_ISPD_ITU)->ArgsProduct({{48000, 96000, 192000}, {1, 6}, {0, 1}});
 
 // libebur128 fed the same frames in the same chunks; queryEvery100ms also asks it for every
 // reading once per chunk, as often as the EBU meter renews its block readings.

@@ -44,10 +44,8 @@ void EBUMM6::Reset() {
 void EBUMM6::Process_M1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};
   const int used = ebu::kChannelsUsed[ebu::ClampConfig(channelConfig)];
-  for (int c = 0; c < used; ++c) {
-    mTruePeak[c].Process(x[c]);
-    mChannelPeak[c].Update(mTruePeak[c].mPeak);
-  }
+  ISPD_ITU::ProcessChannels(mTruePeak, x, used);
+  for (int c = 0; c < used; ++c) mChannelPeak[c].Update(mTruePeak[c].mPeak);
 }
 
 void EBUMM6::Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig,
@@ -56,7 +54,7 @@ void EBUMM6::Process1(double x1, double x2, double x3, double x4, double x5, dou
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
   double y[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  for (int c = 0; c < used; ++c) y[c] = mKHighPass[c].Process(mKShelf[c].Process(x[c]));
+  KFilterStage::ProcessChannels(mKShelf, mKHighPass, x, y, used);
 
   // Both windows see the same weighted sum.
   const double s = RMS_MS::WeightedSum(y, cfg);

@@ -1,6 +1,9 @@
 #include "ISPD_ITU.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "VectorUnit.h"
 
 namespace {
 // ITU-R BS.1770 Annex 2, 4x interpolation: entry 4k + p is coefficient k of phase p.
@@ -65,6 +68,7 @@ void ISPD_ITU::Init(double sampleRate) {
     mTapSum = 1.0;
     mGain = 1.0;
   }
+  for (int i = 0; i < 48; ++i) mPhaseTaps[i] = mActiveTaps[47 - i];
   Reset();
 }
 
@@ -82,44 +86,124 @@ void ISPD_ITU::Drain() {
 }
 
 namespace {
-// All L phases of one input sample. Every phase reads only the phase-0 copies of the inputs
-// in the ring: phase i's tap s = 47 - i - m L meets entry (pos_i + s + 1) mod 48 with
-// pos_i = pos + i, which is (pos - m L) mod 48 for every i. So the L copies of the new input
-// are written first and the phases summed side by side, each in the order m = 0, 1, ...,
-// which keeps every product and every partial sum as the phase-by-phase form has them.
-template <int L>
-inline double PhasePeak(const double* h, double* ring, int& ringPos, double d) {
-  const int pos = ringPos;
-  for (int i = 0; i < L; ++i) ring[pos + i] = d;
-  double y[L];
-  for (int i = 0; i < L; ++i) y[i] = 0.0;
-  int idx = pos;
-  for (int m = 0; m < 48 / L; ++m) {
-    const double v = ring[idx];
-    const double* t = h + 47 - m * L;
-    for (int i = 0; i < L; ++i) y[i] += t[-i] * v;
-    idx = idx == 0 ? 48 - L : idx - L;
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+// All L phases of one input sample for N detectors whose rings stand at the same place.
+// Every phase reads only the phase-0 copies of the inputs in the ring: phase i's tap
+// s = 47 - i - m L meets entry (pos_i + s + 1) mod 48 with pos_i = pos + i, which is
+// (pos - m L) mod 48 for every i. So the L copies of the new input are written first and the
+// phases summed side by side in the lanes of one vector, each in the order m = 0, 1, ..., as
+// the phase-by-phase form sums them; lane i of the taps of step m is h[47 - i - m L], which
+// mPhaseTaps holds at m L + i. The N detectors' sums run side by side, each on its own, so
+// that they overlap.
+template <typename Lanes, int L, int N>
+VEXLORA_KERNEL_INLINE void PhasePeaks(ISPD_ITU* d, const double* x) {
+  constexpr int kSteps = 48 / L;
+  const int pos = d[0].mRingPos;
+  double in[N];
+  for (int k = 0; k < N; ++k) in[k] = x[k];
+  for (int k = 0; k < N; ++k) {
+    Lanes copies;
+    for (int i = 0; i < L; ++i) copies[i] = L * in[k];
+    std::memcpy(d[k].mRing + pos, &copies, sizeof copies);
   }
-  ringPos = pos + L == 48 ? 0 : pos + L;
-  double c = 0.0;
-  for (int i = 0; i < L; ++i) {
-    const double a = std::fabs(y[i]);
-    c = a > c ? a : c;
+  const double* taps = d[0].mPhaseTaps;
+  Lanes y[N] = {};
+  int at = pos;
+#pragma GCC unroll 24
+  for (int m = 0; m < kSteps; ++m) {
+    Lanes t;
+    std::memcpy(&t, taps + m * L, sizeof t);
+    for (int k = 0; k < N; ++k) y[k] += t * d[k].mRing[at];
+    at = at == 0 ? 48 - L : at - L;
   }
-  return c;
+  const int next = pos + L == 48 ? 0 : pos + L;
+  for (int k = 0; k < N; ++k) {
+    // The largest |y_i|, a NaN counting as 0: as c = max(c, |y_i|) from c = 0 takes them.
+    Lanes a = y[k] < 0.0 ? -y[k] : y[k];
+    a = a == a ? a : Lanes{};
+    double c = a[0];
+    for (int i = 1; i < L; ++i) c = a[i] > c ? a[i] : c;
+    const double ax = std::fabs(in[k]);
+    d[k].mRingPos = next;
+    d[k].mPeak = d[k].mGain * (c > ax ? c : ax);
+    if (d[k].mPeak > d[k].mMaxPeak.load(std::memory_order_relaxed))
+      d[k].mMaxPeak.store(d[k].mPeak, std::memory_order_relaxed);
+  }
+}
+
+template <typename Lanes, int L>
+VEXLORA_KERNEL_INLINE void PhasePeaksOf(ISPD_ITU* d, const double* x, int count) {
+  switch (count) {
+    case 1:
+      return PhasePeaks<Lanes, L, 1>(d, x);
+    case 2:
+      return PhasePeaks<Lanes, L, 2>(d, x);
+    case 3:
+      return PhasePeaks<Lanes, L, 3>(d, x);
+    case 4:
+      return PhasePeaks<Lanes, L, 4>(d, x);
+    case 5:
+      return PhasePeaks<Lanes, L, 5>(d, x);
+    default:
+      return PhasePeaks<Lanes, L, 6>(d, x);
+  }
+}
+
+// count detectors, 1 to 6, that oversample by one factor and stand at one place.
+void PortablePeaks(ISPD_ITU* d, const double* x, int count) {
+  if (d[0].mFactor == 4)
+    PhasePeaksOf<Lanes4, 4>(d, x, count);
+  else
+    PhasePeaksOf<Lanes2, 2>(d, x, count);
+}
+
+#if VEXLORA_HAVE_AVX_KERNELS
+VEXLORA_TARGET_AVX void AvxPeaks(ISPD_ITU* d, const double* x, int count) {
+  if (d[0].mFactor == 4)
+    PhasePeaksOf<Lanes4, 4>(d, x, count);
+  else
+    PhasePeaksOf<Lanes2, 2>(d, x, count);
+}
+#endif
+
+// Detectors [0, count) that oversample as the first one does and stand where it stands; at most 6.
+int SameStep(const ISPD_ITU* detectors, int count) {
+  int n = 1;
+  while (n < count && n < 6 && detectors[n].mFactor == detectors[0].mFactor &&
+         detectors[n].mRingPos == detectors[0].mRingPos)
+    ++n;
+  return n;
 }
 }  // namespace
 
-void ISPD_ITU::Process(double x) {
-  const double ax = std::fabs(x);
-  double v = ax;
-  if (mFactor == 4) {
-    const double c = PhasePeak<4>(mActiveTaps, mRing, mRingPos, 4 * x);
-    v = c > ax ? c : ax;
-  } else if (mFactor == 2) {
-    const double c = PhasePeak<2>(mActiveTaps, mRing, mRingPos, 2 * x);
-    v = c > ax ? c : ax;
+void ISPD_ITU::Process(double x) { ProcessChannels(this, &x, 1); }
+
+void ISPD_ITU::ProcessChannels(ISPD_ITU* detectors, const double* x, int count) {
+#if VEXLORA_HAVE_AVX_KERNELS
+  const bool avx = ActiveVectorUnit() == VectorUnit::Avx;
+#endif
+  while (count > 0) {
+    ISPD_ITU& d = detectors[0];
+    int n = 1;
+    if (d.mFactor == 1) {
+      d.mPeak = d.mGain * std::fabs(x[0]);
+      if (d.mPeak > d.mMaxPeak.load(std::memory_order_relaxed)) d.mMaxPeak.store(d.mPeak, std::memory_order_relaxed);
+    } else {
+      n = SameStep(detectors, count);
+#if VEXLORA_HAVE_AVX_KERNELS
+      if (avx) {
+        AvxPeaks(detectors, x, n);
+      } else {
+        PortablePeaks(detectors, x, n);
+      }
+#else
+      PortablePeaks(detectors, x, n);
+#endif
+    }
+    detectors += n;
+    x += n;
+    count -= n;
   }
-  mPeak = mGain * v;
-  if (mPeak > mMaxPeak.load(std::memory_order_relaxed)) mMaxPeak.store(mPeak, std::memory_order_relaxed);
 }

@@ -8,6 +8,12 @@ struct KFilterStage {
 
   void ClearState() { x1 = x2 = y1 = y2 = 0.0; }
 
+  // Both stages, shelf then high-pass, of count channels (1 to 6) for one sample each:
+  // y[k] = highPass[k].Process(shelf[k].Process(x[k])), the channels side by side in vector
+  // lanes, to the last bit. Every channel takes the coefficients of channel 0, as the channels
+  // of one meter share one design.
+  static void ProcessChannels(KFilterStage* shelf, KFilterStage* highPass, const double* x, double* y, int count);
+
   // One sample; the tiny guards on input and output keep the recursion out of denormals.
   inline double Process(double x) {
     x = x + 1e-25;

@@ -31,11 +31,15 @@ void Vexlora3::DestroyEditor() {
   delete graphics;
 }
 
-// The engine keeps no mouse state yet, so there is no click to confirm.
-bool Vexlora3::EditorMouseDown() const { return false; }
+// The engine's mouse state: the button held since a press on a click control, and the
+// modifiers of the last mouse event.
+bool Vexlora3::EditorMouseDown() const { return mGraphics && mGraphics->mMouseDown; }
 
-bool Vexlora3::EditorCtrlClickWithoutShift() const { return false; }
+bool Vexlora3::EditorCtrlClickWithoutShift() const {
+  return mGraphics && mGraphics->mLastMouseMod.C && !mGraphics->mLastMouseMod.S;
+}
 
+// The grip comes with the editor's controls.
 bool Vexlora3::EditorGripMovement(double*, double*) const { return false; }
 
 // Without controls bound to the parameter the base sets it and tells the host directly, as the

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ebu_test_support.h"
+#include "programme_signal.h"
+#include "vector_units.h"
 
 using namespace ebutest;
 
@@ -229,6 +233,63 @@ TEST(EBUMeter, InitAgainRebuildsForTheNewRate) {
   FeedAll(*m, f, EBU_CH_2_0);
   FeedAll(*fresh, f, EBU_CH_2_0);
   ExpectSameReadings(*m, *fresh);
+}
+
+// The K-weighting of each channel count with the channels side by side, on every vector unit,
+// against each channel's stages run one after the other: bit for bit, through silence (the
+// guards), huge and non-finite input.
+TEST(EBUMeter, KWeightingSideBySideEqualsChannelByChannel) {
+  auto design = MakeMeter(48000.0);
+  for (VectorUnit unit : AvailableUnits())
+    for (int count = 1; count <= 6; ++count) {
+      SCOPED_TRACE(std::to_string(count) + " channels, " + UnitName(unit));
+      UnitInUse use(unit);
+      KFilterStage shelf[6], hp[6], shelfOne[6], hpOne[6];
+      for (int c = 0; c < 6; ++c) {
+        shelf[c] = shelfOne[c] = design->mKShelf[c];
+        hp[c] = hpOne[c] = design->mKHighPass[c];
+      }
+      std::mt19937 gen(count);
+      std::uniform_real_distribution<double> u(-1.0, 1.0);
+      for (int n = 0; n < 6000; ++n) {
+        double x[6], y[6] = {};
+        for (int c = 0; c < 6; ++c) {
+          x[c] = n > 2000 && n < 3000 ? 0.0 : u(gen);
+          if (n == 4000 + c) x[c] = c % 2 ? 1e300 : std::nan("");
+        }
+        if (n >= 4000 && n < 4010) x[0] = n % 2 ? HUGE_VAL : -HUGE_VAL;
+        KFilterStage::ProcessChannels(shelf, hp, x, y, count);
+        auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+        for (int c = 0; c < count; ++c) {
+          const double want = hpOne[c].Process(shelfOne[c].Process(x[c]));
+          ASSERT_TRUE(same(y[c], want)) << "channel " << c << ", sample " << n << ": " << y[c] << ", one by one "
+                                        << want;
+          for (const KFilterStage* k : {&shelf[c], &hp[c]}) {
+            const KFilterStage& one = k == &shelf[c] ? shelfOne[c] : hpOne[c];
+            ASSERT_TRUE(same(k->x1, one.x1) && same(k->x2, one.x2) && same(k->y1, one.y1) && same(k->y2, one.y2))
+                << "state of channel " << c << ", sample " << n;
+          }
+        }
+      }
+    }
+}
+
+// The whole meter reads the same on every vector unit, to the last bit.
+TEST(EBUMeter, EveryVectorUnitReadsTheSame) {
+  const std::vector<double> signal = programme::Make51(12.0, 48000.0);
+  Frames f;
+  f.data = signal;
+  std::unique_ptr<EBUMM6> first;
+  for (VectorUnit unit : AvailableUnits()) {
+    SCOPED_TRACE(UnitName(unit));
+    UnitInUse use(unit);
+    auto m = MakeMeter(48000.0);
+    FeedAll(*m, f, EBU_CH_5_1);
+    if (first)
+      ExpectSameReadings(*m, *first);
+    else
+      first = std::move(m);
+  }
 }
 
 // Maxima follow the sliding window on every sample: a burst as long as the window reads the same maximum
