@@ -34,16 +34,16 @@ uint32_t BigEndian32(const unsigned char* bytes) {
 }
 
 // Whether the plug-in's parameter-file reader will take the file, by its rules: a regular file
-// of exactly the size it writes, with its header words. Opened without blocking, so a FIFO in
-// its place is refused, not waited on.
+// with its header words and a value for every parameter (bytes after them do not matter).
+// Opened without blocking, so a FIFO in its place is refused, not waited on.
 bool ParameterFileFits(IPlugBase* plug, const char* path) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   const int nParams = plug->GetNParams();
-  const long long expected = kFXPHeaderSize + 4LL * nParams;
+  const long long needed = kFXPHeaderSize + 4LL * nParams;
   struct stat info;
   unsigned char header[kFXPHeaderWordsSize];
-  const bool fits = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == expected &&
+  const bool fits = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= needed &&
                     read(fd, header, sizeof(header)) == static_cast<ssize_t>(sizeof(header)) &&
                     std::memcmp(header, "CcnK", 4) == 0 && std::memcmp(header + 8, "FxCk", 4) == 0 &&
                     BigEndian32(header + 12) == 1 &&

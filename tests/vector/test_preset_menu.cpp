@@ -317,6 +317,16 @@ TEST_F(PresetMenuTest, LoadingTakesEveryParameterFromTheFileIntoSlotZero) {
   graphics->QueueFileChoice("");
   Choose({"Load Preset..."});
   EXPECT_EQ(graphics->mFilePrompts[1].file, path);
+
+  // Bytes after the values are not read.
+  const std::string longer = WriteFile("Longer.fxp", "Longer", -4.5, 4, 1.5);
+  std::ofstream(longer, std::ios::binary | std::ios::app) << "trailing bytes";
+  plug->RestorePreset(5, true);
+  graphics->QueueFileChoice(longer);
+  Choose({"Load Preset..."});
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 0);
+  EXPECT_STREQ(plug->GetPresetName(0), "Longer");
+  EXPECT_EQ(plug->Value(kScale), 1.5);
 }
 
 TEST_F(PresetMenuTest, ARefusedFileChangesNoParameterAndNoSlot) {
