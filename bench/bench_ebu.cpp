@@ -45,15 +45,21 @@ void SetFramesProcessed(benchmark::State& state) {
   CountSecondsPerFrame(state, kChunk);
 }
 
-void RunMeter(benchmark::State& state, EBUMM6& m) {
+// Feeds the meter one chunk per iteration: all frames at once (as the plug-in does), or
+// frame by frame through Process_M1 and Process1.
+void RunMeter(benchmark::State& state, EBUMM6& m, bool atOnce) {
   const std::vector<double>& x = Signal();
   const size_t frames = x.size() / 6;
   size_t pos = 0;
   for (auto _ : state) {
-    for (size_t i = 0; i < kChunk; ++i) {
-      const double* f = &x[(pos + i) * 6];
-      m.Process_M1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1);
-      m.Process1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1, 1);
+    if (atOnce) {
+      m.ProcessFrames(&x[pos * 6], static_cast<int>(kChunk), EBU_CH_5_1, 1);
+    } else {
+      for (size_t i = 0; i < kChunk; ++i) {
+        const double* f = &x[(pos + i) * 6];
+        m.Process_M1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1);
+        m.Process1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1, 1);
+      }
     }
     pos = (pos + kChunk) % frames;
     benchmark::DoNotOptimize(m.mMomentary.mValue);
@@ -73,20 +79,25 @@ void FillStores(EBUMM6& m) {
   }
 }
 
+// Arguments: frames at once (1) or one by one (0); AVX (1) or the portable unit (0); stores
+// empty (0) or full as after an hour (1).
 void BM_EBUMM6_51(benchmark::State& state) {
+  const bool atOnce = state.range(0) != 0;
+  const VectorUnit unit = state.range(1) ? VectorUnit::Avx : VectorUnit::Portable;
+  if (!VectorUnitAvailable(unit)) {
+    state.SkipWithError("vector unit not available");
+    return;
+  }
+  UseVectorUnit(unit);
   std::unique_ptr<EBUMM6> m(new EBUMM6());
   m->Init(kRate);
-  RunMeter(state, *m);
+  if (state.range(2)) FillStores(*m);
+  RunMeter(state, *m, atOnce);
+  UseVectorUnit(VectorUnit::Avx);
+  state.SetLabel(std::string(atOnce ? "frames at once" : "frame by frame") +
+                 (unit == VectorUnit::Avx ? ", avx" : ", portable") + (state.range(2) ? ", full stores" : ""));
 }
-BENCHMARK(BM_EBUMM6_51);
-
-void BM_EBUMM6_51_FullStores(benchmark::State& state) {
-  std::unique_ptr<EBUMM6> m(new EBUMM6());
-  m->Init(kRate);
-  FillStores(*m);
-  RunMeter(state, *m);
-}
-BENCHMARK(BM_EBUMM6_51_FullStores);
+BENCHMARK(BM_EBUMM6_51)->Args({1, 1, 0})->Args({1, 1, 1})->Args({1, 0, 0})->Args({0, 1, 0})->Args({0, 0, 0});
 
 // The true-peak detectors alone: one channel or all six side by side, on each vector unit.
 void BM_ISPD_ITU(benchmark::State& state) {

@@ -1,7 +1,6 @@
 #include "ISPD_ITU.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "VectorUnit.h"
 
@@ -86,8 +85,20 @@ void ISPD_ITU::Drain() {
 }
 
 namespace {
-typedef double Lanes2 __attribute__((vector_size(16)));
-typedef double Lanes4 __attribute__((vector_size(32)));
+typedef long long Bits2 __attribute__((vector_size(16)));
+typedef long long Bits4 __attribute__((vector_size(32)));
+
+// |v| in every lane: the sign bits cleared.
+VEXLORA_KERNEL_INLINE void ClearSigns(Lanes2& v) { v = (Lanes2)((Bits2)v & 0x7FFFFFFFFFFFFFFFLL); }
+VEXLORA_KERNEL_INLINE void ClearSigns(Lanes4& v) { v = (Lanes4)((Bits4)v & 0x7FFFFFFFFFFFFFFFLL); }
+
+// The largest lane of lanes that hold no NaN.
+VEXLORA_KERNEL_INLINE double LargestOf(const Lanes2& a) { return a[1] > a[0] ? a[1] : a[0]; }
+VEXLORA_KERNEL_INLINE double LargestOf(const Lanes4& a) {
+  const Lanes2 low = {a[0], a[1]}, high = {a[2], a[3]};
+  const Lanes2 larger = high > low ? high : low;
+  return LargestOf(larger);
+}
 
 // All L phases of one input sample for N detectors whose rings stand at the same place.
 // Every phase reads only the phase-0 copies of the inputs in the ring: phase i's tap
@@ -102,34 +113,44 @@ VEXLORA_KERNEL_INLINE void PhasePeaks(ISPD_ITU* d, const double* x) {
   constexpr int kSteps = 48 / L;
   const int pos = d[0].mRingPos;
   double in[N];
-  for (int k = 0; k < N; ++k) in[k] = x[k];
+  Lanes copies[N];
   for (int k = 0; k < N; ++k) {
-    Lanes copies;
-    for (int i = 0; i < L; ++i) copies[i] = L * in[k];
-    std::memcpy(d[k].mRing + pos, &copies, sizeof copies);
+    in[k] = x[k];
+    SplatLanes(copies[k], in[k]);
+    copies[k] *= static_cast<double>(L);
+    StoreLanes(d[k].mRing + pos, copies[k]);
   }
   const double* taps = d[0].mPhaseTaps;
+  // Step 0 meets the new input, taken as it was written, not read back from the ring.
   Lanes y[N] = {};
-  int at = pos;
-#pragma GCC unroll 24
-  for (int m = 0; m < kSteps; ++m) {
+  {
     Lanes t;
-    std::memcpy(&t, taps + m * L, sizeof t);
+    LoadLanes(t, taps);
+    for (int k = 0; k < N; ++k) y[k] += t * copies[k];
+  }
+  int at = pos == 0 ? 48 - L : pos - L;
+#pragma GCC unroll 24
+  for (int m = 1; m < kSteps; ++m) {
+    Lanes t;
+    LoadLanes(t, taps + m * L);
     for (int k = 0; k < N; ++k) y[k] += t * d[k].mRing[at];
     at = at == 0 ? 48 - L : at - L;
   }
   const int next = pos + L == 48 ? 0 : pos + L;
+  const double gain = d[0].mGain;
+#pragma GCC unroll 6
   for (int k = 0; k < N; ++k) {
     // The largest |y_i|, a NaN counting as 0: as c = max(c, |y_i|) from c = 0 takes them.
-    Lanes a = y[k] < 0.0 ? -y[k] : y[k];
+    // Without NaNs the order of taking the largest does not matter.
+    Lanes a = y[k];
+    ClearSigns(a);
     a = a == a ? a : Lanes{};
-    double c = a[0];
-    for (int i = 1; i < L; ++i) c = a[i] > c ? a[i] : c;
+    const double c = LargestOf(a);
     const double ax = std::fabs(in[k]);
+    const double peak = gain * (c > ax ? c : ax);
     d[k].mRingPos = next;
-    d[k].mPeak = d[k].mGain * (c > ax ? c : ax);
-    if (d[k].mPeak > d[k].mMaxPeak.load(std::memory_order_relaxed))
-      d[k].mMaxPeak.store(d[k].mPeak, std::memory_order_relaxed);
+    d[k].mPeak = peak;
+    if (peak > d[k].mMaxPeak.load(std::memory_order_relaxed)) d[k].mMaxPeak.store(peak, std::memory_order_relaxed);
   }
 }
 
@@ -165,6 +186,84 @@ VEXLORA_TARGET_AVX void AvxPeaks(ISPD_ITU* d, const double* x, int count) {
     PhasePeaksOf<Lanes4, 4>(d, x, count);
   else
     PhasePeaksOf<Lanes2, 2>(d, x, count);
+}
+#endif
+
+// A run of n samples of one detector, W samples side by side in the lanes of a vector.
+// H holds the scaled inputs in time order, the K - 1 earlier ones from the ring first, so that
+// phase p of sample i is the sum over m = 0, 1, ... of tap (m, p) times H[K - 1 + i - m], in
+// the order the phase-by-phase form sums it.
+template <typename Lanes, int L>
+VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+  constexpr int K = 48 / L;
+  constexpr int W = sizeof(Lanes) / sizeof(double);
+  double H[K - 1 + ISPD_ITU::kMaxRun + W - 1];
+  double X[ISPD_ITU::kMaxRun + W - 1];
+  const int pos = d.mRingPos;
+  for (int m = 1, at = pos; m < K; ++m) {
+    at = at == 0 ? 48 - L : at - L;
+    H[K - 1 - m] = d.mRing[at];
+  }
+  for (int i = 0; i < n; ++i) {
+    X[i] = x[i * stride];
+    H[K - 1 + i] = L * X[i];
+  }
+  for (int i = n; i < n + W - 1; ++i) X[i] = H[K - 1 + i] = 0.0;  // the lanes after the last sample
+  Lanes taps[48];
+  for (int j = 0; j < 48; ++j) SplatLanes(taps[j], d.mPhaseTaps[j]);
+  Lanes gain;
+  SplatLanes(gain, d.mGain);
+  for (int i = 0; i < n; i += W) {
+    Lanes y[L] = {};
+#pragma GCC unroll 24
+    for (int m = 0; m < K; ++m) {
+      Lanes h;
+      LoadLanes(h, H + K - 1 + i - m);
+      for (int p = 0; p < L; ++p) y[p] += taps[m * L + p] * h;
+    }
+    // The largest |y_p| of each sample, a NaN counting as 0, as the detector takes them.
+    Lanes c = {};
+    for (int p = 0; p < L; ++p) {
+      Lanes a = y[p];
+      ClearSigns(a);
+      a = a == a ? a : Lanes{};
+      c = a > c ? a : c;
+    }
+    Lanes ax;
+    LoadLanes(ax, X + i);
+    ClearSigns(ax);
+    const Lanes peak = gain * (c > ax ? c : ax);
+    for (int j = 0; j < W && i + j < n; ++j) peaks[(i + j) * peakStride] = peak[j];
+  }
+  double maxPeak = d.mMaxPeak.load(std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i) {
+    const double peak = peaks[i * peakStride];
+    if (peak > maxPeak) maxPeak = peak;
+  }
+  d.mMaxPeak.store(maxPeak, std::memory_order_relaxed);
+  d.mPeak = peaks[(n - 1) * peakStride];
+  // The ring as the samples one by one leave it: each of the last K inputs L times at its place.
+  for (int j = n > K ? n - K : 0; j < n; ++j) {
+    const int at = (pos + j * L) % 48;
+    for (int q = 0; q < L; ++q) d.mRing[at + q] = H[K - 1 + j];
+  }
+  d.mRingPos = (pos + n * L) % 48;
+}
+
+// Two samples side by side: the width every target's vectors have.
+void PortablePeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+  if (d.mFactor == 4)
+    RunPeaks<Lanes2, 4>(d, x, stride, n, peaks, peakStride);
+  else
+    RunPeaks<Lanes2, 2>(d, x, stride, n, peaks, peakStride);
+}
+
+#if VEXLORA_HAVE_AVX_KERNELS
+VEXLORA_TARGET_AVX void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+  if (d.mFactor == 4)
+    RunPeaks<Lanes4, 4>(d, x, stride, n, peaks, peakStride);
+  else
+    RunPeaks<Lanes4, 2>(d, x, stride, n, peaks, peakStride);
 }
 #endif
 
@@ -205,5 +304,26 @@ void ISPD_ITU::ProcessChannels(ISPD_ITU* detectors, const double* x, int count) 
     detectors += n;
     x += n;
     count -= n;
+  }
+}
+
+void ISPD_ITU::ProcessRun(const double* x, int stride, int n, double* peaks, int peakStride) {
+  if (n <= 0) return;
+  if (mFactor == 1) {
+    for (int i = 0; i < n; ++i) {
+      Process(x[i * stride]);
+      peaks[i * peakStride] = mPeak;
+    }
+    return;
+  }
+  for (int start = 0; start < n; start += kMaxRun) {
+    const int count = n - start < kMaxRun ? n - start : kMaxRun;
+#if VEXLORA_HAVE_AVX_KERNELS
+    if (ActiveVectorUnit() == VectorUnit::Avx) {
+      AvxPeakRun(*this, x + start * stride, stride, count, peaks + start * peakStride, peakStride);
+      continue;
+    }
+#endif
+    PortablePeakRun(*this, x + start * stride, stride, count, peaks + start * peakStride, peakStride);
   }
 }

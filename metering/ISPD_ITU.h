@@ -20,6 +20,13 @@ class ISPD_ITU {
   // side by side in vector lanes: the same readings, to the last bit.
   static void ProcessChannels(ISPD_ITU* detectors, const double* x, int count);
 
+  // n samples x[0], x[stride], ...: as n calls of Process, with peaks[i * peakStride] = mPeak
+  // after sample i; the samples side by side in vector lanes, to the last bit.
+  void ProcessRun(const double* x, int stride, int n, double* peaks, int peakStride);
+
+  // Samples a run takes in one go (longer runs go in pieces).
+  static constexpr int kMaxRun = 128;
+
   // Clears ring, write position, mPeak and mMaxPeak; keeps tables, factor and gain.
   void Reset();
 

@@ -14,6 +14,11 @@ struct KFilterStage {
   // of one meter share one design.
   static void ProcessChannels(KFilterStage* shelf, KFilterStage* highPass, const double* x, double* y, int count);
 
+  // The same for n frames of six interleaved inputs (frame i at frames + 6 i), with the
+  // histories kept in the lanes from frame to frame: y[8 i + k] is channel k of frame i.
+  static void ProcessRun(KFilterStage* shelf, KFilterStage* highPass, const double* frames, int n, int count,
+                         double* y);
+
   // One sample; the tiny guards on input and output keep the recursion out of denormals.
   inline double Process(double x) {
     x = x + 1e-25;

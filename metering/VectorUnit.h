@@ -32,3 +32,23 @@ void UseVectorUnit(VectorUnit unit);
 #else
 #define VEXLORA_HAVE_AVX_KERNELS 0
 #endif
+
+// Lanes of doubles for the kernels (vector extensions of GCC and Clang, built for any target:
+// split into narrower vectors or single doubles where the target has no such registers).
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+// Lanes from and to doubles anywhere in memory, and one value in every lane. (Vectors pass by
+// reference: by value, a vector wider than the target's registers would change the ABI.)
+template <typename Lanes>
+VEXLORA_KERNEL_INLINE void LoadLanes(Lanes& v, const double* p) {
+  __builtin_memcpy(&v, p, sizeof v);
+}
+template <typename Lanes>
+VEXLORA_KERNEL_INLINE void StoreLanes(double* p, const Lanes& v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+template <typename Lanes>
+VEXLORA_KERNEL_INLINE void SplatLanes(Lanes& v, double x) {
+  for (unsigned i = 0; i < sizeof v / sizeof x; ++i) v[i] = x;
+}

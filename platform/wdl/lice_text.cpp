@@ -233,9 +233,3 @@ int LICE_CachedFont::DrawText(LICE_IBitmap* bm, const char* str, int strcnt, REC
   cairo_surface_destroy(mask);
   return height;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig loses a few bytes for good while it parses its configuration files, the first
-// time any font is looked up; the leak checker is told so in every program that draws text.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif

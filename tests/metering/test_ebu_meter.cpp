@@ -274,6 +274,69 @@ TEST(EBUMeter, KWeightingSideBySideEqualsChannelByChannel) {
     }
 }
 
+namespace {
+bool SameBits(double a, double b) { return a == b || (a != a && b != b); }
+
+// Everything a meter holds that runs from sample to sample, beyond the readings.
+void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
+  ExpectSameReadings(a, b);
+  for (int c = 0; c < 6; ++c) {
+    SCOPED_TRACE("channel " + std::to_string(c));
+    EXPECT_TRUE(SameBits(a.mTruePeak[c].mPeak, b.mTruePeak[c].mPeak));
+    EXPECT_EQ(a.mTruePeak[c].mRingPos, b.mTruePeak[c].mRingPos);
+    for (int i = 0; i < 48; ++i) EXPECT_TRUE(SameBits(a.mTruePeak[c].mRing[i], b.mTruePeak[c].mRing[i])) << i;
+    for (const KFilterStage* k : {&a.mKShelf[c], &a.mKHighPass[c]}) {
+      const KFilterStage& o = k == &a.mKShelf[c] ? b.mKShelf[c] : b.mKHighPass[c];
+      EXPECT_TRUE(SameBits(k->x1, o.x1) && SameBits(k->x2, o.x2) && SameBits(k->y1, o.y1) && SameBits(k->y2, o.y2));
+    }
+  }
+  EXPECT_EQ(a.mMomentary.mSum, b.mMomentary.mSum);
+  EXPECT_EQ(a.mShortTerm.mSum, b.mShortTerm.mSum);
+  EXPECT_EQ(a.mMomentary.mPos, b.mMomentary.mPos);
+  EXPECT_EQ(a.mIntegrated.mSum, b.mIntegrated.mSum);
+}
+}  // namespace
+
+// Frames fed many at once read, and leave the meter, exactly as fed one by one: every channel
+// configuration, every vector unit, the integrate flag changing, runs of every length and
+// wild samples (huge, subnormal, negative zero) on every channel.
+TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
+  // At 48 kHz (four phases), 96 kHz (two) and 192 kHz (no oversampling).
+  for (double rate : {48000.0, 96000.0, 192000.0}) {
+    std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : 2.0, rate, 5);
+    std::mt19937 gen(9);
+    const double odd[] = {1e100, -1e30, 4.9e-324, -1e-310, -0.0};
+    for (size_t n = 0; n < signal.size(); n += 4099 + gen() % 5000) signal[n] = odd[gen() % 5];
+    const size_t frames = signal.size() / 6;
+    for (VectorUnit unit : AvailableUnits())
+      for (int config = EBU_CH_1_0; config <= EBU_CH_5_1; ++config) {
+        SCOPED_TRACE("rate " + std::to_string(rate) + ", configuration " + std::to_string(config) + ", " +
+                     UnitName(unit));
+        UnitInUse use(unit);
+        auto once = MakeMeter(rate), many = MakeMeter(rate);
+        size_t at = 0;
+        int run = 0;
+        while (at < frames) {
+          // Runs from 1 to 700 frames, some of them fed one by one to both.
+          const size_t n = std::min(frames - at, static_cast<size_t>(1 + (run * 97) % 700));
+          const int integrate = (run / 3) % 2 ? 0 : 1;
+          const double* f = &signal[at * 6];
+          if (run % 5 == 4) {
+            for (size_t i = 0; i < n; ++i) Feed(*many, f + 6 * i, config, integrate);
+          } else {
+            many->ProcessFrames(f, static_cast<int>(n), config, integrate);
+          }
+          for (size_t i = 0; i < n; ++i) Feed(*once, f + 6 * i, config, integrate);
+          at += n;
+          ++run;
+          ExpectSameState(*many, *once);
+          if (::testing::Test::HasFailure()) FAIL() << "after frame " << at;
+        }
+        EXPECT_GT(many->mIntegrated.mCount, 3);
+      }
+  }
+}
+
 // The whole meter reads the same on every vector unit, to the last bit.
 TEST(EBUMeter, EveryVectorUnitReadsTheSame) {
   const std::vector<double> signal = programme::Make51(12.0, 48000.0);
