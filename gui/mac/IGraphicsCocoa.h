@@ -28,37 +28,21 @@ IRECT ToIRECT(IGraphics* graphics, const NSRect* rect);
   int mPrevY;
   IGraphicsMac* mGraphics;  // the engine shown; cleared when the view is detached
 }
-- (id)init;
 - (id)initWithIGraphics:(IGraphicsMac*)graphics;
-- (BOOL)isOpaque;
-- (BOOL)acceptsFirstResponder;
-- (BOOL)acceptsFirstMouse:(NSEvent*)event;
-- (void)viewDidMoveToWindow;
-- (void)drawRect:(NSRect)rect;
 - (void)onTimer:(NSTimer*)timer;
 // The event's editor point, also kept as the last mouse position; nothing without an engine.
 - (void)getMouseXY:(NSEvent*)event x:(int*)pX y:(int*)pY;
-- (void)mouseDown:(NSEvent*)event;
-- (void)mouseUp:(NSEvent*)event;
-- (void)mouseDragged:(NSEvent*)event;
-- (void)rightMouseDown:(NSEvent*)event;
-- (void)rightMouseUp:(NSEvent*)event;
-- (void)rightMouseDragged:(NSEvent*)event;
-- (void)mouseMoved:(NSEvent*)event;
-- (void)scrollWheel:(NSEvent*)event;
-- (void)keyDown:(NSEvent*)event;
 - (void)killTimer;
-// From the view's side the engine is closed too, once.
+// Besides leaving the superview, closes the engine's side (once: the engine's own close
+// clears mGraphics first).
 - (void)removeFromSuperview;
 // The model of the (sub)menu chosen from, with its chosen index set; nil when nothing was.
 - (IPopupMenu*)createIPopupMenu:(IPopupMenu*)menu:(NSRect)rect;
 - (void)createTextEntry:(IControl*)control:(IParam*)param:(IText*)text:(const char*)str:(NSRect)areaRect;
-- (void)controlTextDidEndEditing:(NSNotification*)notification;
 // Closes an open text field; its text is dropped.
 - (void)endUserInput;
 - (void)UpdateFPS:(int)fps;
 - (void)registerToolTip:(IRECT*)rect;
-- (NSString*)view:(NSView*)view stringForToolTip:(NSToolTipTag)tag point:(NSPoint)point userData:(void*)data;
 @end
 
 // Keeps the chosen item of a popup: the menu's items send it their action.
@@ -90,5 +74,4 @@ IRECT ToIRECT(IGraphics* graphics, const NSRect* rect);
 
 // The borderless child window over a Carbon host window; it takes the keyboard.
 @interface CustomCocoaWindow_vVexlora3_rtas : NSWindow
-- (BOOL)canBecomeKeyWindow;
 @end

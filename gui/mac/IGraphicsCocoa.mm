@@ -136,79 +136,83 @@ const char* AcceptedCharacters(const IParam* param) {
   if (host && carbonEvent) SendEventToEventTarget(carbonEvent, GetWindowEventTarget(host));
 }
 
+// The engine, with the event's editor point and modifiers; null without an engine.
+- (IGraphicsMac*)engineFor:(NSEvent*)event x:(int*)x y:(int*)y mod:(IMouseMod*)mod secondary:(bool)secondary {
+  if (!mGraphics) return nullptr;
+  [self getMouseXY:event x:x y:y];
+  *mod = MouseMod(event, secondary);
+  return mGraphics;
+}
+
 - (void)mouseDown:(NSEvent*)event {
-  if (!mGraphics) return;
   int x, y;
-  [self getMouseXY:event x:&x y:&y];
-  IMouseMod mod = MouseMod(event, false);
+  IMouseMod mod;
+  IGraphicsMac* graphics = [self engineFor:event x:&x y:&y mod:&mod secondary:false];
+  if (!graphics) return;
   const NSUInteger flags = [event modifierFlags];
-  if ((flags & NSCommandKeyMask) && (flags & NSControlKeyMask) && mGraphics->GetParamIdxForPTAutomation(x, y) >= 0) {
+  if ((flags & NSCommandKeyMask) && (flags & NSControlKeyMask) && graphics->GetParamIdxForPTAutomation(x, y) >= 0) {
     [self forwardToHost:event];
   } else if ([event clickCount] < 2) {
-    mGraphics->OnMouseDown(x, y, &mod);
+    graphics->OnMouseDown(x, y, &mod);
   } else {
-    mGraphics->OnMouseDblClick(x, y, &mod);
+    graphics->OnMouseDblClick(x, y, &mod);
   }
 }
 
 - (void)mouseUp:(NSEvent*)event {
-  if (!mGraphics) return;
   int x, y;
-  [self getMouseXY:event x:&x y:&y];
-  IMouseMod mod = MouseMod(event, false);
-  mGraphics->OnMouseUp(x, y, &mod);
+  IMouseMod mod;
+  if (IGraphicsMac* graphics = [self engineFor:event x:&x y:&y mod:&mod secondary:false])
+    graphics->OnMouseUp(x, y, &mod);
 }
 
 - (void)mouseDragged:(NSEvent*)event {
-  if (!mGraphics) return;
   int x, y;
-  [self getMouseXY:event x:&x y:&y];
-  IMouseMod mod = MouseMod(event, false);
-  if (!mTextFieldView) mGraphics->OnMouseDrag(x, y, &mod);
+  IMouseMod mod;
+  IGraphicsMac* graphics = [self engineFor:event x:&x y:&y mod:&mod secondary:false];
+  if (graphics && !mTextFieldView) graphics->OnMouseDrag(x, y, &mod);
 }
 
 - (void)rightMouseDown:(NSEvent*)event {
-  if (!mGraphics) return;
   int x, y;
-  [self getMouseXY:event x:&x y:&y];
-  IMouseMod mod = MouseMod(event, true);
-  mGraphics->OnMouseDown(x, y, &mod);
+  IMouseMod mod;
+  if (IGraphicsMac* graphics = [self engineFor:event x:&x y:&y mod:&mod secondary:true]) {
+    graphics->OnMouseDown(x, y, &mod);
+  }
 }
 
 - (void)rightMouseUp:(NSEvent*)event {
-  if (!mGraphics) return;
   int x, y;
-  [self getMouseXY:event x:&x y:&y];
-  IMouseMod mod = MouseMod(event, true);
-  mGraphics->OnMouseUp(x, y, &mod);
+  IMouseMod mod;
+  if (IGraphicsMac* graphics = [self engineFor:event x:&x y:&y mod:&mod secondary:true])
+    graphics->OnMouseUp(x, y, &mod);
 }
 
 - (void)rightMouseDragged:(NSEvent*)event {
-  if (!mGraphics) return;
   int x, y;
-  [self getMouseXY:event x:&x y:&y];
-  IMouseMod mod = MouseMod(event, true);
-  if (!mTextFieldView) mGraphics->OnMouseDrag(x, y, &mod);
+  IMouseMod mod;
+  IGraphicsMac* graphics = [self engineFor:event x:&x y:&y mod:&mod secondary:true];
+  if (graphics && !mTextFieldView) graphics->OnMouseDrag(x, y, &mod);
 }
 
 - (void)mouseMoved:(NSEvent*)event {
-  if (!mGraphics) return;
   int x, y;
-  [self getMouseXY:event x:&x y:&y];
-  IMouseMod mod = MouseMod(event, false);
-  mGraphics->OnMouseOver(x, y, &mod);
+  IMouseMod mod;
+  if (IGraphicsMac* graphics = [self engineFor:event x:&x y:&y mod:&mod secondary:false]) {
+    graphics->OnMouseOver(x, y, &mod);
+  }
 }
 
 - (void)scrollWheel:(NSEvent*)event {
   if (!mGraphics) return;
   [self endUserInput];
   int x, y;
-  [self getMouseXY:event x:&x y:&y];
-  IMouseMod mod = MouseMod(event, false);
+  IMouseMod mod;
+  IGraphicsMac* graphics = [self engineFor:event x:&x y:&y mod:&mod secondary:false];
   // Fractions of a step are cut off.
   float delta = static_cast<float>([event deltaY]);
   if (delta == 0.0f) delta = static_cast<float>([event deltaX]);
-  mGraphics->OnMouseWheel(x, y, &mod, static_cast<int>(delta));
+  graphics->OnMouseWheel(x, y, &mod, static_cast<int>(delta));
 }
 
 - (void)keyDown:(NSEvent*)event {

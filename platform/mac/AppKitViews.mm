@@ -6,6 +6,7 @@
 #include "AppKit/AppKit.h"
 #include "Carbon/Carbon.h"
 #include "CocoaInternal.h"
+#include "GeometryInternal.h"
 #include "MacWorld.h"
 
 namespace {
@@ -19,34 +20,14 @@ struct ToolTip {
 
 std::vector<ToolTip>& ToolTips(void* tips) { return *static_cast<std::vector<ToolTip>*>(tips); }
 
-bool IsEmpty(NSRect r) { return r.size.width <= 0.0 || r.size.height <= 0.0; }
-
-bool Contains(NSRect r, NSPoint p) {
-  return p.x >= r.origin.x && p.x < r.origin.x + r.size.width && p.y >= r.origin.y && p.y < r.origin.y + r.size.height;
-}
+using MacGeometry::Contains;
+using MacGeometry::Intersection;
+using MacGeometry::IsEmpty;
+using MacGeometry::Union;
 
 // As the system hits a view that is not flipped: its top edge counts, its bottom edge not.
 bool Hits(NSRect r, NSPoint p) {
   return p.x >= r.origin.x && p.x < r.origin.x + r.size.width && p.y > r.origin.y && p.y <= r.origin.y + r.size.height;
-}
-
-NSRect Union(NSRect a, NSRect b) {
-  if (IsEmpty(a)) return b;
-  if (IsEmpty(b)) return a;
-  const double x0 = std::min(a.origin.x, b.origin.x);
-  const double y0 = std::min(a.origin.y, b.origin.y);
-  const double x1 = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
-  const double y1 = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
-  return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
-}
-
-NSRect Intersection(NSRect a, NSRect b) {
-  const double x0 = std::max(a.origin.x, b.origin.x);
-  const double y0 = std::max(a.origin.y, b.origin.y);
-  const double x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
-  const double y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
-  if (x1 <= x0 || y1 <= y0) return NSMakeRect(0.0, 0.0, 0.0, 0.0);
-  return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
 }
 
 // A Carbon window's whole frame on the screen, origin at the bottom left of the main display.
