@@ -53,6 +53,12 @@ class RMSMM6 {
   // Sample peak of the set and, when truePeakOn is not 0, the true-peak detectors. Returns 0.
   int Process_Peak(double x1, double x2, double x3, double x4, double x5, double x6, double truePeakOn, int channelSet);
 
+  // count frames of six interleaved inputs (frame i at frames + 6 i): as Process_M, and as
+  // Process_Peak with the true peaks on, on each frame, to the last bit, each channel running
+  // over all frames at once.
+  void HoldFrames(const double* frames, int count, int channelSet);
+  void PeakFrames(const double* frames, int count, int channelSet);
+
   // Windowed and long-term mean square of the weighted inputs. "one" is ignored; kind
   // selects the channel weights (1 "BS1770", 2 "Leq(M)", 0 otherwise). Returns 1 when
   // a new windowed value was made.

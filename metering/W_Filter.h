@@ -24,6 +24,12 @@ class W_Filter {
   // Clears the history of every section and both K stages; designs and gain stay.
   void ClearState();
 
+  // n frames of six interleaved inputs (frame i at frames + 6 i) through six filters, one per
+  // channel: y[8 i + k] = filters[k].Process(frames[6 i + k]), the channels side by side in
+  // vector lanes, to the last bit. The six share the type and design of the first, as those
+  // of one meter do.
+  static void ProcessRun(W_Filter* filters, const double* frames, int n, double* y);
+
   KFilterStage mKShelf;     // K-weighting high shelf, type 1
   KFilterStage mKHighPass;  // K-weighting high-pass, type 1
   BiQuad_Filter mSections[6];

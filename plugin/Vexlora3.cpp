@@ -347,13 +347,13 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     if (ebu) {
       ebuMeter->ProcessFrames(frames, n, config, running ? 1 : 0);
     } else if (rms) {
-      for (int i = 0; i < n; ++i) {
-        const double* f = frames + 6 * i;
-        rmsMeter->Process_M(f[0], f[1], f[2], f[3], f[4], f[5], 1.0, config);
-        if (running) {
-          rmsMeter->Process_Peak(f[0], f[1], f[2], f[3], f[4], f[5], 1.0, config);
-          double w[6];
-          for (int k = 0; k < 6; ++k) w[k] = mWeightingFilters[k].Process(f[k]);
+      // Holds, true peaks and weighting each over the whole run, then the windows frame by frame.
+      rmsMeter->HoldFrames(frames, n, config);
+      if (running) {
+        rmsMeter->PeakFrames(frames, n, config);
+        W_Filter::ProcessRun(mWeightingFilters, frames, n, mMeterWeighted);
+        for (int i = 0; i < n; ++i) {
+          const double* w = mMeterWeighted + 8 * i;
           rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
         }
       }

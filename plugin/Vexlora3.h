@@ -93,9 +93,11 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   WDL_TypedBuf<int> mRMSControls;
   WDL_TypedBuf<int> mEBUControls;
 
-  // Frames the audio path hands the meter at once, and room for them, six samples a frame.
+  // Frames the audio path hands the meter at once, and room for them, six samples a frame,
+  // and for their weighted samples, eight lanes a frame.
   static constexpr int kMeterRun = 256;
   double mMeterFrames[kMeterRun * 6];
+  double mMeterWeighted[kMeterRun * 8];
 
   // The host gestures on the OUT parameters are open (begun and not yet ended).
   bool mAutomationGesturesOpen = false;

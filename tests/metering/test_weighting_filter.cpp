@@ -6,6 +6,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "BiQuad_Filter.h"
 #include "W_Filter.h"
+#include "vector_units.h"
 
 namespace {
 const double kPi = 3.14159265358979323846;
@@ -467,4 +469,47 @@ TEST(WeightingFilter, ClearStateKeepsTheDesignAndLeavesOnlyTheGuards) {
     // And a signal after the clear runs exactly as through a fresh filter.
     for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(fresh.Process(x[i]), cleared.Process(x[i])) << "sample " << i;
   }
+}
+
+// Six filters of every type run over many frames with the channels side by side, on every
+// vector unit, against each filter run sample by sample: bit for bit, at rates whose designs
+// differ (sections at twice the rate among them), through silence and huge input.
+TEST(WeightingFilter, ChannelsSideBySideEqualOneByOne) {
+  std::mt19937 gen(12);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> frames(6 * 3000);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = (i / 6 > 1000 && i / 6 < 1500) ? 0.0 : u(gen);
+  frames[6 * 2000 + 1] = 1e100;
+  frames[6 * 2001 + 4] = -1e30;
+  for (VectorUnit unit : AvailableUnits())
+    for (int type = 0; type <= 7; ++type)
+      for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
+        SCOPED_TRACE("type " + std::to_string(type) + ", rate " + std::to_string(rate) + ", " + UnitName(unit));
+        UnitInUse use(unit);
+        W_Filter side[6], one[6];
+        std::memset(static_cast<void*>(side), 0, sizeof side);  // the stages a type leaves alone
+        std::memset(static_cast<void*>(one), 0, sizeof one);
+        for (int k = 0; k < 6; ++k) {
+          side[k].Init(type, rate);
+          one[k].Init(type, rate);
+        }
+        std::vector<double> y(8 * 3000);
+        for (int at = 0; at < 3000; at += 700) {
+          const int n = std::min(700, 3000 - at);
+          W_Filter::ProcessRun(side, &frames[6 * at], n, &y[8 * at]);
+        }
+        for (int i = 0; i < 3000; ++i)
+          for (int k = 0; k < 6; ++k) {
+            const double want = one[k].Process(frames[6 * i + k]);
+            ASSERT_EQ(std::memcmp(&y[8 * i + k], &want, sizeof want), 0)
+                << "channel " << k << ", frame " << i << ": " << y[8 * i + k] << ", one by one " << want;
+          }
+        for (int k = 0; k < 6; ++k) {
+          for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(std::memcmp(side[k].mSections[j].mState, one[k].mSections[j].mState, sizeof(double) * 12), 0)
+                << "section " << j << " of channel " << k;
+          EXPECT_EQ(std::memcmp(&side[k].mKShelf, &one[k].mKShelf, sizeof one[k].mKShelf), 0) << "channel " << k;
+          EXPECT_EQ(std::memcmp(&side[k].mKHighPass, &one[k].mKHighPass, sizeof one[k].mKHighPass), 0);
+        }
+      }
 }
