@@ -70,7 +70,7 @@ void FillStores(EBUMM6& m) {
   il.mSum = 0.0;
   lra.mSum = 0.0;
   for (int i = 0; i < 36000; ++i) {
-    const double ms = std::exp((lufs(gen) + 0.691) / 4.342944819);
+    const double ms = LoudnessToMeanSquare(lufs(gen));
     il.mBuffer[i] = ms;
     il.mBlockLoudness[i] = MeanSquareToLoudness(ms);
     il.mSum += ms;

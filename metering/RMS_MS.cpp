@@ -1,5 +1,7 @@
 #include "RMS_MS.h"
 
+#include "LoudnessMath.h"
+
 void RMS_MS::Init(double windowMs, double updateRatio, double sampleRate) {
   mWindowMs = windowMs;
   mWindowSamples = static_cast<int>(windowMs / 1000.0 * sampleRate);
@@ -19,8 +21,8 @@ void RMS_MS::Reset() {
   mFull.store(0, std::memory_order_relaxed);
   mBlockReady = 0;
   mSinceBlock = 0;
-  mMaxDb.store(-144.0, std::memory_order_relaxed);
-  mValueDb.store(-144.0, std::memory_order_relaxed);
+  mMaxDb.store(SILENCE_DB, std::memory_order_relaxed);
+  mValueDb.store(SILENCE_DB, std::memory_order_relaxed);
 }
 
 int RMS_MS::Process1(double y1, double y2, double y3, double y4, double y5, double y6, int channelConfig) {
