@@ -1,20 +1,356 @@
 #include "IGraphics.h"
 
+#include <cstring>
+
+#include "IPlugBase.h"
+#include "mutex.h"
+
+namespace {
+
+// Fonts made for text styles, shared by every editor of the process and kept until it ends,
+// so a font an IText remembers stays valid for every later editor.
+class FontStorage {
+ public:
+  struct FontEntry {
+    int size;
+    int orientation;
+    int style;
+    char face[32];
+    LICE_CachedFont* font;
+  };
+
+  ~FontStorage() {
+    for (int i = mEntries.GetSize() - 1; i >= 0; --i) delete mEntries.Get(i)->font;
+    mEntries.Empty(true);
+  }
+
+  LICE_CachedFont* Find(const IText* text) {
+    WDL_MutexLock lock(&mMutex);
+    for (int i = 0; i < mEntries.GetSize(); ++i) {
+      const FontEntry* e = mEntries.Get(i);
+      if (e->size == text->mSize && e->orientation == text->mOrientation && e->style == text->mStyle &&
+          std::strncmp(e->face, text->mFont, sizeof(e->face)) == 0) {
+        return e->font;
+      }
+    }
+    return nullptr;
+  }
+
+  // Keyed by the requested size, not the corrected one.
+  void Add(LICE_CachedFont* font, const IText* text) {
+    FontEntry* e = new FontEntry{text->mSize, text->mOrientation, text->mStyle, {}, font};
+    std::memcpy(e->face, text->mFont, sizeof(e->face));
+    e->face[sizeof(e->face) - 1] = '\0';
+    WDL_MutexLock lock(&mMutex);
+    mEntries.Add(e);
+  }
+
+ private:
+  WDL_PtrList<FontEntry> mEntries;
+  WDL_Mutex mMutex;
+};
+
+// Bitmaps loaded from resources; every picture of this editor is drawn, so it stays empty.
+class BitmapStorage {
+ public:
+  struct BitmapEntry {
+    LICE_IBitmap* bitmap;
+    int id;
+  };
+  ~BitmapStorage() {
+    for (int i = mEntries.GetSize() - 1; i >= 0; --i) delete mEntries.Get(i)->bitmap;
+    mEntries.Empty(true);
+  }
+
+ private:
+  WDL_PtrList<BitmapEntry> mEntries;
+  WDL_Mutex mMutex;
+};
+
+FontStorage s_fontCache;
+BitmapStorage s_bitmapCache;
+
+int FontQuality(int quality) {
+  switch (quality) {
+    case 0:
+      return DEFAULT_QUALITY;
+    case 2:
+    case 3:
+      return ANTIALIASED_QUALITY;
+    default:
+      return NONANTIALIASED_QUALITY;
+  }
+}
+
+}  // namespace
+
 IGraphics::IGraphics(IPlugBase* plug, int w, int h, int fps)
-    : mFPS(fps > 0 ? fps : 25), mWidth(w), mHeight(h), mPlug(plug) {}
+    : mFPS(fps > 0 ? fps : 25), mPlug(plug), mWidth(w), mHeight(h) {}
 
-IGraphics::~IGraphics() {}
+IGraphics::~IGraphics() {
+  delete mKeyCatcher;
+  mKeyCatcher = nullptr;
+  mControls.Empty(true);
+  delete mDrawBitmap;
+  mDrawBitmap = nullptr;
+}
 
-// The engine has no controls and no back buffer yet: values pushed in have nowhere to go.
-void IGraphics::SetParameterFromPlug(int, double, bool) {}
+int IGraphics::AttachControl(IControl* control) {
+  mControls.Add(control);
+  return mControls.GetSize() - 1;
+}
 
-void IGraphics::PrepDraw() {}
+void IGraphics::AttachKeyCatcher(IControl* control) {
+  if (control == mKeyCatcher) return;
+  delete mKeyCatcher;
+  mKeyCatcher = control;
+}
 
-// The platform engine knows where its bundle lies; this one has none to report.
-void IGraphics::PluginPath(WDL_String*) {}
+void IGraphics::PrepDraw() {
+  delete mDrawBitmap;
+  mDrawBitmap = new LICE_SysBitmap(mWidth, mHeight);
+}
 
-int IGraphics::GetLastClickedParamForPTAutomation() {
-  const int param = mLastClickedParam;
-  mLastClickedParam = -1;
-  return param;
+bool IGraphics::IsDirty(IRECT* r) {
+  if (mPlug) mPlug->OnGUIIdle();
+  bool dirty = false;
+  for (int i = 0; i < mControls.GetSize(); ++i) {
+    IControl* control = mControls.Get(i);
+    if (!control->IsDirty()) continue;
+    *r = r->Union(control->GetRECT());
+    dirty = true;
+  }
+  if (dirty) {
+    mIdleTicks = 0;
+    return true;
+  }
+  if (mIdleTicks < 20) {
+    ++mIdleTicks;
+    return false;
+  }
+  for (int i = 0; i < mControls.GetSize(); ++i) mControls.Get(i)->OnGUIIdle();
+  mIdleTicks = 0;
+  return false;
+}
+
+bool IGraphics::Draw(IRECT* r) {
+  if (!mControls.GetSize()) return true;
+  // Controls may reach past the editor: nothing is drawn outside the back buffer.
+  const IRECT bounds(0, 0, mWidth, mHeight);
+  const int n = mControls.GetSize();
+  if (mStrict) {
+    mDrawRECT = r->Intersect(&bounds);
+    for (int i = 0; i < n; ++i) {
+      IControl* control = mControls.Get(i);
+      if (!control->IsHidden() && control->GetRECT()->Intersects(r)) control->Draw(this);
+      control->SetClean();
+    }
+  } else {
+    IControl* background = mControls.Get(0);
+    if (background->IsDirty()) {
+      mDrawRECT = background->GetRECT()->Intersect(&bounds);
+      for (int i = 0; i < n; ++i) {
+        IControl* control = mControls.Get(i);
+        if (i == 0 || !control->IsHidden()) {
+          control->Draw(this);
+          control->SetClean();
+        }
+      }
+    } else {
+      for (int i = 1; i < n; ++i) {
+        IControl* dirty = mControls.Get(i);
+        if (!dirty->IsDirty()) continue;
+        mDrawRECT = dirty->GetRECT()->Intersect(&bounds);
+        for (int j = 0; j < n; ++j) {
+          IControl* control = mControls.Get(j);
+          if (!control->IsHidden() && (j == i || control->GetRECT()->Intersects(&mDrawRECT))) control->Draw(this);
+        }
+        dirty->SetClean();
+      }
+    }
+  }
+  return DrawScreen(r);
+}
+
+void IGraphics::SetParameterFromPlug(int paramIdx, double value, bool isNormalized) {
+  if (!isNormalized) {
+    IParam* param = mPlug ? mPlug->GetParam(paramIdx) : nullptr;
+    if (!param) return;
+    value = param->GetNormalized(value);
+  }
+  for (int i = 0; i < mControls.GetSize(); ++i) {
+    IControl* control = mControls.Get(i);
+    if (control->ParamIdx() == paramIdx) control->SetValueFromPlug(value);
+    const int auxIdx = control->AuxParamIdx(paramIdx);
+    if (auxIdx >= 0) control->SetAuxParamValueFromPlug(auxIdx, value);
+  }
+}
+
+void IGraphics::SetControlFromPlug(int controlIdx, double normalizedValue) {
+  IControl* control = mControls.Get(controlIdx);
+  if (control) control->SetValueFromPlug(normalizedValue);
+}
+
+void IGraphics::SetParameterFromGUI1(int paramIdx, double value, bool isNormalized) {
+  if (!isNormalized) {
+    IParam* param = mPlug ? mPlug->GetParam(paramIdx) : nullptr;
+    if (!param) return;
+    value = param->GetNormalized(value);
+  }
+  for (int i = 0; i < mControls.GetSize(); ++i) {
+    IControl* control = mControls.Get(i);
+    if (control->ParamIdx() == paramIdx) control->SetValueFromUserInput(value);
+  }
+}
+
+void IGraphics::SetAllControlsDirty(bool pushToPlug) {
+  for (int i = 0; i < mControls.GetSize(); ++i) mControls.Get(i)->SetDirty(pushToPlug);
+}
+
+void IGraphics::ResizeUpdateControls(int baseW, int baseH, double scaleX, double scaleY) {
+  for (int i = 0; i < mControls.GetSize(); ++i) {
+    IControl* control = mControls.Get(i);
+    if (!control->mResizable) continue;
+    control->mBaseWidth = baseW;
+    control->mBaseHeight = baseH;
+    control->mScaleX = scaleX;
+    control->mScaleY = scaleY;
+    control->SetRECT(control->GetRectResize());
+  }
+}
+
+void IGraphics::DeleteControls() {
+  // A text entry, the hover, the capture and the tooltips may all name a control.
+  ForceEndUserEdit();
+  ReleaseMouseCapture();
+  mMouseOver = -1;
+  mControls.Empty(true);
+  UpdateTooltips();
+}
+
+void IGraphics::Resize(int w, int h, int keepControls) {
+  mWidth = w;
+  mHeight = h;
+  if (!keepControls) DeleteControls();
+  PrepDraw();
+  if (mPlug) mPlug->ResizeGraphics(w, h, keepControls);
+}
+
+void IGraphics::NewGraphics() {
+  DeleteControls();
+  PrepDraw();
+  if (mPlug) mPlug->OnWindowNewGraphics();
+}
+
+bool IGraphics::DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY, const IChannelBlend* blend) {
+  if (!bitmap || !dest) return false;
+  const IRECT clip = dest->Intersect(&mDrawRECT);
+  if (clip.W() <= 0 || clip.H() <= 0) return true;
+  LICE_Blit(mDrawBitmap, bitmap->mData, clip.L, clip.T, srcX + clip.L - dest->L, srcY + clip.T - dest->T, clip.W(),
+            clip.H(), LiceBlendWeight(blend), LiceBlendMode(blend));
+  return true;
+}
+
+bool IGraphics::DrawBitmap(IBitmap* bitmap, IRECT* dest, int frame, const IChannelBlend* blend) {
+  if (!bitmap) return false;
+  int srcX = 0;
+  int srcY = 0;
+  if (bitmap->mN > 1 && frame > 1) {
+    if (bitmap->mFramesAreHorizontal) {
+      srcX = static_cast<int>((frame - 1) * static_cast<double>(bitmap->mW) / bitmap->mN + 0.5);
+    } else {
+      srcY = static_cast<int>((frame - 1) * static_cast<double>(bitmap->mH) / bitmap->mN + 0.5);
+    }
+  }
+  return DrawBitmap(bitmap, dest, srcX, srcY, blend);
+}
+
+bool IGraphics::FillIRect(const IColor* color, IRECT* rect, const IChannelBlend* blend) {
+  if (!color || !rect) return false;
+  LICE_FillRect(mDrawBitmap, rect->L, rect->T, rect->W(), rect->H(), LiceColor(color), LiceBlendWeight(blend),
+                LiceBlendMode(blend));
+  return true;
+}
+
+bool IGraphics::MeasureIText(IText* text, const char* str, IRECT* destRect) {
+  return DrawIText(text, str, destRect, true);
+}
+
+bool IGraphics::DrawIText(IText* text, const char* str, IRECT* rect, bool measure) {
+  if (!str || !str[0]) return true;
+  if (!text || !rect) return false;
+  LICE_IFont* font = text->mCached;
+  if (!font) font = CacheFont(text);
+  if (!font) return false;
+  font->SetTextColor(LiceColor(&text->mColor));
+
+  unsigned int flags = LICE_DT_NOCLIP;
+  if (text->mColor.A < 255) flags |= LICE_DT_USEFGALPHA;
+  if (text->mAlign == 1) {
+    flags |= LICE_DT_CENTER;
+  } else if (text->mAlign != 0) {
+    flags |= LICE_DT_RIGHT;
+  }
+  if (text->mVAlign == 3) {
+    flags |= LICE_DT_VCENTER;
+  } else if (text->mVAlign == 2) {
+    flags |= LICE_DT_BOTTOM;
+  }
+
+  if (!measure) {
+    RECT r = {rect->L, rect->T, rect->R, rect->B};
+    font->DrawText(mDrawBitmap, str, -1, &r, flags);
+    return true;
+  }
+  RECT r = {0, 0, 0, 0};
+  font->DrawText(mDrawBitmap, str, -1, &r, flags | LICE_DT_MEASURE);
+  const int w = r.right;
+  const int h = r.bottom;
+  if (text->mAlign == 1) {
+    rect->L = static_cast<int>((rect->R + rect->L) * 0.5) - w / 2;
+    rect->R = rect->L + w;
+  } else if (text->mAlign != 0) {
+    rect->L = rect->R - w;
+  } else {
+    rect->R = rect->L + w;
+  }
+  rect->B = rect->T + h;
+  return true;
+}
+
+LICE_CachedFont* IGraphics::CacheFont(IText* text) {
+  if (!text) return nullptr;
+  if (LICE_CachedFont* cached = s_fontCache.Find(text)) {
+    text->mCached = cached;
+    return cached;
+  }
+
+  const int weight = text->mStyle == 1 ? FW_BOLD : FW_NORMAL;
+  const char italic = text->mStyle == 2 ? 1 : 0;
+  const int angle = text->mOrientation * 10;
+  const char quality = static_cast<char>(FontQuality(text->mQuality));
+  LICE_CachedFont* font = new LICE_CachedFont;
+  int h = text->mSize;
+  // A font whose line height is not the size asked for is made once more at the corrected
+  // height; the second one stays whatever it measures.
+  for (int pass = 0;; ++pass) {
+    h = std::max(h, 2);
+    HFONT hFont = CreateFont(h, 0, angle, angle, weight, italic, 0, 0, 0, 0, 0, quality, 0, text->mFont);
+    if (!hFont) {
+      delete font;
+      return nullptr;
+    }
+    font->SetFromHFont(hFont, LICE_FONT_FLAG_FORCE_NATIVE | LICE_FONT_FLAG_OWNS_HFONT);
+    const int lineHeight = font->GetLineHeight();
+    // A font without height cannot lay out a line (and would divide by zero below).
+    if (lineHeight <= 0) {
+      delete font;
+      return nullptr;
+    }
+    if (pass == 1 || lineHeight == h) break;
+    h = static_cast<int>(static_cast<double>(h) * h / lineHeight + 0.5);
+  }
+  s_fontCache.Add(font, text);
+  text->mCached = font;
+  return font;
 }

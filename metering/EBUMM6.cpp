@@ -1,6 +1,9 @@
 #include "EBUMM6.h"
 
 namespace {
+// Blocks the integrators keep: about an hour of momentary or short-term blocks.
+constexpr int kIntegratorBlocks = 36000;
+
 template <typename T>
 void FreeArray(T*& p) {
   delete[] p;
@@ -8,9 +11,8 @@ void FreeArray(T*& p) {
 }
 }  // namespace
 
+// The windows free their own rings.
 EBUMM6::~EBUMM6() {
-  FreeArray(mMomentary.mBuffer);
-  FreeArray(mShortTerm.mBuffer);
   FreeArray(mIntegrated.mBuffer);
   FreeArray(mIntegrated.mBlockLoudness);
   FreeArray(mRange.mBuffer);
@@ -21,6 +23,19 @@ EBUMM6::~EBUMM6() {
 }
 
 void EBUMM6::Init(double sampleRate) {
+  // The windows for the new rate are made aside and taken over once nothing can fail.
+  RMS_MS momentary{};
+  RMS_MS shortTerm{};
+  momentary.Init(400.0, 0.75, sampleRate);
+  shortTerm.Init(3000.0, 1.0 - 100.0 / 3000.0, sampleRate);
+  // The integrators' stores do not depend on the rate: made on the first Init, emptied by Reset.
+  if (!mMomentary.mBuffer) {
+    mIntegrated.Init(kIntegratorBlocks);
+    mRange.Init(kIntegratorBlocks);
+  }
+  mMomentary.SwapSetUp(momentary);
+  mShortTerm.SwapSetUp(shortTerm);
+
   KFilterStage shelf, highPass;
   KFilterStage::Design(shelf, highPass, sampleRate);
   for (int c = 0; c < 6; ++c) {
@@ -30,10 +45,6 @@ void EBUMM6::Init(double sampleRate) {
     mKHighPass[c].ClearState();
     mTruePeak[c].Init(sampleRate);
   }
-  mMomentary.Init(400.0, 0.75, sampleRate);
-  mShortTerm.Init(3000.0, 1.0 - 100.0 / 3000.0, sampleRate);
-  mIntegrated.Init(36000);
-  mRange.Init(36000);
   for (int c = 0; c < 6; ++c) mChannelPeak[c].Init(sampleRate);
   Reset();
 }

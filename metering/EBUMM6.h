@@ -20,12 +20,17 @@ enum EEBUChannelConfig {
 // K-weighted momentary (400 ms) and short-term (3 s) loudness with their maxima, gated
 // integrated loudness and loudness range.
 // Plain class: the owner creates it with null buffers (value-initialised) and calls Init;
-// the destructor frees the buffers.
+// deleting it frees the buffers. Not copyable: a copy would free them twice.
 class EBUMM6 {
  public:
+  EBUMM6() = default;
   ~EBUMM6();
+  EBUMM6(const EBUMM6&) = delete;
+  EBUMM6& operator=(const EBUMM6&) = delete;
 
   // Builds everything for the rate and resets; may be called again (buffers are renewed).
+  // Every buffer is allocated before anything changes, so a failed allocation leaves the
+  // meter as it was.
   void Init(double sampleRate);
 
   // Clears all running state; rate, windows and filter design stay.

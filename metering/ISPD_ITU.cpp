@@ -75,6 +75,12 @@ void ISPD_ITU::Reset() {
   mMaxPeak.store(0.0, std::memory_order_relaxed);
 }
 
+void ISPD_ITU::Drain() {
+  if (mFactor <= 1) return;
+  // An input meets the taps for 48 / L inputs, its own included.
+  for (int i = 1; i < mTapCount / mFactor; ++i) Process(0.0);
+}
+
 namespace {
 // All L phases of one input sample. Every phase reads only the phase-0 copies of the inputs
 // in the ring: phase i's tap s = 47 - i - m L meets entry (pos_i + s + 1) mod 48 with

@@ -19,6 +19,10 @@ class ISPD_ITU {
   // Clears ring, write position, mPeak and mMaxPeak; keeps tables, factor and gain.
   void Reset();
 
+  // Feeds silence for as long as the last input is still in the filter, so a transient in
+  // the last samples before the signal ends reaches mMaxPeak.
+  void Drain();
+
   double mTaps4x[48];  // entry 4k + p: coefficient k of phase p
   double mTaps2x[48];
   const double* mActiveTaps;

@@ -51,13 +51,14 @@ inline double RoundedDb(double a) { return RoundToTenth(AmplitudeToDb(a)); }
 RMSMM6::~RMSMM6() { delete[] mBuffer; }
 
 void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
+  const int capacity = static_cast<int>(maxWindowMs * 0.001 * sampleRate);
+  double* ring = new double[capacity > 0 ? capacity : 1];
+  delete[] mBuffer;
+  mBuffer = ring;
+  mCapacity = capacity;
   mSampleRate = sampleRate;
   mWindowMinMs = minWindowMs;
   mWindowMaxMs = maxWindowMs;
-
-  mCapacity = static_cast<int>(maxWindowMs * 0.001 * sampleRate);
-  delete[] mBuffer;
-  mBuffer = new double[mCapacity > 0 ? mCapacity : 1];
 
   mWindowMs.store(minWindowMs, kRelaxed);
   mWindowSamples = static_cast<int>(minWindowMs * 0.001 * sampleRate);
@@ -91,6 +92,7 @@ void RMSMM6::Reset() {
 
   for (ISPD_ITU& d : mTruePeak) d.Reset();
   for (ChannelPeakHold& h : mChannelPeak) h.Reset();
+  mRuns.Start(mWindowSamples, mUpdateRatio);
 }
 
 void RMSMM6::Process_M(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
@@ -135,6 +137,7 @@ int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double 
   ++mLongTermCount;
   ++mPos;
   ++mSinceValue;
+  mRuns.Add(s);
 
   int result = 0;
   bool slide = true;
@@ -160,6 +163,8 @@ int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double 
       mWindowSum = 0.0;
     if (mSinceValue > (1.0 - mUpdateRatio) * W) {
       mSinceValue = 0;
+      // Every value is the sum of its own samples, whatever has left the window before.
+      if (mRuns.Exact()) mWindowSum = mRuns.WindowSum();
       const double ms = mWindowSum / W;
       mMomentaryMS.store(ms, kRelaxed);
       RaiseTo(mMomentaryMaxMS, ms);

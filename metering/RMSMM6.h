@@ -5,6 +5,7 @@
 
 #include "ChannelPeakHold.h"
 #include "ISPD_ITU.h"
+#include "WindowRuns.h"
 
 // Channel sets of the RMS meter ("RMS Channel Config").
 enum ERMSChannelConfig {
@@ -28,7 +29,8 @@ enum ERMSMeterMode {
 // sample ("Peak Max") and the crest factor.
 //
 // Plain class: the owner creates it with a null ring (value-initialised) and calls
-// Init, then sets window, mode and offsets. Deleting it frees the ring.
+// Init, then sets window, mode and offsets. Deleting it frees the ring; it is not copyable,
+// as a copy would free the ring twice.
 // Values that the editor reads or writes without a lock are atomic (relaxed).
 class RMSMM6 {
  public:
@@ -37,8 +39,9 @@ class RMSMM6 {
   RMSMM6(const RMSMM6&) = delete;
   RMSMM6& operator=(const RMSMM6&) = delete;
 
-  // Called as (10, 10000, rate). Sizes the ring for the longest window (freeing any
-  // old one), starts at the shortest window and ends with Reset.
+  // Called as (10, 10000, rate). Sizes the ring for the longest window, starts at the
+  // shortest window and ends with Reset. The new ring is made before the old one is freed,
+  // so a failed allocation leaves the meter as it was.
   void Init(double minWindowMs, double maxWindowMs, double sampleRate);
 
   // Clears all running values and readings; rate, window, mode, offsets and ring size stay.
@@ -86,4 +89,5 @@ class RMSMM6 {
   int mMeterMode = RMS_MODE_SUM;
   ISPD_ITU mTruePeak[6];
   ChannelPeakHold mChannelPeak[6];
+  WindowRuns mRuns;  // renews mWindowSum exactly from the window's samples on every value
 };

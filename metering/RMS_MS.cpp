@@ -1,15 +1,28 @@
 #include "RMS_MS.h"
 
+#include <utility>
+
 #include "LoudnessMath.h"
 
+RMS_MS::~RMS_MS() { delete[] mBuffer; }
+
 void RMS_MS::Init(double windowMs, double updateRatio, double sampleRate) {
-  mWindowMs = windowMs;
-  mWindowSamples = static_cast<int>(windowMs / 1000.0 * sampleRate);
-  if (mWindowSamples < 1) mWindowSamples = 1;
-  mUpdateRatio = updateRatio;
+  int windowSamples = static_cast<int>(windowMs / 1000.0 * sampleRate);
+  if (windowSamples < 1) windowSamples = 1;
+  double* ring = new double[windowSamples]();
   delete[] mBuffer;
-  mBuffer = new double[mWindowSamples]();
+  mBuffer = ring;
+  mWindowMs = windowMs;
+  mWindowSamples = windowSamples;
+  mUpdateRatio = updateRatio;
   Reset();
+}
+
+void RMS_MS::SwapSetUp(RMS_MS& other) {
+  std::swap(mBuffer, other.mBuffer);
+  std::swap(mWindowMs, other.mWindowMs);
+  std::swap(mWindowSamples, other.mWindowSamples);
+  std::swap(mUpdateRatio, other.mUpdateRatio);
 }
 
 void RMS_MS::Reset() {
@@ -23,6 +36,7 @@ void RMS_MS::Reset() {
   mSinceBlock = 0;
   mMaxDb.store(SILENCE_DB, std::memory_order_relaxed);
   mValueDb.store(SILENCE_DB, std::memory_order_relaxed);
+  mRuns.Start(mWindowSamples, mUpdateRatio);
 }
 
 int RMS_MS::Process1(double y1, double y2, double y3, double y4, double y5, double y6, int channelConfig) {

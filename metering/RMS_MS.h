@@ -2,13 +2,26 @@
 
 #include <atomic>
 
+#include "WindowRuns.h"
+
 // Sliding mean square of the weighted channel sum over a window, with block output:
 // a block completes when the window is first full and then every (1 - ratio) x W samples.
-// Plain class: the owner creates it with a null ring and calls Init; the owner frees the ring.
+// Plain class: the owner creates it with a null ring (value-initialised) and calls Init;
+// deleting it frees the ring. Not copyable: a copy would free the ring twice.
 class RMS_MS {
  public:
-  // Allocates a zeroed ring of int(window in s x rate) values (freeing any old one) and resets.
+  RMS_MS() = default;
+  ~RMS_MS();
+  RMS_MS(const RMS_MS&) = delete;
+  RMS_MS& operator=(const RMS_MS&) = delete;
+
+  // Allocates a zeroed ring of int(window in s x rate) values and resets. The new ring is made
+  // before the old one is freed, so a failed allocation leaves the window as it was.
   void Init(double windowMs, double updateRatio, double sampleRate);
+
+  // Exchanges ring, window and ratio with other (both then want a Reset): an owner sets up
+  // fresh windows first and takes them over only once nothing can fail any more.
+  void SwapSetUp(RMS_MS& other);
 
   // Zeroes the ring and the running values; the readings as shown go back to -144.
   void Reset();
@@ -35,6 +48,7 @@ class RMS_MS {
   std::atomic<int> mFull;
   int mBlockReady;
   int mSinceBlock;
+  WindowRuns mRuns;  // renews mSum exactly from the window's samples on every block
 };
 
 namespace ebu {
@@ -74,6 +88,7 @@ inline int RMS_MS::ProcessSum(double s) {
   mBuffer[mPos] = s;
   ++mPos;
   ++mSinceBlock;
+  mRuns.Add(s);
   if (mPos == W) {
     mPos = 0;
     if (!mFull.load(std::memory_order_relaxed)) {
@@ -86,13 +101,16 @@ inline int RMS_MS::ProcessSum(double s) {
   mSum = mSum - old;
   if (mSum < 0.0)  // rounding must not make it negative
     mSum = 0.0;
+  const bool block = mSinceBlock > (1.0 - mUpdateRatio) * W;
+  // Every block reads the sum of its own samples, whatever has left the window before.
+  if (block && mRuns.Exact()) mSum = mRuns.WindowSum();
 
   // The maximum follows the sliding window on every sample, so it does not depend on
   // where a short burst falls on the block grid.
   const double meanSquare = mSum / W;
   if (meanSquare > mMax.load(std::memory_order_relaxed)) mMax.store(meanSquare, std::memory_order_relaxed);
 
-  if (mSinceBlock > (1.0 - mUpdateRatio) * W) {
+  if (block) {
     mSinceBlock = 0;
     mValue.store(meanSquare, std::memory_order_relaxed);
     mBlockReady = 1;

@@ -1,6 +1,6 @@
 #pragma once
 // Indices, command codes and constants shared by the meter plug-in and its editor.
-#include <atomic>
+#include "RelaxedAtomic.h"
 
 // The 29 parameters, in the order the host controls, the state and the preset files use.
 enum EMeterParam {
@@ -65,21 +65,3 @@ const double GUI_BASE_HEIGHT = 352.0;
 const double GUI_SCALE_MIN = 1.0;
 const double GUI_SCALE_MAX = 3.0;
 
-// A value shared with another thread without the lock: relaxed loads and stores keep the
-// cost of a plain value and rule out torn reads.
-template <class T>
-class RelaxedAtomic {
- public:
-  RelaxedAtomic(T value = T()) : mValue(value) {}
-  RelaxedAtomic(const RelaxedAtomic&) = delete;
-  RelaxedAtomic& operator=(const RelaxedAtomic&) = delete;
-  RelaxedAtomic& operator=(T value) {
-    mValue.store(value, std::memory_order_relaxed);
-    return *this;
-  }
-  operator T() const { return mValue.load(std::memory_order_relaxed); }
-  T Get() const { return mValue.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<T> mValue;
-};

@@ -34,8 +34,8 @@ void IPlugCustomUI::GetRect(short* left, short* top, short* right, short* bottom
   if (!mGraphics) return;
   if (left) *left = 0;
   if (top) *top = 0;
-  if (right) *right = static_cast<short>(mGraphics->Width());
-  if (bottom) *bottom = static_cast<short>(mGraphics->Height());
+  if (right) *right = static_cast<short>(mGraphics->GetWidth());
+  if (bottom) *bottom = static_cast<short>(mGraphics->GetHeight());
 }
 
 void IPlugCustomUI::SetControlHighlight(long, short, short) {}

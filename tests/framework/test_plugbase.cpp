@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "IGraphics.h"
+#include "IGraphicsHeadless.h"
 #include "IPlugBase.h"
 
 namespace {
@@ -62,9 +62,9 @@ class RecordingPlug : public IPlugBase {
   bool mDoubling = false;
 };
 
-class CountingGraphics : public IGraphics {
+class CountingGraphics : public IGraphicsHeadless {
  public:
-  CountingGraphics(IPlugBase* plug, int* deleted) : IGraphics(plug, 616, 352, 30), mDeleted(deleted) {}
+  CountingGraphics(IPlugBase* plug, int* deleted) : IGraphicsHeadless(plug, 616, 352, 30), mDeleted(deleted) {}
   ~CountingGraphics() override { ++*mDeleted; }
   int* mDeleted;
 };

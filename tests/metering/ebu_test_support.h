@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the EBU meter's tests: a value-initialised meter, feeding it, signals, WAV files.
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -81,6 +82,23 @@ inline double MaxTruePeak(const EBUMM6& m) {
   double tp = 0.0;
   for (const ISPD_ITU& d : m.mTruePeak) tp = std::max(tp, d.mMaxPeak.load());
   return tp;
+}
+
+// Every reading and hold of two meters, to the last bit.
+inline void ExpectSameReadings(const EBUMM6& a, const EBUMM6& b) {
+  EXPECT_EQ(a.mMomentary.mValue, b.mMomentary.mValue);
+  EXPECT_EQ(a.mMomentary.mMax, b.mMomentary.mMax);
+  EXPECT_EQ(a.mShortTerm.mValue, b.mShortTerm.mValue);
+  EXPECT_EQ(a.mShortTerm.mMax, b.mShortTerm.mMax);
+  EXPECT_EQ(a.mIntegrated.mLoudness, b.mIntegrated.mLoudness);
+  EXPECT_EQ(a.mIntegrated.mCount, b.mIntegrated.mCount);
+  EXPECT_EQ(a.mRange.mRange, b.mRange.mRange);
+  EXPECT_EQ(a.mRange.mCount, b.mRange.mCount);
+  for (int c = 0; c < 6; ++c) {
+    EXPECT_EQ(a.mTruePeak[c].mMaxPeak, b.mTruePeak[c].mMaxPeak) << "channel " << c;
+    EXPECT_EQ(a.mChannelPeak[c].mHold, b.mChannelPeak[c].mHold) << "channel " << c;
+    EXPECT_EQ(a.mChannelPeak[c].mBar, b.mChannelPeak[c].mBar) << "channel " << c;
+  }
 }
 
 inline double Db(double amplitude) { return 20.0 * std::log10(amplitude); }

@@ -192,24 +192,6 @@ TEST(EBUMeter, WithoutIntegrateOnlyTheSlidingWindowsMove) {
   EXPECT_GT(m->mIntegrated.mLoudness, -30.0);
 }
 
-namespace {
-void ExpectSameReadings(const EBUMM6& a, const EBUMM6& b) {
-  EXPECT_EQ(a.mMomentary.mValue, b.mMomentary.mValue);
-  EXPECT_EQ(a.mMomentary.mMax, b.mMomentary.mMax);
-  EXPECT_EQ(a.mShortTerm.mValue, b.mShortTerm.mValue);
-  EXPECT_EQ(a.mShortTerm.mMax, b.mShortTerm.mMax);
-  EXPECT_EQ(a.mIntegrated.mLoudness, b.mIntegrated.mLoudness);
-  EXPECT_EQ(a.mIntegrated.mCount, b.mIntegrated.mCount);
-  EXPECT_EQ(a.mRange.mRange, b.mRange.mRange);
-  EXPECT_EQ(a.mRange.mCount, b.mRange.mCount);
-  for (int c = 0; c < 6; ++c) {
-    EXPECT_EQ(a.mTruePeak[c].mMaxPeak, b.mTruePeak[c].mMaxPeak) << "channel " << c;
-    EXPECT_EQ(a.mChannelPeak[c].mHold, b.mChannelPeak[c].mHold) << "channel " << c;
-    EXPECT_EQ(a.mChannelPeak[c].mBar, b.mChannelPeak[c].mBar) << "channel " << c;
-  }
-}
-}  // namespace
-
 TEST(EBUMeter, ResetForgetsEverythingButTheSetUp) {
   auto used = MakeMeter(48000.0);
   FeedAll(*used, Noise(4 * 48000, 0x3F, 0.6, 3), EBU_CH_5_1);

@@ -114,6 +114,34 @@ TEST(TruePeakDetector, ImpulseAt48kHz) {
   EXPECT_EQ(d.mPeak, 0.0) << "the impulse has left the 12-input history";
 }
 
+// A click in the last samples before the signal ends: draining the filter gives what the
+// following silence would, however long.
+TEST(TruePeakDetector, DrainBringsInATransientAtTheEnd) {
+  for (double rate : {48000.0, 96000.0, 192000.0}) {
+    for (int last = 1; last <= 24; ++last) {
+      SCOPED_TRACE("rate " + std::to_string(rate) + ", click " + std::to_string(last) + " samples before the end");
+      ISPD_ITU drained{};
+      ISPD_ITU followed{};
+      drained.Init(rate);
+      followed.Init(rate);
+      for (int n = 0; n < 100; ++n) {
+        const double x = n == 100 - last ? 0.5 : 0.01 * std::sin(0.3 * n);
+        drained.Process(x);
+        followed.Process(x);
+      }
+      drained.Drain();
+      for (int n = 0; n < 100; ++n) followed.Process(0.0);
+      EXPECT_EQ(drained.mMaxPeak, followed.mMaxPeak);
+    }
+  }
+  ISPD_ITU d{};
+  d.Init(48000.0);
+  d.Process(0.5);
+  EXPECT_NEAR(d.mMaxPeak, 0.5 * d.mGain, 1e-15) << "the click's own sample";
+  d.Drain();
+  EXPECT_DOUBLE_EQ(d.mMaxPeak, 0.5 * 4.0 * 0.97216796875 * d.mGain);
+}
+
 // Every phase of every sample against the direct form, on noise, after the
 // ring has wrapped many times.
 TEST(TruePeakDetector, MatchesTheDirectFormOnNoise) {

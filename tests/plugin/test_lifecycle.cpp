@@ -1,7 +1,7 @@
 // Construction, the sample-rate reset and destruction.
 #include <thread>
 
-#include "IGraphics.h"
+#include "IGraphicsHeadless.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
@@ -110,9 +110,9 @@ TEST_F(Lifecycle, ResetRefusesARateTheMetersCannotBeMadeFor) {
 }
 
 // An engine that notes, as it goes, whether the plug-in's own parts still exist.
-class ProbeGraphics : public IGraphics {
+class ProbeGraphics : public IGraphicsHeadless {
  public:
-  ProbeGraphics(Vexlora3* plug, bool* metersAlive) : IGraphics(plug, 616, 352, 30), mMetersAlive(metersAlive) {}
+  ProbeGraphics(Vexlora3* plug, bool* metersAlive) : IGraphicsHeadless(plug, 616, 352, 30), mMetersAlive(metersAlive) {}
   ~ProbeGraphics() override {
     Vexlora3* plug = static_cast<Vexlora3*>(GetPlug());
     *mMetersAlive = plug->mRMSMeter != nullptr && plug->mEBUMeter != nullptr;

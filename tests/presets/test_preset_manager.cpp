@@ -1,7 +1,7 @@
 // The user folders, the scan of factory and user presets, and "default.fxp".
 #include <unistd.h>
 
-#include "IGraphics.h"
+#include "IGraphicsHeadless.h"
 #include "IGraphicsMac.h"
 #include "preset_plug.h"
 
@@ -83,7 +83,7 @@ TEST_F(UserFolders, ProductAndRTASFoldersAreMadeOwnerWritableWhateverTheUmask) {
   EXPECT_EQ(Mode(RTAS()) & 07777, 0755u);
   EXPECT_STREQ(product.mPluginPath.Get(), "") << "no editor engine, no bundle folder";
 
-  product.AttachGraphics(new IGraphics(&product, 616, 352, 30));
+  product.AttachGraphics(new IGraphicsHeadless(&product, 616, 352, 30));
   product.SetUpFolders();
   EXPECT_STREQ(product.mPluginPath.Get(), "") << "the engine here knows no bundle and reports none";
   EXPECT_EQ(std::string(product.mProductFolder.Get()), Product()) << "existing folders are reused";

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DigiHostEngine.h"
-#include "IGraphics.h"
+#include "IGraphicsHeadless.h"
 #include "IPlugProcess.h"
 #include "IPlugRTAS.h"
 
@@ -19,11 +19,7 @@ struct TestPlugConfig {
 extern TestPlugConfig gTestPlugConfig;
 
 // The editor engine the test plug-in attaches; a test can play the user's automation click.
-class TestGraphics : public IGraphics {
- public:
-  using IGraphics::IGraphics;
-  void ClickForAutomation(int paramIdx) { mLastClickedParam = paramIdx; }
-};
+using TestGraphics = IGraphicsHeadless;
 
 struct ParamChange {
   int idx;

@@ -1,0 +1,22 @@
+#include "WindowRuns.h"
+
+#include <cmath>
+
+int WindowRuns::BlockStep(int windowSamples, double updateRatio) {
+  // The same comparison as the meters make: a count above x, in doubles.
+  const double x = (1.0 - updateRatio) * windowSamples;
+  if (!(x >= 0.0)) return 1;
+  if (x >= windowSamples) return windowSamples + 1;
+  return static_cast<int>(std::floor(x)) + 1;
+}
+
+void WindowRuns::Start(int windowSamples, double updateRatio) {
+  mStep = BlockStep(windowSamples, updateRatio);
+  // Only a step within the window puts the first block, on the sample that fills it, on the grid.
+  mExact = windowSamples >= 1 && mStep <= windowSamples && windowSamples / mStep <= kMaxRuns;
+  mRunsPerWindow = mExact ? windowSamples / mStep : 0;
+  for (double& r : mRuns) r = 0.0;
+  mNext = 0;
+  mCurrentCount = 0;
+  mCurrent = 0.0;
+}

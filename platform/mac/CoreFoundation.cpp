@@ -1,0 +1,72 @@
+// CoreFoundation's strings and the modal alert, which answers from the world's script.
+#include "CoreFoundation/CoreFoundation.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "MacWorld.h"
+
+struct __CFAllocator {
+  int fUnused;
+};
+
+namespace {
+const __CFAllocator kDefaultAllocator = {0};
+const __CFAllocator kNullAllocator = {0};
+}  // namespace
+
+const CFAllocatorRef kCFAllocatorDefault = &kDefaultAllocator;
+const CFAllocatorRef kCFAllocatorNull = &kNullAllocator;
+
+// Strings are the only CoreFoundation objects made here.
+struct __CFString {
+  int fRefs;
+  const char* fText;
+  bool fFreeText;
+};
+
+CFStringRef CFStringCreateWithCStringNoCopy(CFAllocatorRef, const char* cStr, CFStringEncoding,
+                                            CFAllocatorRef contentsDeallocator) {
+  if (!cStr) return nullptr;
+  ++MacWorldInternal::Counts().fCFStringsLive;
+  return new __CFString{1, cStr, contentsDeallocator != kCFAllocatorNull};
+}
+
+CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding) {
+  if (!cStr) return nullptr;
+  ++MacWorldInternal::Counts().fCFStringsLive;
+  return new __CFString{1, strdup(cStr), true};
+}
+
+const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding) { return string ? string->fText : nullptr; }
+
+CFTypeRef CFRetain(CFTypeRef object) {
+  if (object) ++const_cast<__CFString*>(static_cast<const __CFString*>(object))->fRefs;
+  return object;
+}
+
+void CFRelease(CFTypeRef object) {
+  if (!object) return;
+  __CFString* string = const_cast<__CFString*>(static_cast<const __CFString*>(object));
+  if (--string->fRefs > 0) return;
+  if (string->fFreeText) free(const_cast<char*>(string->fText));
+  --MacWorldInternal::Counts().fCFStringsLive;
+  delete string;
+}
+
+SInt32 CFUserNotificationDisplayAlert(CFTimeInterval timeout, CFOptionFlags flags, CFURLRef, CFURLRef, CFURLRef,
+                                      CFStringRef alertHeader, CFStringRef alertMessage, CFStringRef defaultButtonTitle,
+                                      CFStringRef alternateButtonTitle, CFStringRef otherButtonTitle,
+                                      CFOptionFlags* responseFlags) {
+  auto text = [](CFStringRef s, const char* none) { return std::string(s ? s->fText : none); };
+  MacAlertShown shown = {text(alertHeader, ""),
+                         text(alertMessage, ""),
+                         text(defaultButtonTitle, "OK"),
+                         text(alternateButtonTitle, ""),
+                         text(otherButtonTitle, ""),
+                         flags,
+                         timeout};
+  const unsigned long answer = MacWorldInternal::AlertAnswer(shown);
+  if (responseFlags) *responseFlags = answer;
+  return 0;
+}

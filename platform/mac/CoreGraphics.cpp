@@ -1,0 +1,288 @@
+// CoreGraphics' colour spaces, providers, images and window contexts; ColorSync's display
+// profile; Gestalt.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ApplicationServices/ApplicationServices.h"
+#include "MacWorld.h"
+
+struct CGColorSpace {
+  int fRefs;
+};
+
+struct CGDataProvider {
+  int fRefs;
+  void* fInfo;
+  const void* fData;
+  size_t fSize;
+  CGDataProviderReleaseDataCallback fReleaseData;
+};
+
+struct CGImage {
+  int fRefs;
+  size_t fWidth;
+  size_t fHeight;
+  size_t fBytesPerRow;
+  CGBitmapInfo fBitmapInfo;
+  CGColorSpaceRef fSpace;
+  CGDataProviderRef fProvider;
+};
+
+namespace {
+
+// The clip in device space.
+struct DeviceRect {
+  double x0, y0, x1, y1;
+};
+
+struct GState {
+  CGAffineTransform fCTM;
+  DeviceRect fClip;
+};
+
+}  // namespace
+
+struct CGContext {
+  int fRefs;
+  MacWindowPixels* fPixels;
+  GState fState;
+  std::vector<GState> fSaved;
+};
+
+struct OpaqueCMProfileRef {
+  int fUnused;
+};
+
+namespace {
+
+DeviceRect ToDevice(const CGAffineTransform& m, CGRect r) {
+  const double xs[2] = {r.origin.x, r.origin.x + r.size.width};
+  const double ys[2] = {r.origin.y, r.origin.y + r.size.height};
+  DeviceRect d = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (double x : xs) {
+    for (double y : ys) {
+      const double dx = m.a * x + m.c * y + m.tx;
+      const double dy = m.b * x + m.d * y + m.ty;
+      d.x0 = std::min(d.x0, dx);
+      d.y0 = std::min(d.y0, dy);
+      d.x1 = std::max(d.x1, dx);
+      d.y1 = std::max(d.y1, dy);
+    }
+  }
+  return d;
+}
+
+DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+}  // namespace
+
+CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
+CGSize CGSizeMake(CGFloat width, CGFloat height) { return {width, height}; }
+CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) { return {{x, y}, {width, height}}; }
+
+namespace {
+
+CGColorSpaceRef NewColorSpace() {
+  MacObjectCounts& counts = MacWorldInternal::Counts();
+  ++counts.fColorSpacesMade;
+  ++counts.fColorSpacesLive;
+  return new CGColorSpace{1};
+}
+
+}  // namespace
+
+CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void) {
+  ++MacWorldInternal::Counts().fDeviceRGBMade;
+  return NewColorSpace();
+}
+
+CGColorSpaceRef CGColorSpaceCreateWithPlatformColorSpace(const void* platformColorSpaceReference) {
+  if (!platformColorSpaceReference) return nullptr;
+  ++MacWorldInternal::Counts().fDisplayProfileSpacesMade;
+  return NewColorSpace();
+}
+
+CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space) {
+  if (space) ++space->fRefs;
+  return space;
+}
+
+void CGColorSpaceRelease(CGColorSpaceRef space) {
+  if (!space || --space->fRefs > 0) return;
+  --MacWorldInternal::Counts().fColorSpacesLive;
+  delete space;
+}
+
+CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, size_t size,
+                                               CGDataProviderReleaseDataCallback releaseData) {
+  ++MacWorldInternal::Counts().fProvidersLive;
+  return new CGDataProvider{1, info, data, size, releaseData};
+}
+
+CGDataProviderRef CGDataProviderRetain(CGDataProviderRef provider) {
+  if (provider) ++provider->fRefs;
+  return provider;
+}
+
+void CGDataProviderRelease(CGDataProviderRef provider) {
+  if (!provider || --provider->fRefs > 0) return;
+  if (provider->fReleaseData) provider->fReleaseData(provider->fInfo, provider->fData, provider->fSize);
+  --MacWorldInternal::Counts().fProvidersLive;
+  delete provider;
+}
+
+CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel, size_t bytesPerRow,
+                         CGColorSpaceRef space, CGBitmapInfo bitmapInfo, CGDataProviderRef provider, const CGFloat*,
+                         bool, CGColorRenderingIntent) {
+  if (!provider || !space || width == 0 || height == 0) return nullptr;
+  if (bitsPerComponent != 8 || bitsPerPixel != 32 || bitmapInfo != kCGImageAlphaNoneSkipFirst) return nullptr;
+  if (bytesPerRow < width * 4 || provider->fSize / bytesPerRow < height || !provider->fData) return nullptr;
+  ++MacWorldInternal::Counts().fImagesLive;
+  return new CGImage{
+      1, width, height, bytesPerRow, bitmapInfo, CGColorSpaceRetain(space), CGDataProviderRetain(provider)};
+}
+
+CGImageRef CGImageRetain(CGImageRef image) {
+  if (image) ++image->fRefs;
+  return image;
+}
+
+void CGImageRelease(CGImageRef image) {
+  if (!image || --image->fRefs > 0) return;
+  CGDataProviderRelease(image->fProvider);
+  CGColorSpaceRelease(image->fSpace);
+  --MacWorldInternal::Counts().fImagesLive;
+  delete image;
+}
+
+size_t CGImageGetWidth(CGImageRef image) { return image ? image->fWidth : 0; }
+size_t CGImageGetHeight(CGImageRef image) { return image ? image->fHeight : 0; }
+
+CGContextRef MacWindowPixels::CreateContext(bool topLeftOrigin, CGRect updateRegion) {
+  CGContext* context = new CGContext{1, this, {}, {}};
+  const double s = mScale;
+  context->fState.fCTM = topLeftOrigin ? CGAffineTransform{s, 0.0, 0.0, -s, 0.0, static_cast<double>(mPixelHeight)}
+                                       : CGAffineTransform{s, 0.0, 0.0, s, 0.0, 0.0};
+  const DeviceRect window = {0.0, 0.0, static_cast<double>(mPixelWidth), static_cast<double>(mPixelHeight)};
+  context->fState.fClip = Intersect(window, ToDevice(context->fState.fCTM, updateRegion));
+  ++MacWorldInternal::Counts().fContextsLive;
+  return context;
+}
+
+CGContextRef CGContextRetain(CGContextRef context) {
+  if (context) ++context->fRefs;
+  return context;
+}
+
+void CGContextRelease(CGContextRef context) {
+  if (!context || --context->fRefs > 0) return;
+  --MacWorldInternal::Counts().fContextsLive;
+  delete context;
+}
+
+void CGContextSaveGState(CGContextRef context) {
+  if (context) context->fSaved.push_back(context->fState);
+}
+
+void CGContextRestoreGState(CGContextRef context) {
+  if (!context || context->fSaved.empty()) return;
+  context->fState = context->fSaved.back();
+  context->fSaved.pop_back();
+}
+
+void CGContextTranslateCTM(CGContextRef context, CGFloat tx, CGFloat ty) {
+  if (!context) return;
+  CGAffineTransform& m = context->fState.fCTM;
+  m.tx += m.a * tx + m.c * ty;
+  m.ty += m.b * tx + m.d * ty;
+}
+
+void CGContextScaleCTM(CGContextRef context, CGFloat sx, CGFloat sy) {
+  if (!context) return;
+  CGAffineTransform& m = context->fState.fCTM;
+  m.a *= sx;
+  m.b *= sx;
+  m.c *= sy;
+  m.d *= sy;
+}
+
+CGAffineTransform CGContextGetCTM(CGContextRef context) {
+  return context ? context->fState.fCTM : CGAffineTransform{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+}
+
+CGSize CGContextConvertSizeToDeviceSpace(CGContextRef context, CGSize size) {
+  if (!context) return size;
+  const CGAffineTransform& m = context->fState.fCTM;
+  return {m.a * size.width + m.c * size.height, m.b * size.width + m.d * size.height};
+}
+
+void CGContextClipToRect(CGContextRef context, CGRect rect) {
+  if (!context) return;
+  context->fState.fClip = Intersect(context->fState.fClip, ToDevice(context->fState.fCTM, rect));
+}
+
+void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
+  if (!context || !image || rect.size.width <= 0.0 || rect.size.height <= 0.0) return;
+  const CGAffineTransform& m = context->fState.fCTM;
+  const double det = m.a * m.d - m.b * m.c;
+  if (det == 0.0) return;
+
+  MacImageDrawn& drawn = MacWorldInternal::LastImageDrawn();
+  drawn = {
+      image->fWidth, image->fHeight, image->fBytesPerRow, image->fBitmapInfo, image->fProvider->fData, image->fSpace,
+      rect};
+
+  MacWindowPixels& pixels = *context->fPixels;
+  const DeviceRect area = Intersect(context->fState.fClip, ToDevice(m, rect));
+  const int x0 = std::max(0, static_cast<int>(std::floor(area.x0)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(area.y0)));
+  const int x1 = std::min(pixels.PixelWidth(), static_cast<int>(std::ceil(area.x1)));
+  const int y1 = std::min(pixels.PixelHeight(), static_cast<int>(std::ceil(area.y1)));
+  const unsigned char* bytes = static_cast<const unsigned char*>(image->fProvider->fData);
+  for (int dy = y0; dy < y1; ++dy) {
+    const double cy = dy + 0.5;
+    if (cy < area.y0 || cy >= area.y1) continue;
+    for (int dx = x0; dx < x1; ++dx) {
+      const double cx = dx + 0.5;
+      if (cx < area.x0 || cx >= area.x1) continue;
+      // Back to user space, then to the image: its first row is at the top of the rectangle.
+      const double ux = (m.d * (cx - m.tx) - m.c * (cy - m.ty)) / det;
+      const double uy = (-m.b * (cx - m.tx) + m.a * (cy - m.ty)) / det;
+      const double u = (ux - rect.origin.x) / rect.size.width;
+      const double v = (rect.origin.y + rect.size.height - uy) / rect.size.height;
+      const size_t col = std::min(image->fWidth - 1, static_cast<size_t>(std::max(0.0, u * image->fWidth)));
+      const size_t row = std::min(image->fHeight - 1, static_cast<size_t>(std::max(0.0, v * image->fHeight)));
+      const unsigned char* p = bytes + row * image->fBytesPerRow + col * 4;
+      // The first byte of each pixel is skipped: the window shows it opaque.
+      const uint32_t argb = 0xFF000000u | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+      pixels.SetPixel(dx, pixels.PixelHeight() - 1 - dy, argb);
+    }
+  }
+}
+
+CMError CMGetSystemProfile(CMProfileRef* profile) {
+  if (!profile) return -1;
+  if (!MacWorldInternal::HasDisplayProfile()) {
+    *profile = nullptr;
+    return -171;  // no profile for the display
+  }
+  ++MacWorldInternal::Counts().fProfilesOpen;
+  *profile = new OpaqueCMProfileRef{0};
+  return 0;
+}
+
+CMError CMCloseProfile(CMProfileRef profile) {
+  if (!profile) return -1;
+  --MacWorldInternal::Counts().fProfilesOpen;
+  delete profile;
+  return 0;
+}
+
+OSErr Gestalt(OSType selector, int32_t* response) {
+  if (selector != gestaltSystemVersion) return gestaltUndefSelectorErr;
+  if (response) *response = MacWorldInternal::SystemVersion();
+  return noErr;
+}

@@ -1,0 +1,169 @@
+#include "lice.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+LICE_MemBitmap::LICE_MemBitmap(int w, int h) { resize(w, h); }
+
+LICE_MemBitmap::~LICE_MemBitmap() { delete[] mBits; }
+
+bool LICE_MemBitmap::resize(int w, int h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  if (mBits && w == mWidth && h == mHeight) return false;
+  delete[] mBits;
+  mBits = nullptr;
+  mWidth = w;
+  mHeight = h;
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (n) mBits = new LICE_pixel[n]();
+  return true;
+}
+
+LICE_pixel* LICE_PixelAt(LICE_IBitmap* bm, int x, int y) {
+  if (!bm || !bm->getBits() || x < 0 || y < 0 || x >= bm->getWidth() || y >= bm->getHeight()) return nullptr;
+  const long long row = bm->isFlipped() ? bm->getHeight() - 1 - y : y;
+  return bm->getBits() + row * bm->getRowSpan() + x;
+}
+
+namespace {
+
+// Weights run from 0 to 256 so that a full weight reproduces the source exactly.
+int Weight(float alpha) {
+  if (!(alpha > 0.0f)) return 0;  // also NaN
+  if (alpha >= 1.0f) return 256;
+  return static_cast<int>(alpha * 256.0f + 0.5f);
+}
+
+int Mix(int d, int s, int w) { return (d * (256 - w) + s * w + 128) >> 8; }
+
+int Combine(int mode, int d, int s, int w) {
+  switch (mode) {
+    case LICE_BLIT_MODE_ADD:
+      return std::min(255, d + ((s * w + 128) >> 8));
+    case LICE_BLIT_MODE_DODGE:
+      return Mix(d, std::min(255, d * 256 / (256 - std::min(s, 255))), w);
+    default:
+      return Mix(d, s, w);
+  }
+}
+
+// One pixel. With the source's alpha in use, the colour channels are weighed by it and the
+// destination's alpha grows as when one layer is laid over another; otherwise all four
+// channels combine alike.
+LICE_pixel CombinePixel(LICE_pixel d, LICE_pixel s, int weight, int mode) {
+  const int op = mode & LICE_BLIT_MODE_MASK;
+  int w = weight;
+  if (mode & LICE_BLIT_USE_ALPHA) {
+    const int sa = LICE_GETA(s);
+    w = (w * (sa + (sa >> 7))) >> 8;
+    if (w <= 0) return d;
+    const int da = LICE_GETA(d);
+    return LICE_ARGB(da + (((255 - da) * w + 128) >> 8), Combine(op, LICE_GETR(d), LICE_GETR(s), w),
+                     Combine(op, LICE_GETG(d), LICE_GETG(s), w), Combine(op, LICE_GETB(d), LICE_GETB(s), w));
+  }
+  if (op == LICE_BLIT_MODE_COPY && w == 256) return s;
+  return LICE_ARGB(Combine(op, LICE_GETA(d), LICE_GETA(s), w), Combine(op, LICE_GETR(d), LICE_GETR(s), w),
+                   Combine(op, LICE_GETG(d), LICE_GETG(s), w), Combine(op, LICE_GETB(d), LICE_GETB(s), w));
+}
+
+// Narrows [pos, pos + len) to [0, size), moving the other side's position along.
+void ClipSpan(long long* pos, long long* other, long long* len, long long size) {
+  if (*pos < 0) {
+    *other -= *pos;
+    *len += *pos;
+    *pos = 0;
+  }
+  if (*pos + *len > size) *len = size - *pos;
+}
+
+}  // namespace
+
+void LICE_Blit(LICE_IBitmap* dest, LICE_IBitmap* src, int dstx, int dsty, int srcx, int srcy, int w, int h, float alpha,
+               int mode) {
+  if (!dest || !src || !dest->getBits() || !src->getBits()) return;
+  long long dx = dstx, dy = dsty, sx = srcx, sy = srcy, cw = w, ch = h;
+  ClipSpan(&sx, &dx, &cw, src->getWidth());
+  ClipSpan(&sy, &dy, &ch, src->getHeight());
+  ClipSpan(&dx, &sx, &cw, dest->getWidth());
+  ClipSpan(&dy, &sy, &ch, dest->getHeight());
+  const int weight = Weight(alpha);
+  if (cw <= 0 || ch <= 0 || weight == 0) return;
+
+  const bool plainCopy =
+      (mode & LICE_BLIT_MODE_MASK) == LICE_BLIT_MODE_COPY && !(mode & LICE_BLIT_USE_ALPHA) && weight == 256;
+  for (long long row = 0; row < ch; ++row) {
+    LICE_pixel* out = LICE_PixelAt(dest, static_cast<int>(dx), static_cast<int>(dy + row));
+    const LICE_pixel* in = LICE_PixelAt(src, static_cast<int>(sx), static_cast<int>(sy + row));
+    if (plainCopy) {
+      std::memmove(out, in, static_cast<size_t>(cw) * sizeof(LICE_pixel));
+      continue;
+    }
+    for (long long i = 0; i < cw; ++i) out[i] = CombinePixel(out[i], in[i], weight, mode);
+  }
+}
+
+void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel color, float alpha, int mode) {
+  if (!dest || !dest->getBits()) return;
+  long long px = x, py = y, cw = w, ch = h, unused = 0;
+  ClipSpan(&px, &unused, &cw, dest->getWidth());
+  ClipSpan(&py, &unused, &ch, dest->getHeight());
+  const int weight = Weight(alpha);
+  if (cw <= 0 || ch <= 0 || weight == 0) return;
+  for (long long row = 0; row < ch; ++row) {
+    LICE_pixel* out = LICE_PixelAt(dest, static_cast<int>(px), static_cast<int>(py + row));
+    for (long long i = 0; i < cw; ++i) out[i] = CombinePixel(out[i], color, weight, mode);
+  }
+}
+
+void LICE_PutPixel(LICE_IBitmap* bm, int x, int y, LICE_pixel color, float alpha, int mode) {
+  LICE_pixel* p = LICE_PixelAt(bm, x, y);
+  const int weight = Weight(alpha);
+  if (p && weight) *p = CombinePixel(*p, color, weight, mode);
+}
+
+bool LICE_WritePNG(const char* path, LICE_IBitmap* bm) {
+  if (!path || !bm || !bm->getBits() || bm->getWidth() <= 0 || bm->getHeight() <= 0) return false;
+  const int w = bm->getWidth();
+  const int h = bm->getHeight();
+  // Rows top down and packed, whatever the bitmap's span and row order.
+  std::vector<LICE_pixel> rows(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) std::memcpy(&rows[static_cast<size_t>(y) * w], LICE_PixelAt(bm, 0, y), w * 4u);
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_ARGB;  // the bitmap's own byte order
+  const bool ok = png_image_write_to_file(&image, path, 0, rows.data(), w * 4, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+LICE_IBitmap* LICE_LoadPNG(const char* path, LICE_IBitmap* bmp) {
+  if (!path) return nullptr;
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path)) return nullptr;
+  image.format = PNG_FORMAT_ARGB;
+  const int w = static_cast<int>(image.width);
+  const int h = static_cast<int>(image.height);
+  LICE_IBitmap* target = bmp ? bmp : new LICE_MemBitmap;
+  target->resize(w, h);
+  if (target->getWidth() != w || target->getHeight() != h || !target->getBits() || target->isFlipped()) {
+    png_image_free(&image);
+    if (target != bmp) delete target;
+    return nullptr;
+  }
+  if (!png_image_finish_read(&image, nullptr, target->getBits(), target->getRowSpan() * 4, nullptr)) {
+    png_image_free(&image);
+    if (target != bmp) delete target;
+    return nullptr;
+  }
+  return target;
+}

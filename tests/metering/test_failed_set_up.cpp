@@ -1,0 +1,140 @@
+// A meter whose set-up fails for want of memory stays as it was: same rate, windows, buffers
+// and readings, and it runs on and frees what it owns once. Meters that own buffers cannot
+// be copied, as a copy would free them twice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include "AllocationWatch.h"
+#include "RMSMM6.h"
+#include "ebu_test_support.h"
+
+using namespace ebutest;
+
+static_assert(!std::is_copy_constructible<EBUMM6>::value && !std::is_copy_assignable<EBUMM6>::value,
+              "a copy of the EBU meter would free its buffers twice");
+static_assert(!std::is_copy_constructible<RMS_MS>::value && !std::is_copy_assignable<RMS_MS>::value,
+              "a copy of a window would free its ring twice");
+static_assert(!std::is_copy_constructible<RMSMM6>::value && !std::is_copy_assignable<RMSMM6>::value,
+              "a copy of the RMS meter would free its ring twice");
+
+namespace {
+// Init with allocation number k failing; false when Init made fewer allocations than that.
+template <class Meter, class... Args>
+bool InitFailingAt(Meter& m, long k, Args... args) {
+  FailingAllocation fail(k);
+  try {
+    m.Init(args...);
+  } catch (const std::bad_alloc&) {
+    EXPECT_TRUE(fail.Failed());
+  }
+  return fail.Failed();
+}
+
+std::unique_ptr<RMSMM6> RMSMeter(double rate) {
+  std::unique_ptr<RMSMM6> m(new RMSMM6());
+  m->Init(10.0, 10000.0, rate);
+  m->mWindowMs = 400.0;
+  m->mWindowSamples = static_cast<int>(0.4 * rate);
+  m->mUpdateRatio = 0.75;
+  m->Reset();
+  return m;
+}
+
+void FeedRMS(RMSMM6& m, const Frames& f) {
+  for (size_t n = 0; n < f.Count(); ++n) {
+    const double* x = f.At(n);
+    m.Process_M(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, RMS_CH_STEREO);
+    m.Process_Peak(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, RMS_CH_STEREO);
+    m.Process_Loudness(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, RMS_CH_STEREO, 0);
+  }
+}
+
+void ExpectSameRMSReadings(const RMSMM6& a, const RMSMM6& b) {
+  EXPECT_EQ(a.mMomentaryMS, b.mMomentaryMS);
+  EXPECT_EQ(a.mMomentaryMaxMS, b.mMomentaryMaxMS);
+  EXPECT_EQ(a.mLongTermMS, b.mLongTermMS);
+  EXPECT_EQ(a.mPeakMax, b.mPeakMax);
+  for (int c = 0; c < 6; ++c) {
+    EXPECT_EQ(a.mTruePeak[c].mMaxPeak, b.mTruePeak[c].mMaxPeak) << "channel " << c;
+    EXPECT_EQ(a.mChannelPeak[c].mBar, b.mChannelPeak[c].mBar) << "channel " << c;
+  }
+}
+}  // namespace
+
+TEST(FailedSetUp, RMSMeterKeepsItsRingRateAndReadings) {
+  if (!FailingAllocation::Available()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
+  const Frames before = Noise(24000, 0x3, 0.5, 11);
+  const Frames after = Noise(48000, 0x3, 0.5, 12);
+  long k = 0;
+  for (;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    auto m = RMSMeter(48000.0);
+    auto untouched = RMSMeter(48000.0);
+    FeedRMS(*m, before);
+    FeedRMS(*untouched, before);
+    const double* ring = m->mBuffer;
+    if (!InitFailingAt(*m, k, 10.0, 10000.0, 96000.0)) break;
+    EXPECT_EQ(m->mBuffer, ring);
+    EXPECT_EQ(m->mCapacity, 480000);
+    EXPECT_EQ(m->mSampleRate, 48000.0);
+    EXPECT_EQ(m->mWindowMs, 400.0);
+    EXPECT_EQ(m->mWindowSamples, 19200);
+    EXPECT_EQ(m->mTruePeak[0].mFactor, 4);
+    EXPECT_DOUBLE_EQ(m->mChannelPeak[0].mBarRelease, std::pow(10.0, 2.0 / 48000.0));
+    ExpectSameRMSReadings(*m, *untouched);
+    FeedRMS(*m, after);
+    FeedRMS(*untouched, after);
+    ExpectSameRMSReadings(*m, *untouched);
+  }
+  EXPECT_GE(k, 1) << "the set-up allocates its ring";
+}
+
+TEST(FailedSetUp, EBUMeterKeepsItsWindowsDesignAndReadings) {
+  if (!FailingAllocation::Available()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
+  const Frames before = Noise(2 * 48000, 0x3, 0.5, 13);
+  const Frames after = Noise(4 * 48000, 0x3, 0.5, 14);
+  long k = 0;
+  for (;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    auto m = MakeMeter(48000.0);
+    auto untouched = MakeMeter(48000.0);
+    FeedAll(*m, before, EBU_CH_2_0);
+    FeedAll(*untouched, before, EBU_CH_2_0);
+    const double* momentary = m->mMomentary.mBuffer;
+    const double* shortTerm = m->mShortTerm.mBuffer;
+    if (!InitFailingAt(*m, k, 96000.0)) break;
+    EXPECT_EQ(m->mMomentary.mBuffer, momentary);
+    EXPECT_EQ(m->mShortTerm.mBuffer, shortTerm);
+    EXPECT_EQ(m->mMomentary.mWindowSamples, 19200);
+    EXPECT_EQ(m->mShortTerm.mWindowSamples, 144000);
+    EXPECT_EQ(m->mTruePeak[0].mFactor, 4);
+    EXPECT_EQ(m->mKShelf[0].b0, untouched->mKShelf[0].b0);
+    EXPECT_EQ(m->mKHighPass[5].a1, untouched->mKHighPass[5].a1);
+    ExpectSameReadings(*m, *untouched);
+    FeedAll(*m, after, EBU_CH_2_0);
+    FeedAll(*untouched, after, EBU_CH_2_0);
+    ExpectSameReadings(*m, *untouched);
+  }
+  EXPECT_GE(k, 2) << "the set-up allocates both rings";
+}
+
+// A new meter whose first set-up fails holds nothing to free twice and can be set up later.
+TEST(FailedSetUp, NewEBUMeterCanBeSetUpAfterAFailure) {
+  if (!FailingAllocation::Available()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
+  const Frames f = Noise(4 * 48000, 0x3, 0.5, 15);
+  for (long k = 0;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    std::unique_ptr<EBUMM6> m(new EBUMM6());
+    if (!InitFailingAt(*m, k, 48000.0)) break;
+    m->Init(48000.0);
+    auto fresh = MakeMeter(48000.0);
+    FeedAll(*m, f, EBU_CH_2_0);
+    FeedAll(*fresh, f, EBU_CH_2_0);
+    ExpectSameReadings(*m, *fresh);
+  }
+}
