@@ -64,4 +64,3 @@ const double GUI_BASE_WIDTH = 616.0;
 const double GUI_BASE_HEIGHT = 352.0;
 const double GUI_SCALE_MIN = 1.0;
 const double GUI_SCALE_MAX = 3.0;
-
