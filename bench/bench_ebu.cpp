@@ -73,7 +73,7 @@ void FillStores(EBUMM6& m) {
   std::mt19937 gen(3);
   std::normal_distribution<double> lufs(-23.0, 4.0);
   for (int i = 0; i < kIntegratorCapacity; ++i) {
-    const double ms = std::exp((lufs(gen) + 0.691) / 4.342944819);
+    const double ms = LoudnessToMeanSquare(lufs(gen));
     m.mIntegrated.Process(ms);
     m.mRange.Process(ms);
   }
