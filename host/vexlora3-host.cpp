@@ -12,8 +12,8 @@
 
 #include "DigiHostEngine.h"
 #include "IPlugProcess.h"
-#include "Readouts.h"
 #include "Vexlora3.h"
+#include "Vexlora3Readings.h"
 
 namespace {
 
@@ -294,8 +294,14 @@ int Run(const Options& options) {
     for (int c = 0; c < 6; ++c) detectors[c].Drain();
   }
 
-  for (const Readout& r : ActiveReadouts(plug))
-    std::printf("%s %s %s\n", r.name.c_str(), r.text.c_str(), r.unit.c_str());
+  // The readings of the active meter type as the editor shows them, named as their OUT parameters.
+  const ShownReadings shown = ReadActiveShown(*plug);
+  for (int i = 0; i < shown.count; ++i) {
+    const ShownReading& r = shown.items[i];
+    char text[20];
+    FormatShown(r, text, sizeof(text));
+    std::printf("%s %s %s\n", plug->GetParam(r.param)->GetNameForHost(), text, r.unit);
+  }
 
   if (csv) {
     std::fprintf(csv, "block time,parameter,value\n");

@@ -161,12 +161,8 @@ bool ISVGKnobControl::Draw(IGraphics* graphics) {
     SVG_Layer* layer = mElement->mLayers.Get(i);
     SVG_NAtom* atom = layer->mAtoms.Get(0);
     if (!layer->mVisible || !atom || (IsTextKind(atom->mKind) && !layer->mShowText)) continue;
-    atom->mArcValue = value;
-    atom->mTickValue = value;
-    atom->mColorValue = value;
-    atom->mShapeScaleValue = value;
-    atom->mTranslateValue = value;
-    atom->mRotateValue = value;
+    atom->mArcValue = atom->mTickValue = atom->mColorValue = value;
+    atom->mShapeScaleValue = atom->mTranslateValue = atom->mRotateValue = value;
     atom->DrawInternal(graphics, mRECT, &mBlend);
   }
   return true;

@@ -106,6 +106,8 @@ void Reset() {
   w.fCounts.fContextsLive = counts.fContextsLive;
   w.fCounts.fProfilesOpen = counts.fProfilesOpen;
   w.fCounts.fCFStringsLive = counts.fCFStringsLive;
+  MacWorldInternal::ResetCarbon();
+  MacWorldInternal::ResetCocoa();
 }
 
 void SetSystemVersion(int32_t version) { TheWorld().fSystemVersion = version; }

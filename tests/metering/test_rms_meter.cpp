@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "LoudnessMath.h"
 #include "RMSMM6.h"
 #include "W_Filter.h"
 #include "vector_units.h"
@@ -54,11 +55,9 @@ void FeedSine(RMSMM6& m, unsigned mask, double seconds, int set, int kind = 0, d
   }
 }
 
-// Readout arithmetic: 20 log10(sqrt(ms)) to the nearest 0.1, plus the level offset.
+// A level readout: 20 log10(sqrt(ms)) rounded to a tenth, plus the level offset.
 double ReadingDb(double meanSquare, double offsetDb) {
-  const double a = std::sqrt(meanSquare);
-  const double db = a > 6.309e-8 ? std::log(a) * 8.685889638065037 : -144.0;
-  return std::floor(10.0 * db + 0.5) / 10.0 + offsetDb;
+  return RoundToTenth(AmplitudeToDb(std::sqrt(meanSquare))) + offsetDb;
 }
 
 bool Untouched(const RMSMM6& m, int c) {

@@ -1,5 +1,6 @@
 // Parameter changes from host and editor, the re-entry guard, and the editor's commands.
 #include "IGraphics.h"
+#include "LoudnessMath.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
@@ -319,11 +320,9 @@ TEST_F(Calibration, EBUReadoutsFromRealAudio) {
   SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU);
   PlaySome();
   const EBUMM6& m = *mPlug->mEBUMeter;
-  auto round01 = [](double x) { return std::floor(x * 10.0 + 0.5) / 10.0; };
-  auto loud = [](double ms) { return std::log(ms) * 4.342944819 - 0.691; };
-  const double il = round01(Relaxed(m.mIntegrated.mLoudness));
-  const double mlMax = round01(loud(Relaxed(m.mMomentary.mMax)));
-  const double tp = round01(std::log(Relaxed(m.mTruePeak[1].mMaxPeak)) * 8.685889638065037);
+  const double il = RoundToTenth(Relaxed(m.mIntegrated.mLoudness));
+  const double mlMax = RoundToTenth(MeanSquareToLoudness(Relaxed(m.mMomentary.mMax)));
+  const double tp = RoundToTenth(AmplitudeToDb(Relaxed(m.mTruePeak[1].mMaxPeak)));
   ASSERT_GT(il, -70.0);
 
   ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL));

@@ -27,6 +27,32 @@ const char* const kModes[] = {"Peak", "RMS", "EBU", "Leq", "Off"};
 // More than twenty bytes each; in the second a two-byte character takes bytes 20 and 21.
 const char* const kLongTexts[] = {"Twenty-one characters", "Nineteen charactersé!"};
 
+// The headless engine that also notes each menu it shows with its submenus, one line an item:
+// the text, "---" for a separator, "*" after a checked item, "Factory/Init" for an item of the
+// submenu "Factory".
+class RecordingGraphics : public IGraphicsHeadless {
+ public:
+  using IGraphicsHeadless::IGraphicsHeadless;
+
+  IPopupMenu* CreateIPopupMenu(IPopupMenu* menu, IRECT* rect) override {
+    std::vector<std::string> lines;
+    if (menu) Describe(menu, "", &lines);
+    mMenus.push_back(lines);
+    return IGraphicsHeadless::CreateIPopupMenu(menu, rect);
+  }
+
+  std::vector<std::vector<std::string>> mMenus;
+
+ private:
+  static void Describe(const IPopupMenu* menu, const std::string& prefix, std::vector<std::string>* lines) {
+    for (int i = 0; i < menu->GetNItems(); ++i) {
+      const IPopupMenuItem* item = menu->GetItem(i);
+      lines->push_back(prefix + (item->GetIsSeparator() ? "---" : item->GetText()) + (item->GetChecked() ? "*" : ""));
+      if (item->GetSubmenu()) Describe(item->GetSubmenu(), prefix + item->GetText() + "/", lines);
+    }
+  }
+};
+
 class ControlPlug : public IPlugBase, public IPlugPathes, public IPlugPresetmanager {
  public:
   ControlPlug()
@@ -47,7 +73,7 @@ class ControlPlug : public IPlugBase, public IPlugPathes, public IPlugPresetmana
     for (int i = 0; i < kNumParams; ++i) GetParam(i)->mRestoreFromPreset = i == kGain || i == kMode;
 
     // As the product builds itself: the engine first, then the folders and the presets.
-    mHeadless = new IGraphicsHeadless(this, 616, 352, 30);
+    mHeadless = new RecordingGraphics(this, 616, 352, 30);
     AttachGraphics(mHeadless);
     mHeadless->mHandleMouseOver = true;
     IPlugPathes::mPlug = this;
@@ -130,7 +156,7 @@ class ControlPlug : public IPlugBase, public IPlugPathes, public IPlugPresetmana
     return n;
   }
 
-  IGraphicsHeadless* mHeadless;        // owned by the base
+  RecordingGraphics* mHeadless;        // owned by the base
   ISVGResizeControl* mGrip = nullptr;  // owned by the engine
   std::vector<std::string> mLog;
 };
@@ -189,7 +215,7 @@ class ControlsTest : public ::testing::Test {
   TempHome home;
   SVG_Element_List scene;
   std::unique_ptr<ControlPlug> plug;
-  IGraphicsHeadless* graphics;  // owned by the plug-in
+  RecordingGraphics* graphics;  // owned by the plug-in
   IMouseMod left{true};
 };
 
