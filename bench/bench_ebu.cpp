@@ -12,6 +12,7 @@
 #include "EBUMM6.h"
 #include "Ebur128Reference.h"
 #include "ISPD_ITU.h"
+#include "LoudnessMath.h"
 #include "VectorUnit.h"
 
 namespace {
