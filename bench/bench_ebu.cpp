@@ -11,7 +11,6 @@
 #include "EBUMM6.h"
 #include "Ebur128Reference.h"
 #include "ISPD_ITU.h"
-#include "LoudnessMath.h"
 
 namespace {
 constexpr double kRate = 48000.0;
@@ -61,28 +60,15 @@ void RunMeter(benchmark::State& state, EBUMM6& m) {
 }
 
 // Fills both integrators as after an hour of programme: 36000 stored blocks each, wrapped,
-// so every block recomputes from a full store.
+// so every block works on a full store.
 void FillStores(EBUMM6& m) {
   std::mt19937 gen(3);
   std::normal_distribution<double> lufs(-23.0, 4.0);
-  RMSInt& il = m.mIntegrated;
-  LRA& lra = m.mRange;
-  il.mSum = 0.0;
-  lra.mSum = 0.0;
-  for (int i = 0; i < 36000; ++i) {
+  for (int i = 0; i < kIntegratorCapacity; ++i) {
     const double ms = LoudnessToMeanSquare(lufs(gen));
-    il.mBuffer[i] = ms;
-    il.mBlockLoudness[i] = MeanSquareToLoudness(ms);
-    il.mSum += ms;
-    lra.mBuffer[i] = ms;
-    lra.mBlockLoudness[i] = MeanSquareToLoudness(ms);
-    lra.mSum += ms;
+    m.mIntegrated.Process(ms);
+    m.mRange.Process(ms);
   }
-  il.mCount = 0;
-  il.mWrapped = 1;
-  lra.mCount = 0;
-  lra.mWrapped = 1;
-  lra.mUngated = MeanSquareToLoudness(lra.mSum / 36000);
 }
 
 void BM_EBUMM6_51(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #pragma once
 // One typed plug-in parameter: plain value, range, shape, texts. Editor controls and preset
 // files see it normalised to 0..1; host controls and the serialised state see plain values.
+#include "RelaxedAtomic.h"
 #include "heapbuf.h"
 
 enum EParamKind {
@@ -49,7 +50,7 @@ class IParam {
   bool MapDisplayText(const char* text, int* value) const;
 
   int mKind = PARAM_KIND_NONE;
-  double mValue = 0.0;
+  RelaxedAtomic<double> mValue{0.0};  // read by the editor while the host sets it
   double mMin = 0.0;
   double mMax = 1.0;
   double mStep = 1.0;

@@ -135,32 +135,43 @@ bool IPlugBase::IsOutChannelConnected(int i) const {
   return ch && ch->mConnected;
 }
 
+// A null buffer list or a null channel pointer from the host reads as silence.
 void IPlugBase::AttachInputBuffers(int idx, int n, float** hostInputs, int nFrames) {
   const int first = std::min(nFrames, mBlockSize);
   int next = 0;
   for (int i = std::max(idx, 0); i < idx + n && i < mInChannels.GetSize(); ++i) {
     InChannel* ch = mInChannels.Get(i);
     if (!ch->mConnected) continue;
-    ch->mHostBuffer = hostInputs[next++];
+    ch->mHostBuffer = hostInputs ? hostInputs[next++] : nullptr;
     *ch->mSlot = ch->mScratch.Get();
-    if (first > 0) ToDoubles(ch->mHostBuffer, ch->mScratch.Get(), first);
+    ReadHostInput(ch, 0, first);
   }
 }
 
+// A null buffer list or a null channel pointer from the host takes nothing.
 void IPlugBase::AttachOutputBuffers(int idx, int n, float** hostOutputs) {
   int next = 0;
   for (int i = std::max(idx, 0); i < idx + n && i < mOutChannels.GetSize(); ++i) {
     OutChannel* ch = mOutChannels.Get(i);
     if (!ch->mConnected) continue;
-    ch->mHostBuffer = hostOutputs[next++];
+    ch->mHostBuffer = hostOutputs ? hostOutputs[next++] : nullptr;
     *ch->mSlot = ch->mScratch.Get();
+  }
+}
+
+void IPlugBase::ReadHostInput(InChannel* ch, int offset, int nFrames) {
+  if (nFrames <= 0) return;
+  if (ch->mHostBuffer) {
+    ToDoubles(ch->mHostBuffer + offset, *ch->mSlot, nFrames);
+  } else {
+    std::fill(*ch->mSlot, *ch->mSlot + nFrames, 0.0);
   }
 }
 
 void IPlugBase::ConvertInputs(int offset, int nFrames) {
   for (int i = 0; i < mInChannels.GetSize(); ++i) {
     InChannel* ch = mInChannels.Get(i);
-    if (ch->mConnected && ch->mHostBuffer) ToDoubles(ch->mHostBuffer + offset, *ch->mSlot, nFrames);
+    if (ch->mConnected) ReadHostInput(ch, offset, nFrames);
   }
 }
 

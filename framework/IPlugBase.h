@@ -188,6 +188,8 @@ class IPlugBase {
  private:
   void BindScratchBuffers();
   void RunHostBlock(int nFrames, bool bypassed);
+  // One connected input's host samples from offset into its buffer; zeros without a host buffer.
+  void ReadHostInput(InChannel* ch, int offset, int nFrames);
   // One piece of a host block, no longer than the block size, starting at frame offset.
   void ConvertInputs(int offset, int nFrames);
   void ConvertOutputs(int offset, int nFrames);
@@ -199,7 +201,7 @@ class IPlugBase {
   void ParamChangeSweep();
   // Fills preset from the variable arguments; n < 0 takes one value per parameter.
   void FillPreset(IPreset* preset, const char* name, int n, va_list args);
-  // Reads and checks a whole parameter file; on success values holds one normalised value per
+  // Reads and checks a parameter file; on success values holds one normalised value per
   // parameter and name the stored program name (29 bytes).
   bool ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name);
 };

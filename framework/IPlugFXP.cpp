@@ -1,5 +1,9 @@
 // .fxp parameter files: a 56-byte big-endian header, then one big-endian float per parameter,
 // normalised to 0..1.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +50,26 @@ void FileBaseName(const char* path, WDL_String* out) {
   if (dot) out->SetLen(static_cast<int>(dot - out->Get()));
 }
 
+// A regular file opened for reading, or null. Anything else (a FIFO, a device, a link to one)
+// is refused before it is opened, and opened without blocking in case it was swapped since.
+FILE* OpenRegularFile(const char* path, long* size) {
+  struct stat info;
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* fp = fdopen(fd, "rb");
+  if (!fp) {
+    close(fd);
+    return nullptr;
+  }
+  *size = static_cast<long>(info.st_size);
+  return fp;
+}
+
 }  // namespace
 
 bool IPlugBase::SaveProgramAsFXPName(WDL_String* path, const char* name) {
@@ -82,24 +106,26 @@ bool IPlugBase::SaveProgramAsFXP(WDL_String* path) {
   return SaveProgramAsFXPName(path, current ? current->mName : "");
 }
 
-// A file is taken only when it is exactly what this plug-in writes: anything shorter, longer
-// or with another header would apply values that mean something else.
+// A file is taken only with this plug-in's header and a value for every parameter: anything
+// shorter or with another header would apply values that mean something else. Bytes after
+// the values are not read.
 bool IPlugBase::ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name) {
   if (!path || !path->GetLength()) return false;
   const int nParams = GetNParams();
-  const long expected = kFXPHeaderSize + 4L * nParams;
+  const long needed = kFXPHeaderSize + 4L * nParams;
 
-  FILE* fp = std::fopen(path->Get(), "rb");
+  long size = 0;
+  FILE* fp = OpenRegularFile(path->Get(), &size);
   if (!fp) return false;
   ByteChunk file;
   bool read = false;
-  if (std::fseek(fp, 0, SEEK_END) == 0 && std::ftell(fp) == expected && std::fseek(fp, 0, SEEK_SET) == 0) {
-    file.Resize(static_cast<int>(expected));
-    read = std::fread(file.GetBytes(), 1, static_cast<size_t>(expected), fp) == static_cast<size_t>(expected);
+  if (size >= needed) {
+    file.Resize(static_cast<int>(needed));
+    read = std::fread(file.GetBytes(), 1, static_cast<size_t>(needed), fp) == static_cast<size_t>(needed);
   }
   std::fclose(fp);
   if (!read) {
-    Trace(TRACE_ARGS, "unreadable or wrong size:%s", path->Get());
+    Trace(TRACE_ARGS, "unreadable or too short:%s", path->Get());
     return false;
   }
 
@@ -128,6 +154,8 @@ bool IPlugBase::LoadProgramFromFXP(WDL_String* path, bool applyOnly) {
   char name[kFXPNameSize + 1];
   if (!ReadFXP(path, &values, name)) return false;
 
+  // The file is read; the parameters change under the lock, as the audio thread writes some.
+  WDL_MutexLock lock(&mMutex);
   // SetNormalized clamps, NaN included, so no stored float reaches a parameter out of range.
   for (int i = 0; i < GetNParams(); ++i) GetParam(i)->SetNormalized(values.Get()[i]);
 
@@ -151,6 +179,7 @@ bool IPlugBase::LoadProgramFromFXPtoPreset(WDL_String* path) {
   char name[kFXPNameSize + 1];
   if (!ReadFXP(path, &values, name)) return false;
 
+  WDL_MutexLock lock(&mMutex);
   IPreset parked;
   InitPresetFromNamedParams1(&parked, "tmp", 0);
 

@@ -1,6 +1,7 @@
 #include "IPlugPresetmanager.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,14 @@
 namespace {
 
 const char* const kDefaultPresetFile = "default.fxp";
+
+// The entry's type as the listing reports it, or as the file system does for a listing that
+// leaves it unknown (as some file systems do): the entry itself, a link not followed.
+bool IsRegularFileEntry(const WDL_String& path, const struct dirent* entry) {
+  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_REG;
+  struct stat info;
+  return lstat(path.Get(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 }  // namespace
 
@@ -54,10 +63,10 @@ int IPlugPresetmanager::IPlugPresetmanager_LoadUserPresets(WDL_String folder) {
   if (count < 0) return -1;
   for (int i = 0; i < count; ++i) {
     const struct dirent* entry = entries[i];
-    if (count > 1 && entry->d_type == DT_REG && std::strstr(entry->d_name, ".fxp")) {
+    if (count > 1 && std::strstr(entry->d_name, ".fxp")) {
       WDL_String path(folder.Get());
       path.Append(entry->d_name);
-      mPlug->LoadProgramFromFXPtoPreset(&path);
+      if (IsRegularFileEntry(path, entry)) mPlug->LoadProgramFromFXPtoPreset(&path);
     }
     std::free(entries[i]);
   }

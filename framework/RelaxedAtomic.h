@@ -6,9 +6,10 @@
 template <class T>
 class RelaxedAtomic {
  public:
-  RelaxedAtomic(T value = T()) : mValue(value) {}
-  RelaxedAtomic(const RelaxedAtomic&) = delete;
-  RelaxedAtomic& operator=(const RelaxedAtomic&) = delete;
+  explicit RelaxedAtomic(T value = T()) : mValue(value) {}
+  // A copy takes the value as it is at that moment.
+  RelaxedAtomic(const RelaxedAtomic& other) : mValue(other.Get()) {}
+  RelaxedAtomic& operator=(const RelaxedAtomic& other) { return *this = other.Get(); }
   RelaxedAtomic& operator=(T value) {
     mValue.store(value, std::memory_order_relaxed);
     return *this;

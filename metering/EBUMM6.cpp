@@ -1,26 +1,7 @@
 #include "EBUMM6.h"
 
-namespace {
-// Blocks the integrators keep: about an hour of momentary or short-term blocks.
-constexpr int kIntegratorBlocks = 36000;
-
-template <typename T>
-void FreeArray(T*& p) {
-  delete[] p;
-  p = nullptr;
-}
-}  // namespace
-
-// The windows free their own rings.
-EBUMM6::~EBUMM6() {
-  FreeArray(mIntegrated.mBuffer);
-  FreeArray(mIntegrated.mBlockLoudness);
-  FreeArray(mRange.mBuffer);
-  FreeArray(mRange.mWork);
-  FreeArray(mRange.mStackLo);
-  FreeArray(mRange.mStackHi);
-  FreeArray(mRange.mBlockLoudness);
-}
+// The windows and the integrators free what they own.
+EBUMM6::~EBUMM6() = default;
 
 void EBUMM6::Init(double sampleRate) {
   // The windows for the new rate are made aside and taken over once nothing can fail.
@@ -29,10 +10,8 @@ void EBUMM6::Init(double sampleRate) {
   momentary.Init(400.0, 0.75, sampleRate);
   shortTerm.Init(3000.0, 1.0 - 100.0 / 3000.0, sampleRate);
   // The integrators' stores do not depend on the rate: made on the first Init, emptied by Reset.
-  if (!mMomentary.mBuffer) {
-    mIntegrated.Init(kIntegratorBlocks);
-    mRange.Init(kIntegratorBlocks);
-  }
+  if (!mIntegrated.mBuffer) mIntegrated.Init(kIntegratorCapacity);
+  if (!mRange.mBuffer) mRange.Init(kIntegratorCapacity);
   mMomentary.SwapSetUp(momentary);
   mShortTerm.SwapSetUp(shortTerm);
 

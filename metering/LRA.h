@@ -2,46 +2,47 @@
 
 #include <atomic>
 
+#include "BlockOrder.h"
+#include "LoudnessMath.h"
+
 // Loudness range over the short-term blocks since the reset: absolute and relative gate,
 // then the spread between the low and high percentile. Keeps the newest mCapacity gated blocks.
-// Plain class: the owner creates it with null buffers, calls Init and frees the buffers.
+// The blocks are also kept in order of level, so the gate and both percentiles cost a number
+// of steps that grows with the logarithm of the store. Frees what it owns when destroyed.
 class LRA {
  public:
-  // Allocates the buffers (freeing any old ones), sets gates and percentiles, clears the results.
+  // Relative gate (LUFS) before the first computation: the loudness of silence less 20 LU.
+  static constexpr double kEmptyThreshold = -164.0;
+
+  LRA() = default;
+  ~LRA();
+  LRA(const LRA&) = delete;
+  LRA& operator=(const LRA&) = delete;
+
+  // A zeroed store of capacity blocks in place of any old one, the gates and percentiles, the
+  // results cleared. If an allocation fails (throws), the integrator stays as it was.
   void Init(int capacity);
 
   // Empties the store and clears the range.
   void Reset();
 
-  // Adds one short-term block mean square and recomputes mRange.
+  // Adds one short-term block mean square and renews mRange.
   void Process(double blockMeanSquare);
 
-  // Ascending in-place sort of a[0..k-1] with an explicit range stack (shorter part first).
-  void Sort(double* a, int k);
-
-  // The same sort, but only the ranges holding entry want1 or want2 are split further: those
-  // two entries end where the full sort puts them, the rest stays partly ordered.
-  void SortAround(double* a, int k, int want1, int want2);
-
-  double* mBuffer = nullptr;
-  double* mWork = nullptr;
-  int mCapacity;
-  double mAbsGate;
-  double mRelGate;
-  double mLowPercentile;
-  double mHighPercentile;
-  int* mStackLo = nullptr;
-  int* mStackHi = nullptr;
-  std::atomic<double> mRange;  // LU
-  double mSum;
-  std::atomic<int> mCount;  // next write position
-  std::atomic<int> mWrapped;
-  double mUngated;
-  double mThreshold;
-  int mGatedCount;
-  double mLowLoudness;
-  double mHighLoudness;
-  double* mBlockLoudness = nullptr;  // loudness of each stored block, computed once on storing
-
-  static constexpr int kStackSize = 300;
+  double* mBuffer = nullptr;                // the stored block mean squares, a ring of mCapacity
+  int mCapacity = 0;                        // blocks the ring holds
+  double mAbsGate = -70.0;                  // LUFS: a block below it is not stored
+  double mRelGate = -20.0;                  // LU: blocks further below mUngated are left out
+  double mLowPercentile = 10.0;             // percent: the bottom of the range
+  double mHighPercentile = 95.0;            // percent: the top of the range
+  std::atomic<double> mRange{0.0};          // LU: loudness range, at least 0
+  double mSum = 0.0;                        // sum of the stored block mean squares: exact, rounded once
+  std::atomic<int> mCount{0};               // next write position: the number stored until the ring wraps
+  std::atomic<int> mWrapped{0};             // 1 once the ring has been filled and the position went back to 0
+  double mUngated = kSilenceLoudness;       // LUFS: loudness of the mean of the stored blocks
+  double mThreshold = kEmptyThreshold;      // LUFS: mUngated + mRelGate of the last computation
+  int mGatedCount = 0;                      // blocks that passed the relative gate in the last computation
+  double mLowLoudness = kSilenceLoudness;   // LUFS: block at the low percentile
+  double mHighLoudness = kSilenceLoudness;  // LUFS: block at the high percentile
+  BlockOrder mOrder;                        // the stored blocks in order of level
 };

@@ -7,6 +7,8 @@
 
 // The reading of silence, in dB (levels) and LUFS (loudness) alike.
 constexpr double SILENCE_DB = -144.0;
+// The same floor by the name the integrators use for it.
+constexpr double kSilenceLoudness = SILENCE_DB;
 // Amplitude at and below which a level reads SILENCE_DB (about -144 dB).
 constexpr double SILENCE_AMPLITUDE = 6.309e-8;
 // Mean square at and below which a loudness reads SILENCE_DB.
@@ -25,9 +27,11 @@ constexpr double LOUDNESS_OFFSET = 0.691;
 // Level in dB of an amplitude: 20 log10(a), SILENCE_DB at and below the amplitude floor.
 inline double AmplitudeToDb(double a) { return a > SILENCE_AMPLITUDE ? std::log(a) * GAIN_TO_DB : SILENCE_DB; }
 
-// Loudness in LUFS of a mean square: 10 log10(m) - 0.691, SILENCE_DB for (near) silence.
+// Loudness in LUFS of a mean square: 10 log10(m) - 0.691, SILENCE_DB for (near) silence. A
+// mean square that is no number has no loudness either (NaN), and reads as below every floor.
 inline double MeanSquareToLoudness(double m) {
-  return std::fabs(m) > SILENCE_MEAN_SQUARE ? std::log(m) * MS_TO_LOUDNESS - LOUDNESS_OFFSET : SILENCE_DB;
+  if (std::fabs(m) <= SILENCE_MEAN_SQUARE) return SILENCE_DB;
+  return std::log(m) * MS_TO_LOUDNESS - LOUDNESS_OFFSET;
 }
 
 // The mean square whose loudness is lufs (the inverse of MeanSquareToLoudness above the floor).

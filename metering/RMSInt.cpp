@@ -1,52 +1,51 @@
 #include "RMSInt.h"
 
+#include <memory>
+
 #include "LoudnessMath.h"
 
+RMSInt::~RMSInt() { delete[] mBuffer; }
+
 void RMSInt::Init(int capacity) {
-  mCapacity = capacity;
+  std::unique_ptr<double[]> ring(new double[capacity]());
+  mOrder.Init(capacity);
   delete[] mBuffer;
-  delete[] mBlockLoudness;
-  mBuffer = new double[capacity]();
-  mBlockLoudness = new double[capacity]();
+  mBuffer = ring.release();
+  mCapacity = capacity;
   mAbsGate = -70.0;
   mRelGate = -10.0;
   Reset();
 }
 
 void RMSInt::Reset() {
-  for (int i = 0; i < mCapacity; ++i) mBuffer[i] = mBlockLoudness[i] = 0.0;
+  for (int i = 0; i < mCapacity; ++i) mBuffer[i] = 0.0;
+  mOrder.Clear();
   mSum = 0.0;
   mCount.store(0, std::memory_order_relaxed);
   mWrapped.store(0, std::memory_order_relaxed);
-  mUngated = -141.0;
-  mLoudness.store(-141.0, std::memory_order_relaxed);
+  mUngated = kEmptyLoudness;
+  mLoudness.store(kEmptyLoudness, std::memory_order_relaxed);
 }
 
 void RMSInt::Process(double x) {
   int count = mCount.load(std::memory_order_relaxed);
+  const bool wrapped = mWrapped.load(std::memory_order_relaxed) != 0;
   const double lx = MeanSquareToLoudness(x);
   if (lx >= mAbsGate) {
-    mSum = mSum - mBuffer[count] + x;
+    if (wrapped) mOrder.Remove(count);  // the oldest block gives way
     mBuffer[count] = x;
-    mBlockLoudness[count] = lx;
+    mOrder.Insert(count, x, lx);
+    mSum = mOrder.Total();
     ++count;
   }
-  const int n = mWrapped.load(std::memory_order_relaxed) ? mCapacity : count;
+  const int n = wrapped ? mCapacity : count;
   if (n == 0) {
     mUngated = mLoudness.load(std::memory_order_relaxed);
   } else {
     mUngated = MeanSquareToLoudness(mSum / n);
-    const double t = mUngated + mRelGate;
-    double sum = 0.0;
-    int passed = 0;
-    // The gate compares each block's stored loudness: the same value as computing it anew,
-    // without up to 36000 logarithms per block.
-    // Without a branch: adding 0 for a gated block leaves the sum exactly as it was.
-    for (int i = 0; i < n; ++i) {
-      const bool pass = mBlockLoudness[i] >= t;
-      sum += pass ? mBuffer[i] : 0.0;
-      passed += pass;
-    }
+    int passed;
+    double sum;
+    mOrder.AtOrAbove(mUngated + mRelGate, passed, sum);
     // The largest stored block lies at or above the mean, so at least one passes.
     if (passed > 0) mLoudness.store(MeanSquareToLoudness(sum / passed), std::memory_order_relaxed);
   }

@@ -5,6 +5,7 @@
 #include "CMAudioProcessor.h"
 #include "IParam.h"
 #include "LoudnessMath.h"
+#include "MeterSampleRates.h"
 #include "Vexlora3Identity.h"
 #include "Vexlora3Readings.h"
 
@@ -203,8 +204,8 @@ void Vexlora3::InitDSP() {
 void Vexlora3::Reset() {
   WDL_MutexLock lock(&mMutex);
   const double rate = GetSampleRate();
-  // A rate the meters cannot be designed for is refused; the meters keep running as they are.
-  if (!std::isfinite(rate) || rate <= 0.0) {
+  // A rate the meters are not designed for is refused; the meters keep running as they are.
+  if (!IsMeterSampleRate(rate)) {
     Trace(TRACE_ARGS, "sample rate refused:%f", rate);
     return;
   }
@@ -384,15 +385,14 @@ void Vexlora3::OnParamChange(int idx) {
     case PARAM_SYNC:
       mSync = n;
       break;
-    case PARAM_WRITE_AUTOMATION: {
-      const int was = mWriteAutomation;
+    case PARAM_WRITE_AUTOMATION:
       mWriteAutomation = n;
-      // Every restore sweeps all parameters through here: only a real switch opens or closes
-      // the gestures, so they stay paired.
-      if (live && was == 0 && n == 1 && !mAutomationGesturesOpen) BeginAutomationGestures();
-      if (live && was == 1 && n == 0 && mAutomationGesturesOpen) EndAutomationGestures();
+      // Every restore sweeps all parameters through here: the gestures follow the switch's
+      // value, not its last change, so a value that came in with "default.fxp" or a state
+      // opens them at the next sweep, and they stay paired.
+      if (live && n == 1 && !mAutomationGesturesOpen) BeginAutomationGestures();
+      if (live && n == 0 && mAutomationGesturesOpen) EndAutomationGestures();
       break;
-    }
     case PARAM_RMS_CHANNEL_CONFIG:
       mRMSChannelConfig = n;
       reconfigure = refresh = true;

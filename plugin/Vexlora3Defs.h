@@ -64,3 +64,8 @@ const double GUI_BASE_WIDTH = 616.0;
 const double GUI_BASE_HEIGHT = 352.0;
 const double GUI_SCALE_MIN = 1.0;
 const double GUI_SCALE_MAX = 3.0;
+
+// The editor's frame rate, and the identifier of the plug-in's bundle, by which the editor
+// engine finds the bundle's folder.
+const int GUI_FPS = 30;
+const char* const PLUG_BUNDLE_ID = "com.kestravond.rtas.vexlora3";

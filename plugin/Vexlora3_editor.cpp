@@ -1,11 +1,18 @@
 // The meter's editor side as far as the plug-in's lifecycle, parameter changes and commands
-// reach it. The editor engine has no scene, controls or mouse state yet: none of this shows
-// anything, and what reads the editor reports that there is nothing to read.
+// reach it. The editor engine is the platform's, but the meter's scene and controls are not
+// built yet: none of this shows anything, and what reads the editor reports that there is
+// nothing to read.
 #include "IGraphics.h"
+#include "IGraphicsMac.h"
 #include "Vexlora3.h"
 
-// The platform engine is not built yet, so no engine is attached and GetGraphics() stays null.
-void Vexlora3::CreateEditorEngine() {}
+void Vexlora3::CreateEditorEngine() {
+  IGraphicsMac* graphics = new IGraphicsMac(this, static_cast<int>(mGUIWidth * mGUIScaleX),
+                                            static_cast<int>(mGUIHeight * mGUIScaleY), GUI_FPS);
+  graphics->mBundleID.Set(PLUG_BUNDLE_ID);
+  AttachGraphics(graphics);
+  graphics->mHandleMouseOver = true;
+}
 
 // The vector scene is built with the editor.
 void Vexlora3::InitSVGData() {}
@@ -24,11 +31,15 @@ void Vexlora3::DestroyEditor() {
   delete graphics;
 }
 
-// The engine keeps no mouse state yet, so there is no click to confirm.
-bool Vexlora3::EditorMouseDown() const { return false; }
+// The engine's mouse state: the button held since a press on a click control, and the
+// modifiers of the last mouse event.
+bool Vexlora3::EditorMouseDown() const { return mGraphics && mGraphics->mMouseDown; }
 
-bool Vexlora3::EditorCtrlClickWithoutShift() const { return false; }
+bool Vexlora3::EditorCtrlClickWithoutShift() const {
+  return mGraphics && mGraphics->mLastMouseMod.C && !mGraphics->mLastMouseMod.S;
+}
 
+// The grip comes with the editor's controls.
 bool Vexlora3::EditorGripMovement(double*, double*) const { return false; }
 
 // Without controls bound to the parameter the base sets it and tells the host directly, as the

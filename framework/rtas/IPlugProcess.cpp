@@ -274,23 +274,25 @@ ComponentResult IPlugProcess::GetChunk(OSType chunkID, SFicPlugInChunk* chunk) {
 
 namespace {
 
-// A chunk's state is usable when its size word covers the header and at least as many bytes
-// as the plug-in's own state takes.
-bool ChunkStateFits(IPlugRTAS* plug, const SFicPlugInChunk* chunk) {
-  if (chunk->fSize < CHUNK_HEADER_SIZE) return false;
+// The size of the plug-in's own state when the chunk's size word covers the header and at
+// least that many bytes of state; -1 otherwise.
+int ChunkStateSize(IPlugRTAS* plug, const SFicPlugInChunk* chunk) {
+  if (chunk->fSize < CHUNK_HEADER_SIZE) return -1;
   ByteChunk current;
-  if (!plug->SerializeState(&current)) return false;
-  return chunk->fSize - CHUNK_HEADER_SIZE >= current.Size();
+  if (!plug->SerializeState(&current)) return -1;
+  return chunk->fSize - CHUNK_HEADER_SIZE >= current.Size() ? current.Size() : -1;
 }
 
 }  // namespace
 
 ComponentResult IPlugProcess::SetChunk(OSType chunkID, SFicPlugInChunk* chunk) {
   if (chunkID != mPlugInID || !mPlug || !chunk) return kFicChunkErr;
-  if (!ChunkStateFits(mPlug, chunk)) return kFicChunkErr;
+  const int stateSize = ChunkStateSize(mPlug, chunk);
+  if (stateSize < 0) return kFicChunkErr;
 
+  // The state read is the plug-in's own, whatever more the size word claims.
   ByteChunk state;
-  state.PutBytes(reinterpret_cast<const unsigned char*>(chunk) + CHUNK_HEADER_SIZE, chunk->fSize - CHUNK_HEADER_SIZE);
+  state.PutBytes(reinterpret_cast<const unsigned char*>(chunk) + CHUNK_HEADER_SIZE, stateSize);
   const int end = mPlug->UnserializeState(&state, 0);
 
   // Whatever the restore left, the host controls follow the parameters. The values are read
@@ -310,7 +312,7 @@ ComponentResult IPlugProcess::SetChunk(OSType chunkID, SFicPlugInChunk* chunk) {
 
 ComponentResult IPlugProcess::CompareActiveChunk(SFicPlugInChunk* chunk, Boolean* isEqual) {
   if (!chunk || chunk->fChunkID != mPlugInID || !mPlug) return kFicChunkErr;
-  if (!ChunkStateFits(mPlug, chunk)) return kFicChunkErr;
+  if (ChunkStateSize(mPlug, chunk) < 0) return kFicChunkErr;
   const bool equal = mPlug->CompareState(reinterpret_cast<const unsigned char*>(chunk) + CHUNK_HEADER_SIZE, 0);
   if (isEqual) *isEqual = equal ? 1 : 0;
   return noErr;

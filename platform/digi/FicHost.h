@@ -42,6 +42,16 @@ struct SFicProcessSetup {
   long fMaxQuantum;    // the largest block the host will render
 };
 
+// The rates an effect type's sample-rate support value lets a host run it at: value n takes
+// 8 kHz up to 48 kHz x 2^(n - 3), so 3 stands for 48 kHz, 4 for 96 kHz, 5 for 192 kHz and
+// 6 for 384 kHz. False for a value that stands for no rate.
+inline bool FicSampleRateRange(long support, long* lowest, long* highest) {
+  if (support < 1 || support > 6) return false;
+  *lowest = 8000;
+  *highest = 6000L << support;
+  return true;
+}
+
 struct SFicEffectTypeInfo {
   OSType fTypeID;
   OSType fPlugInID;

@@ -270,6 +270,18 @@ std::string HomeFolder() {
   return home && home[0] == '/' ? home : "";
 }
 
+// On the platform the user's application-support folder always exists; here a fresh account
+// may lack it, so it is made as the data-home convention says: each missing folder with 0700.
+// A failure shows later, when nothing can be made inside it.
+void MakeFolders(const std::string& path) {
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string folder = path.substr(0, end);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) mkdir(folder.c_str(), 0700);
+    if (end == std::string::npos) break;
+  }
+}
+
 // The path without trailing slashes ("/" stays).
 std::string Trimmed(const std::string& path) {
   std::string p = path;
@@ -620,8 +632,12 @@ NSArray* NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, NS
   const char* dataHome = getenv("XDG_DATA_HOME");
   if (directory == NSApplicationSupportDirectory && dataHome && dataHome[0] == '/') {
     folder = dataHome;
+    MakeFolders(folder);
   } else if (!HomeFolder().empty()) {
-    if (directory == NSApplicationSupportDirectory) folder = "~/.local/share";
+    if (directory == NSApplicationSupportDirectory) {
+      folder = "~/.local/share";
+      MakeFolders(HomeFolder() + "/.local/share");
+    }
     if (directory == NSDesktopDirectory) folder = "~/Desktop";
   }
   if (folder.empty()) return folders;

@@ -5,7 +5,6 @@
 // were asked. Tests reset it, script it and read it; nothing here decides what the product does.
 // Plain C++: usable from C++ and Objective-C++ alike.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>

@@ -2,12 +2,19 @@
 // Byte buffer and typed buffer. Copies are deep. Resizing keeps the leading contents and
 // never reallocates when the size does not grow past what is already reserved.
 #include <cstddef>
+#include <new>
 #include <vector>
 
 class WDL_HeapBuf {
  public:
-  void* Resize(int bytes) {
-    mBytes.resize(bytes > 0 ? static_cast<size_t>(bytes) : 0);
+  // Memory once reserved is kept when the size shrinks, with resizeDown or without. When
+  // memory runs out the size stays as it was: callers compare GetSize() with what they asked.
+  void* Resize(int bytes, bool resizeDown = true) {
+    (void)resizeDown;
+    try {
+      mBytes.resize(bytes > 0 ? static_cast<size_t>(bytes) : 0);
+    } catch (const std::bad_alloc&) {
+    }
     return Get();
   }
   void* Get() { return mBytes.empty() ? nullptr : mBytes.data(); }

@@ -111,8 +111,7 @@ HFONT CreateFont(int height, int, int escapement, int orientation, int weight, c
   font->ascent = extents.ascent;
   font->lineHeight = static_cast<int>(std::floor(extents.ascent + extents.descent + 0.5));
   font->angle = escapement / 10.0 * M_PI / 180.0;
-  const int scripted = script.lineHeight ? script.lineHeight(request) : 0;
-  if (scripted) font->lineHeight = scripted;
+  if (script.lineHeight) font->lineHeight = script.lineHeight(request).value_or(font->lineHeight);
   return font;
 }
 

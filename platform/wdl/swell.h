@@ -5,6 +5,7 @@
 // Faces are found through fontconfig, which stands in for missing families with its nearest
 // match.
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct RECT {
@@ -31,7 +32,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 void DeleteObject(HFONT font);
 
 // The stand-in's record of the fonts made, and answers a test can script in place of the font
-// files' own: a line height to report (0 keeps the real one) or a refusal.
+// files' own: a line height to report (none keeps the real one) or a refusal.
 struct SWELL_FontRequest {
   int height;
   int escapement;
@@ -43,7 +44,7 @@ struct SWELL_FontRequest {
 };
 
 struct SWELL_FontScript {
-  std::function<int(const SWELL_FontRequest&)> lineHeight;
+  std::function<std::optional<int>(const SWELL_FontRequest&)> lineHeight;
   std::function<bool(const SWELL_FontRequest&)> refuse;
 };
 

@@ -21,6 +21,10 @@ static_assert(!std::is_copy_constructible<RMS_MS>::value && !std::is_copy_assign
               "a copy of a window would free its ring twice");
 static_assert(!std::is_copy_constructible<RMSMM6>::value && !std::is_copy_assignable<RMSMM6>::value,
               "a copy of the RMS meter would free its ring twice");
+static_assert(!std::is_copy_constructible<RMSInt>::value && !std::is_copy_assignable<RMSInt>::value,
+              "a copy of the integrated loudness would free its store twice");
+static_assert(!std::is_copy_constructible<LRA>::value && !std::is_copy_assignable<LRA>::value,
+              "a copy of the loudness range would free its store twice");
 
 namespace {
 // Init with allocation number k failing; false when Init made fewer allocations than that.
@@ -137,4 +141,50 @@ TEST(FailedSetUp, NewEBUMeterCanBeSetUpAfterAFailure) {
     FeedAll(*fresh, f, EBU_CH_2_0);
     ExpectSameReadings(*m, *fresh);
   }
+}
+
+// The integrators keep their store, its blocks and their readings when a set-up fails.
+TEST(FailedSetUp, IntegratorsKeepTheirStoreAndReadings) {
+  if (!FailingAllocation::Available()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
+  struct Pair {
+    RMSInt il;
+    LRA lra;
+    Pair() {
+      il.Init(16);
+      lra.Init(16);
+    }
+    void Feed(int blocks, double from) {
+      for (int i = 0; i < blocks; ++i) {
+        il.Process(MeanSquareOf(from - i % 7));
+        lra.Process(MeanSquareOf(from - i % 7));
+      }
+    }
+  };
+  long k = 0;
+  for (;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    Pair p, untouched;
+    p.Feed(20, -20.0);
+    untouched.Feed(20, -20.0);
+    const double* ilStore = p.il.mBuffer;
+    const double* lraStore = p.lra.mBuffer;
+    const bool ilFailed = InitFailingAt(p.il, k, 64);
+    const bool lraFailed = InitFailingAt(p.lra, k, 64);
+    if (!ilFailed && !lraFailed) break;
+    ASSERT_TRUE(ilFailed && lraFailed);
+    EXPECT_EQ(p.il.mBuffer, ilStore);
+    EXPECT_EQ(p.lra.mBuffer, lraStore);
+    EXPECT_EQ(p.il.mCapacity, 16);
+    EXPECT_EQ(p.lra.mCapacity, 16);
+    // The store goes on where it was, through the wrap.
+    for (int step = 0; step < 2; ++step) {
+      EXPECT_EQ(p.il.mCount, untouched.il.mCount);
+      EXPECT_EQ(p.il.mLoudness, untouched.il.mLoudness);
+      EXPECT_EQ(p.lra.mCount, untouched.lra.mCount);
+      EXPECT_EQ(p.lra.mRange, untouched.lra.mRange);
+      p.Feed(13, -35.0);
+      untouched.Feed(13, -35.0);
+    }
+  }
+  EXPECT_GE(k, 2) << "the set-up allocates the store and its order";
 }

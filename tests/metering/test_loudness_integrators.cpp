@@ -1,13 +1,16 @@
-// Gated integrated loudness and loudness range: gates, percentiles, wrap, sort.
+// Gated integrated loudness and loudness range: gates, percentiles, wrap, exact sums.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ExactSum.h"
 #include "ebu_test_support.h"
 
 using namespace ebutest;
@@ -21,22 +24,13 @@ double MeanSquareAtLeast(double lufs) {
   return m;
 }
 
-// Integrators with a small capacity, to reach the wrap quickly; frees what Init allocated.
+// Integrators with a small capacity, to reach the wrap quickly.
 struct SmallIntegrators {
-  RMSInt il{};
-  LRA lra{};
+  RMSInt il;
+  LRA lra;
   explicit SmallIntegrators(int capacity) {
     il.Init(capacity);
     lra.Init(capacity);
-  }
-  ~SmallIntegrators() {
-    delete[] il.mBuffer;
-    delete[] il.mBlockLoudness;
-    delete[] lra.mBuffer;
-    delete[] lra.mBlockLoudness;
-    delete[] lra.mWork;
-    delete[] lra.mStackLo;
-    delete[] lra.mStackHi;
   }
   void Process(double ms) {
     il.Process(ms);
@@ -184,94 +178,296 @@ TEST(LoudnessIntegrators, ResetEmptiesBoth) {
   EXPECT_NEAR(m->mIntegrated.mLoudness, -40.0, 1e-9) << "nothing from before the reset";
 }
 
-// Readings against a plain recomputation from the stored blocks, with every logarithm taken
-// anew and a full sort: equal to the last bit.
-TEST(LoudnessIntegrators, ReadingsEqualAPlainRecomputation) {
-  auto m = MakeMeter(48000.0);
-  std::mt19937 gen(5);
-  std::normal_distribution<double> level(-25.0, 8.0);
-  for (int b = 0; b < 700; ++b) {
-    const double ms = MeanSquareOf(level(gen));
-    m->mIntegrated.Process(ms);
-    m->mRange.Process(ms);
-    if (b % 50 != 49) continue;
-    SCOPED_TRACE("after block " + std::to_string(b));
-    const RMSInt& il = m->mIntegrated;
-    const int n = il.mCount;
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) sum += il.mBuffer[i];
-    ASSERT_EQ(Lufs(sum / n), Lufs(il.mSum / n));
-    const double t = Lufs(il.mSum / n) + il.mRelGate;
-    double gated = 0.0;
-    int passed = 0;
-    for (int i = 0; i < n; ++i)
-      if (Lufs(il.mBuffer[i]) >= t) {
-        gated += il.mBuffer[i];
-        ++passed;
-      }
-    EXPECT_EQ(il.mLoudness, Lufs(gated / passed));
+namespace {
+// The sum of the values rounded once to the nearest double (Shewchuk's exact partials).
+double RoundedSum(const std::vector<double>& values) {
+  std::vector<double> partials;
+  for (double x : values) {
+    size_t used = 0;
+    for (double y : partials) {
+      if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
+      const double high = x + y;
+      const double low = y - (high - x);
+      if (low != 0.0) partials[used++] = low;
+      x = high;
+    }
+    partials.resize(used);
+    partials.push_back(x);
+  }
+  if (partials.empty()) return 0.0;
+  size_t n = partials.size() - 1;
+  double high = partials[n], low = 0.0;
+  while (n > 0) {
+    const double x = high, y = partials[--n];
+    high = x + y;
+    low = y - (high - x);
+    if (low != 0.0) break;
+  }
+  // A result half-way between two doubles is settled by the sign of what lies below it.
+  if (n > 0 && ((low < 0.0 && partials[n - 1] < 0.0) || (low > 0.0 && partials[n - 1] > 0.0))) {
+    const double y = 2.0 * low, x = high + y;
+    if (y == x - high) high = x;
+  }
+  return high;
+}
 
-    const LRA& r = m->mRange;
+double SumOfStored(const std::vector<double>& stored) {
+  for (double v : stored)
+    if (std::isinf(v)) return v;
+  return RoundedSum(stored);
+}
+
+// What both integrators answer, recomputed from a plain list of their stored blocks: the
+// gates applied block by block with every logarithm taken anew, and a full sort.
+struct PlainReadings {
+  double sum = 0.0;
+  double ilUngated = -141.0, ilLoudness = -141.0;
+  double lraThreshold = 0.0, lraLow = 0.0, lraHigh = 0.0, lraRange = 0.0;
+  int lraGated = 0;
+};
+
+class PlainIntegrators {
+ public:
+  explicit PlainIntegrators(int capacity) : mCapacity(capacity) {}
+
+  void Process(double x) {
+    if (!(Lufs(x) >= -70.0)) return;
+    if (static_cast<int>(mStored.size()) < mCapacity)
+      mStored.push_back(x);
+    else
+      mStored[mNext] = x;
+    mNext = mNext + 1 == mCapacity ? 0 : mNext + 1;
+  }
+
+  int Next() const { return mNext; }
+  int Wrapped() const { return static_cast<int>(mStored.size()) == mCapacity ? 1 : 0; }
+
+  PlainReadings Compute() const {
+    PlainReadings r;
+    const int n = static_cast<int>(mStored.size());
+    if (n == 0) return r;
+    r.sum = SumOfStored(mStored);
+    const double ungated = Lufs(r.sum / n);
+    r.ilUngated = ungated;
+    std::vector<double> passed;
+    for (double v : mStored)
+      if (Lufs(v) >= ungated - 10.0) passed.push_back(v);
+    r.ilLoudness = Lufs(SumOfStored(passed) / static_cast<double>(passed.size()));
+
+    r.lraThreshold = ungated - 20.0;
     std::vector<double> kept;
-    for (int i = 0; i < r.mCount; ++i)
-      if (Lufs(r.mBuffer[i]) >= Lufs(r.mSum / r.mCount) + r.mRelGate) kept.push_back(r.mBuffer[i]);
+    for (double v : mStored)
+      if (Lufs(v) >= r.lraThreshold) kept.push_back(v);
     std::sort(kept.begin(), kept.end());
     const int k = static_cast<int>(kept.size());
-    ASSERT_EQ(r.mGatedCount, k);
-    const double lo = Lufs(kept[static_cast<int>(std::floor(10.0 * (k - 1) / 100.0 + 0.5))]);
-    const double hi = Lufs(kept[static_cast<int>(std::floor((k - 1) * 95.0 / 100.0 + 0.5))]);
-    EXPECT_EQ(r.mLowLoudness, lo);
-    EXPECT_EQ(r.mHighLoudness, hi);
-    EXPECT_EQ(r.mRange, std::max(0.0, hi - lo));
+    r.lraGated = k;
+    r.lraLow = Lufs(kept[static_cast<int>(std::floor(10.0 * (k - 1) / 100.0 + 0.5))]);
+    r.lraHigh = Lufs(kept[static_cast<int>(std::floor((k - 1) * 95.0 / 100.0 + 0.5))]);
+    const double range = r.lraHigh - r.lraLow;
+    r.lraRange = range > 0.0 ? range : 0.0;
+    return r;
+  }
+
+  // The smallest mean square that, once stored, passes a relative gate (LU below the ungated
+  // level) with nothing to spare: its loudness equals the gate as it then stands.
+  double AtTheGate(double gate) const {
+    double x = MeanSquareOf(-20.0);
+    for (int i = 0; i < 10; ++i) {
+      PlainIntegrators next = *this;
+      next.Process(x);
+      const double y = MeanSquareAtLeast(Lufs(SumOfStored(next.mStored) / next.mStored.size()) + gate);
+      if (y == x) break;
+      x = y;
+    }
+    return x;
+  }
+
+ private:
+  int mCapacity;
+  int mNext = 0;
+  std::vector<double> mStored;
+};
+
+bool SameLoudness(double a, double b, double tolerance) { return a == b || std::fabs(a - b) <= tolerance; }
+
+::testing::AssertionResult AsPlain(const RMSInt& il, const LRA& lra, const PlainIntegrators& plain) {
+  const PlainReadings want = plain.Compute();
+  auto fail = [](const char* what, double got, double expected) {
+    return ::testing::AssertionFailure() << what << " " << got << ", plain recomputation " << expected;
+  };
+  if (il.mCount != plain.Next() || lra.mCount != plain.Next()) return fail("count", il.mCount, plain.Next());
+  if (il.mWrapped != plain.Wrapped() || lra.mWrapped != plain.Wrapped())
+    return fail("wrapped", il.mWrapped, plain.Wrapped());
+  if (!(il.mSum == want.sum) || !(lra.mSum == want.sum)) return fail("sum", il.mSum, want.sum);
+  if (!(il.mUngated == want.ilUngated)) return fail("ungated level", il.mUngated, want.ilUngated);
+  if (!SameLoudness(il.mLoudness, want.ilLoudness, 1e-9))
+    return fail("integrated loudness", il.mLoudness, want.ilLoudness);
+  if (want.lraGated == 0) {
+    if (lra.mRange != 0.0) return fail("range with nothing stored", lra.mRange, 0.0);
+    return ::testing::AssertionSuccess();
+  }
+  if (!(lra.mThreshold == want.lraThreshold)) return fail("range gate", lra.mThreshold, want.lraThreshold);
+  if (lra.mGatedCount != want.lraGated) return fail("blocks above the range gate", lra.mGatedCount, want.lraGated);
+  if (!(lra.mLowLoudness == want.lraLow)) return fail("low percentile", lra.mLowLoudness, want.lraLow);
+  if (!(lra.mHighLoudness == want.lraHigh)) return fail("high percentile", lra.mHighLoudness, want.lraHigh);
+  if (!(lra.mRange == want.lraRange)) return fail("range", lra.mRange, want.lraRange);
+  return ::testing::AssertionSuccess();
+}
+
+// Block b of a programme; it may look at the plain model to aim at its gates.
+using Programme = std::function<double(int b, const PlainIntegrators& plain)>;
+
+struct ProgrammeCase {
+  const char* name;
+  int capacity;
+  int blocks;
+  Programme next;
+};
+
+std::vector<ProgrammeCase> Programmes() {
+  auto gen = std::make_shared<std::mt19937>(11);
+  auto normal = [gen](double mean, double spread) { return std::normal_distribution<double>(mean, spread)(*gen); };
+  auto pick = [gen](int n) { return static_cast<int>((*gen)() % static_cast<unsigned>(n)); };
+  const double atAbsGate = MeanSquareAtLeast(-70.0);
+  return {
+      {"random levels", 400, 3000, [=](int, const PlainIntegrators&) { return MeanSquareOf(normal(-28.0, 12.0)); }},
+      {"constant", 300, 1500, [](int, const PlainIntegrators&) { return MeanSquareOf(-20.0); }},
+      {"rising", 500, 2500, [](int b, const PlainIntegrators&) { return MeanSquareOf(-90.0 + 100.0 * b / 2500); }},
+      {"falling", 500, 2500, [](int b, const PlainIntegrators&) { return MeanSquareOf(10.0 - 100.0 * b / 2500); }},
+      {"few levels, many equal blocks", 350, 2000,
+       [=](int, const PlainIntegrators&) {
+         const double levels[] = {-20.0, -26.0, -31.0, -43.0};
+         return MeanSquareOf(levels[pick(4)]);
+       }},
+      {"saw-tooth of a repeating programme", 300, 2000,
+       [](int b, const PlainIntegrators&) { return MeanSquareOf(-45.0 + (b % 37)); }},
+      {"at the absolute gate", 200, 1500,
+       [=](int b, const PlainIntegrators&) {
+         return b % 3 == 0 ? atAbsGate : b % 3 == 1 ? std::nextafter(atAbsGate, 0.0) : MeanSquareOf(-62.0);
+       }},
+      {"at the relative gates", 250, 2500,
+       [=](int b, const PlainIntegrators& plain) {
+         // Blocks at the gates as they stand, a step either side, among louder blocks.
+         const double gate = b % 2 ? -10.0 : -20.0;
+         switch (b % 5) {
+           case 0:
+             return plain.AtTheGate(gate);
+           case 1:
+             return std::nextafter(plain.AtTheGate(gate), 0.0);
+           case 2:
+             return std::nextafter(plain.AtTheGate(gate), 1.0);
+           default:
+             return MeanSquareOf(normal(-18.0, 3.0));
+         }
+       }},
+      {"spikes across the wrap", 64, 1200,
+       [=](int b, const PlainIntegrators& plain) {
+         const double spikes[] = {1e3, 1e9, 1e30, 1e300, HUGE_VAL};
+         if (plain.Next() == 0 || b % 97 == 5) return spikes[pick(5)];
+         return MeanSquareOf(normal(-23.0, 2.0));
+       }},
+      {"silence between passages", 300, 3000,
+       [=](int b, const PlainIntegrators&) { return MeanSquareOf((b / 150) % 2 ? -95.0 : normal(-24.0, 5.0)); }},
+      {"values no meter gives (NaN, negative, zero)", 100, 800,
+       [=](int b, const PlainIntegrators&) {
+         const double odd[] = {std::nan(""), -1.0, 0.0, -HUGE_VAL, -0.0};
+         return b % 4 == 0 ? odd[pick(5)] : MeanSquareOf(normal(-25.0, 6.0));
+       }},
+  };
+}
+}  // namespace
+
+// Both integrators against a plain recomputation from their stored blocks after every block:
+// the same count, wrap, exact sum and ungated level; the integrated loudness within 1e-9 LU;
+// the range gate, its block count and both percentiles to the last bit.
+TEST(LoudnessIntegrators, EveryBlockReadsAsAPlainRecomputation) {
+  for (const ProgrammeCase& p : Programmes()) {
+    SCOPED_TRACE(p.name);
+    SmallIntegrators s(p.capacity);
+    PlainIntegrators plain(p.capacity);
+    for (int b = 0; b < p.blocks; ++b) {
+      const double ms = p.next(b, plain);
+      s.Process(ms);
+      plain.Process(ms);
+      ASSERT_TRUE(AsPlain(s.il, s.lra, plain)) << "after block " << b << " (" << ms << ")";
+    }
+    s.il.Reset();
+    s.lra.Reset();
+    PlainIntegrators empty(p.capacity);
+    ASSERT_TRUE(AsPlain(s.il, s.lra, empty)) << "after a reset";
   }
 }
 
-TEST(LoudnessIntegrators, SortOrdersEveryKindOfStore) {
+// The meter's own integrators with the full hour's store, through the wrap.
+TEST(LoudnessIntegrators, FullStoreReadsAsAPlainRecomputationThroughTheWrap) {
   auto m = MakeMeter(48000.0);
-  std::mt19937 gen(17);
-  std::uniform_real_distribution<double> u(1e-7, 1.0);
+  PlainIntegrators plain(kIntegratorCapacity);
+  std::mt19937 gen(29);
+  std::normal_distribution<double> spread(0.0, 6.0);
+  const int blocks = kIntegratorCapacity + 1500;
+  for (int b = 0; b < blocks; ++b) {
+    // A programme that gets louder over the hour, so the wrap moves both gates.
+    const double ms = MeanSquareOf(-40.0 + 25.0 * b / blocks + spread(gen));
+    m->mIntegrated.Process(ms);
+    m->mRange.Process(ms);
+    plain.Process(ms);
+    const bool nearWrap = b >= kIntegratorCapacity - 40 && b < kIntegratorCapacity + 40;
+    if (b % 1499 == 0 || nearWrap || b + 1 == blocks) {
+      ASSERT_TRUE(AsPlain(m->mIntegrated, m->mRange, plain)) << "after block " << b;
+    }
+  }
+  EXPECT_EQ(m->mIntegrated.mWrapped, 1);
+}
+
+TEST(LoudnessIntegrators, ExactSumIsRoundedOnceWhateverCameAndWent) {
+  const double p53 = 9007199254740992.0;  // 2^53: from here on doubles step by 2
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double big = std::numeric_limits<double>::max();
   struct Case {
     const char* name;
-    int kind;
+    std::vector<double> added, taken;
+    double want;
   };
-  const Case kinds[] = {{"random", 0},   {"ascending", 1},  {"descending", 2},
-                        {"constant", 3}, {"few values", 4}, {"saw-tooth", 5}};
-  for (const Case& c : kinds)
-    for (int k : {0, 1, 2, 3, 5, 17, 100, 1000, 36000}) {
-      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(k) + " entries");
-      std::vector<double> a(k);
-      for (int i = 0; i < k; ++i)
-        a[i] = c.kind == 0   ? u(gen)
-               : c.kind == 1 ? i
-               : c.kind == 2 ? k - i
-               : c.kind == 3 ? 0.5
-               : c.kind == 4 ? (i * 7919) % 5
-                             : i % 300;
-      std::vector<double> want = a;
-      std::sort(want.begin(), want.end());
-      std::vector<double> partial = a;
-      m->mRange.Sort(a.data(), k);
-      ASSERT_EQ(a, want);
-      if (k > 0) {
-        const int w1 = k / 10, w2 = (k * 19) / 20;
-        m->mRange.SortAround(partial.data(), k, w1, w2);
-        EXPECT_EQ(partial[w1], want[w1]);
-        EXPECT_EQ(partial[w2], want[w2]);
-      }
-    }
-}
-
-// A steady tone or a repeating programme fills the store with equal, ordered or saw-tooth
-// values; sorting them must stay about as cheap as sorting noise, as it runs on the audio
-// thread ten times a second.
-TEST(LoudnessIntegrators, SortOfAFullOrderedStoreStaysCheap) {
-  auto m = MakeMeter(48000.0);
-  std::vector<double> a(36000);
-  const auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < 12; ++round) {
-    for (int i = 0; i < 36000; ++i) a[i] = round % 3 == 0 ? 0.25 : round % 3 == 1 ? 1e-6 * i : 1e-6 * (i % 3000);
-    m->mRange.Sort(a.data(), 36000);
+  // clang-format off
+  const Case cases[] = {
+    {"nothing", {}, {}, 0.0},
+    {"a huge value gone leaves the small ones whole", {1e300, 1.0, 0.1}, {1e300}, 1.1},
+    {"a tie rounds to even (down)", {p53, 1.0}, {}, p53},
+    {"a tie rounds to even (up)", {p53, 3.0}, {}, p53 + 4.0},
+    {"anything beyond a tie rounds up", {p53, 1.0, tiny}, {}, p53 + 2.0},
+    {"subnormals add exactly", {tiny, tiny, tiny}, {}, 3.0 * tiny},
+    {"beyond the largest double", {big, big}, {}, HUGE_VAL},
+    {"back below it", {big, big}, {big}, big},
+    {"an infinity held", {1.0, HUGE_VAL}, {}, HUGE_VAL},
+    {"an infinity gone", {1.0, HUGE_VAL, 2.0}, {HUGE_VAL}, 3.0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExactSum s;
+    s.Clear();
+    for (double x : c.added) s.Add(x);
+    for (double x : c.taken) s.Subtract(x);
+    EXPECT_EQ(s.Value(), c.want);
   }
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(ms, 1000.0) << "twelve sorts of 36000 ordered or equal values (k^2 behaviour takes seconds)";
+
+  // Values over the whole range of doubles come and go; the sum always reads as the held
+  // values summed exactly and rounded once.
+  std::mt19937 gen(8);
+  std::uniform_real_distribution<double> exponent(-320.0, 300.0);
+  ExactSum s;
+  s.Clear();
+  std::vector<double> held;
+  for (int step = 0; step < 3000; ++step) {
+    if (!held.empty() && gen() % 3 == 0) {
+      const size_t i = gen() % held.size();
+      s.Subtract(held[i]);
+      held.erase(held.begin() + static_cast<long>(i));
+    } else {
+      const double x = std::pow(10.0, exponent(gen)) * (1.0 + (gen() % 1000) / 7.0);
+      s.Add(x);
+      held.push_back(x);
+    }
+    ASSERT_EQ(s.Value(), RoundedSum(held)) << "step " << step;
+  }
 }

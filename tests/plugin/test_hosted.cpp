@@ -387,6 +387,39 @@ TEST_F(HostedMeter, AutomationGesturesStayPaired) {
   mEngine.FreeInstance(instance);
 }
 
+// "WriteAutomationData" on in "default.fxp": the first sweep after the instance is made (here a
+// restore of its own state) opens the gestures, later sweeps open no second set, and the host
+// records the OUT values sent from then on as automation.
+TEST_F(HostedMeter, AutomationSwitchedOnByTheDefaultFileOpensTheGesturesAtTheNextSweep) {
+  {
+    auto writer = NewPlug();
+    SetPlain(writer.get(), PARAM_WRITE_AUTOMATION, 1);
+    writer->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
+  }
+  DigiHostInstance* instance = Make('EFN2', 44100, 2205);
+  Vexlora3* plug = PlugOf(instance);
+  ASSERT_EQ(plug->mWriteAutomation, 1);
+  std::vector<long> all;
+  for (int p : kRMSOut) all.push_back(Control(p));
+  for (int p : kEBUOut) all.push_back(Control(p));
+  std::vector<unsigned char> chunk;
+  ASSERT_EQ(instance->SaveChunk(&chunk), noErr);
+  instance->TakeEvents();
+
+  ASSERT_EQ(instance->RestoreChunk(chunk), noErr);
+  EXPECT_EQ(ControlsOf(instance->TakeEvents(), DigiControlEvent::kTouch), all);
+  ASSERT_EQ(instance->RestoreChunk(chunk), noErr);
+  ASSERT_TRUE(plug->RestorePreset(0, true));
+  EXPECT_TRUE(ControlsOf(instance->TakeEvents(), DigiControlEvent::kTouch).empty()) << "no second set";
+
+  instance->SetAutomationWrite(true);
+  Channels out;
+  Render(instance, TestSignal(2, 2205, 44100.0), &out, {2205});
+  const std::vector<DigiControlEvent> events = instance->TakeEvents();
+  ASSERT_EQ(events.size(), kRMSOut.size());
+  for (const DigiControlEvent& e : events) EXPECT_TRUE(e.fAutomation) << "control " << e.fIndex;
+}
+
 // The render thread meters while the host thread changes controls, saves and restores state.
 TEST_F(HostedMeter, RenderingWhileTheHostChangesControlsAndRestoresState) {
   DigiHostInstance* instance = Make('EFN5', 48000, 256);

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "IGraphicsHeadless.h"
+#include "IGraphicsMac.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
@@ -37,7 +38,16 @@ TEST_F(Lifecycle, NewInstanceIsSetUpForTheDefaultRate) {
   EXPECT_EQ(plug->mGUIHeight, 352.0);
   EXPECT_EQ(plug->mGUIScaleX, 1.0);
   EXPECT_EQ(plug->mGUIScaleY, 1.0);
-  EXPECT_EQ(plug->GetGraphics(), nullptr) << "no platform engine is attached yet";
+  // The platform's editor engine, at the base size and 30 frames per second.
+  auto* graphics = dynamic_cast<IGraphicsMac*>(plug->GetGraphics());
+  ASSERT_NE(graphics, nullptr);
+  EXPECT_EQ(graphics->GetWidth(), 616);
+  EXPECT_EQ(graphics->GetHeight(), 352);
+  EXPECT_EQ(graphics->FPS(), 30);
+  EXPECT_STREQ(graphics->mBundleID.Get(), PLUG_BUNDLE_ID);
+  EXPECT_TRUE(graphics->mHandleMouseOver);
+  EXPECT_NE(graphics->GetDrawBitmap(), nullptr) << "attached: the back buffer is made";
+  EXPECT_FALSE(graphics->WindowIsOpen());
 
   ASSERT_NE(plug->mRMSMeter, nullptr);
   ASSERT_NE(plug->mEBUMeter, nullptr);
@@ -109,6 +119,35 @@ TEST_F(Lifecycle, ResetRefusesARateTheMetersCannotBeMadeFor) {
   }
 }
 
+// Rates beyond what the meters are designed for would size their buffers past memory or past
+// an int: refused, and the meters keep their design and their readings.
+TEST_F(Lifecycle, ResetTakesTheRatesTheMetersAreDesignedForAndNoOthers) {
+  auto plug = NewPlug();
+  ConnectHost(plug.get(), 2, 44100.0);
+  Channels out;
+  Play(plug.get(), TestSignal(2, 4410, 44100.0), &out, {512});
+  const double peak = Relaxed(plug->mRMSMeter->mPeakMax);
+  ASSERT_GT(peak, 0.0);
+  for (double rate : {3000.0, 7999.0, 384001.0, 214748365.0, 1e8, 1e300, HUGE_VAL}) {
+    SCOPED_TRACE(rate);
+    plug->SetSampleRate(rate);
+    plug->Reset();
+    EXPECT_EQ(plug->mDSPSampleRate, 44100.0);
+    EXPECT_EQ(plug->mRMSMeter->mSampleRate, 44100.0);
+    EXPECT_EQ(plug->mRMSMeter->mCapacity, 441000);
+    EXPECT_EQ(plug->mEBUMeter->mShortTerm.mWindowSamples, 132300);
+    EXPECT_EQ(Relaxed(plug->mRMSMeter->mPeakMax), peak);
+  }
+  for (double rate : {8000.0, 384000.0}) {
+    SCOPED_TRACE(rate);
+    plug->SetSampleRate(rate);
+    plug->Reset();
+    EXPECT_EQ(plug->mDSPSampleRate, rate);
+    EXPECT_EQ(plug->mRMSMeter->mCapacity, static_cast<int>(10.0 * rate));
+    EXPECT_EQ(plug->mEBUMeter->mShortTerm.mWindowSamples, static_cast<int>(3.0 * rate));
+  }
+}
+
 // An engine that notes, as it goes, whether the plug-in's own parts still exist.
 class ProbeGraphics : public IGraphicsHeadless {
  public:
@@ -125,7 +164,9 @@ class ProbeGraphics : public IGraphicsHeadless {
 TEST_F(Lifecycle, EditorGoesBeforeThePartsItsControlsReferTo) {
   bool metersAlive = false;
   auto plug = NewPlug();
+  IGraphics* own = plug->GetGraphics();
   plug->AttachGraphics(new ProbeGraphics(plug.get(), &metersAlive));
+  delete own;
   plug.reset();
   EXPECT_TRUE(metersAlive) << "the editor engine must be deleted while meters, scene and presets exist";
 }

@@ -1,4 +1,5 @@
 // Parameter changes from host and editor, the re-entry guard, and the editor's commands.
+#include "IGraphics.h"
 #include "LoudnessMath.h"
 #include "plugin_test_support.h"
 
@@ -203,9 +204,9 @@ TEST_F(ParamChanges, ResetCommandRestartsBothMeters) {
   EXPECT_FALSE(EBUHoldsReadings());
 }
 
-// Commands 31 to 40 confirm the click or read the grip through the editor; with none attached
-// (as now) they change nothing, readings or not.
-TEST_F(ParamChanges, EditorCommandsDoNothingWithoutAnEditor) {
+// Commands 31 to 40 confirm the click or read the grip through the editor engine; with no
+// button held there (and no grip yet) they change nothing, readings or not.
+TEST_F(ParamChanges, EditorCommandsDoNothingWithoutAClickInTheEditor) {
   FillBoth();
   SetPlain(mPlug.get(), PARAM_GUI_SCALE, 2.0);
   mPlug->mResizePending = false;
@@ -219,6 +220,27 @@ TEST_F(ParamChanges, EditorCommandsDoNothingWithoutAnEditor) {
     EXPECT_TRUE(RMSHoldsReadings());
     EXPECT_FALSE(mPlug->mInParamChange);
   }
+}
+
+// The click is confirmed by the engine's own mouse state: the button held, and for the logo
+// control without shift.
+TEST_F(ParamChanges, EditorCommandsActOnAClickHeldInTheEditor) {
+  IGraphics* editor = mPlug->GetGraphics();
+  ASSERT_NE(editor, nullptr);
+  SetPlain(mPlug.get(), PARAM_GUI_SCALE, 2.0);
+  editor->mMouseDown = true;
+  editor->mLastMouseMod = IMouseMod(true, false, true, true);  // shift and control
+  mPlug->OnParamChange(CMD_SCALE_RESET);
+  EXPECT_EQ(mPlug->mGUIScale, 2.0) << "shift held: no reset";
+  editor->mLastMouseMod = IMouseMod(true, false, false, true);
+  mPlug->OnParamChange(CMD_SCALE_RESET);
+  EXPECT_EQ(mPlug->mGUIScale, 1.0);
+  EXPECT_TRUE(mPlug->mResizePending);
+
+  FillBoth();
+  mPlug->OnParamChange(CMD_MATCH_RMS_IL);
+  EXPECT_NE(mPlug->mRMSGain, 0.0) << "a held click on a readout calibrates";
+  EXPECT_FALSE(RMSHoldsReadings()) << "and restarts the meters";
 }
 
 TEST_F(ParamChanges, SaveAsDefaultAndRescan) {

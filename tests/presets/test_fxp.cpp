@@ -1,7 +1,14 @@
 // .fxp parameter files: the bytes written, reading them back into the parameters or a new
 // slot, and the files that must be refused.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
 #include <limits>
+#include <thread>
 
 #include "preset_plug.h"
 
@@ -222,8 +229,6 @@ TEST_F(FXPFiles, DamagedFilesAreRefusedByBothReadersWithNothingChanged) {
       {"header only", cut(56)},
       {"one float short", cut(168)},
       {"one byte short", cut(171)},
-      {"one byte too many", [](std::vector<unsigned char>* f) { f->push_back(0); }},
-      {"twice as long", [](std::vector<unsigned char>* f) { f->insert(f->end(), f->begin(), f->end()); }},
       {"wrong magic", poke(0, 'X')},
       {"version 2", poke(15, 2)},
       {"another plug-in", poke(19, '8')},
@@ -306,5 +311,94 @@ TEST_F(FXPFiles, AppendedSlotNamesDropFoldersAndTheLastExtension) {
     WDL_String path(File(c.file).c_str());
     ASSERT_TRUE(plug.LoadProgramFromFXPtoPreset(&path)) << c.file;
     EXPECT_STREQ(plug.GetPresetName(plug.GetNPresets() - 1), c.slot) << c.file;
+  }
+}
+
+// A file longer than its parameters need is read as far as they go; what follows is ignored.
+TEST_F(FXPFiles, BytesAfterTheParametersAreIgnoredByBothReaders) {
+  plug.SetDistinctValues(0.3);
+  const std::vector<double> inFile = plug.Values();
+  const std::vector<unsigned char> good = MakeFXP(NormalizedValues(plug), "Long");
+  using Tail = std::function<void(std::vector<unsigned char>*)>;
+  // clang-format off
+  const struct {
+    const char* what;
+    Tail tail;
+  } cases[] = {
+      {"one byte too many", [](std::vector<unsigned char>* f) { f->push_back(0); }},
+      {"twice as long", [](std::vector<unsigned char>* f) { f->insert(f->end(), f->begin(), f->end()); }},
+      {"a megabyte of 0xFF after it", [](std::vector<unsigned char>* f) { f->resize(f->size() + (1 << 20), 0xFF); }},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> bytes = good;
+    c.tail(&bytes);
+    WriteFile(File("long.fxp"), bytes);
+    WDL_String path(File("long.fxp").c_str());
+    plug.SetDistinctValues(0.8);
+    ASSERT_TRUE(plug.LoadProgramFromFXP(&path, false));
+    ExpectNearValues(plug.Values(), inFile, "after loading");
+    EXPECT_STREQ(plug.GetPresetName(plug.GetCurrentPresetIdx()), "Long");
+    const int nPresets = plug.GetNPresets();
+    ASSERT_TRUE(plug.LoadProgramFromFXPtoPreset(&path));
+    ASSERT_EQ(plug.GetNPresets(), nPresets + 1);
+    ExpectNearValues(ChunkValues(plug.Preset(nPresets)->mChunk), inFile, "the appended slot's state");
+  }
+}
+
+// A preset path that is no regular file (a FIFO, a device, a link to one) is refused without
+// blocking: a FIFO named "default.fxp" would otherwise hold up the plug-in's constructor.
+TEST_F(FXPFiles, PathsThatAreNoRegularFileAreRefusedWithoutBlocking) {
+  const std::string fifo = File("pipe.fxp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(fifo.c_str(), File("link-to-pipe.fxp").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", File("device.fxp").c_str()), 0);
+  using Loader = std::function<bool(WDL_String*)>;
+  const Loader loaders[] = {
+      [this](WDL_String* p) { return plug.LoadProgramFromFXP(p, false); },
+      [this](WDL_String* p) { return plug.LoadProgramFromFXP(p, true); },
+      [this](WDL_String* p) { return plug.LoadProgramFromFXPtoPreset(p); },
+  };
+  for (const char* name : {"pipe.fxp", "link-to-pipe.fxp", "device.fxp"}) {
+    for (const Loader& load : loaders) {
+      SCOPED_TRACE(name);
+      Snapshot before(plug);
+      WDL_String path(File(name).c_str());
+      std::future<bool> loaded = std::async(std::launch::async, [&] { return load(&path); });
+      const bool blocked = loaded.wait_for(std::chrono::seconds(2)) != std::future_status::ready;
+      if (blocked) {
+        // Let a blocked reader go: a writer comes and leaves at once.
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+      }
+      EXPECT_FALSE(blocked) << "the reader waited for a writer";
+      EXPECT_FALSE(loaded.get());
+      EXPECT_TRUE(Snapshot(plug) == before);
+    }
+  }
+}
+
+// The loaders change parameters and slots only under the plug-in mutex, which the audio thread
+// holds while it writes the OUT parameters: while another thread holds it, nothing moves.
+TEST_F(FXPFiles, LoadersWaitForThePlugInMutex) {
+  plug.SetDistinctValues(0.3);
+  WDL_String path(File("p.fxp").c_str());
+  ASSERT_TRUE(plug.SaveProgramAsFXPName(&path, "Stored"));
+  using Loader = std::function<bool()>;
+  const Loader loaders[] = {
+      [&] { return plug.LoadProgramFromFXP(&path, false); },
+      [&] { return plug.LoadProgramFromFXP(&path, true); },
+      [&] { return plug.LoadProgramFromFXPtoPreset(&path); },
+  };
+  for (const Loader& load : loaders) {
+    plug.SetDistinctValues(0.8);
+    Snapshot before(plug);
+    plug.GetMutex()->Enter();
+    std::future<bool> loaded = std::async(std::launch::async, load);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Snapshot(plug) == before) << "the loader changed the plug-in while another thread held the lock";
+    plug.GetMutex()->Leave();
+    EXPECT_TRUE(loaded.get());
   }
 }

@@ -1,11 +1,32 @@
 // The user folders, the scan of factory and user presets, and "default.fxp".
+#include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "IGraphicsHeadless.h"
 #include "IGraphicsMac.h"
 #include "preset_plug.h"
 
 using namespace presets_test;
+
+namespace {
+// Listings then report no entry types, as some file systems leave them.
+std::atomic<bool> gListingsWithoutTypes{false};
+}  // namespace
+
+// The C library's listing, with the entry types taken out on demand.
+extern "C" int scandir(const char* dir, struct dirent*** list, int (*select)(const struct dirent*),
+                       int (*compare)(const struct dirent**, const struct dirent**)) {
+  using Scandir = int (*)(const char*, struct dirent***, int (*)(const struct dirent*),
+                          int (*)(const struct dirent**, const struct dirent**));
+  static const Scandir listing = reinterpret_cast<Scandir>(dlsym(RTLD_NEXT, "scandir"));
+  const int n = listing(dir, list, select, compare);
+  if (gListingsWithoutTypes)
+    for (int i = 0; i < n; ++i) (*list)[i]->d_type = DT_UNKNOWN;
+  return n;
+}
 
 namespace {
 
@@ -109,6 +130,31 @@ TEST_F(UserFolders, ApplicationSupportFolderFollowsTheDataHomeConvention) {
   EXPECT_TRUE(IsFolder(share + "/Vexlora3/RTAS"));
 }
 
+// A fresh account has no data-home folder yet: the lookup makes it, owner-only as the
+// convention says, so the preset folders can be made in it and "Save as Default" works.
+TEST_F(UserFolders, MissingApplicationSupportFolderIsMadeForTheOwnerAlone) {
+  const mode_t oldMask = umask(0);
+  const std::string home = folder.Path() + "/fresh";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  WDL_String out;
+  IGraphicsMac::AppSupportPathStatic(&out);
+  umask(oldMask);
+  EXPECT_EQ(std::string(out.Get()), home + "/.local/share");
+  for (const std::string& made : {home, home + "/.local", home + "/.local/share"}) {
+    EXPECT_TRUE(IsFolder(made)) << made;
+    EXPECT_EQ(Mode(made) & 07777, 0700u) << made;
+  }
+
+  const std::string dataHome = folder.Path() + "/data/home";
+  setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  product.SetUpFolders();
+  EXPECT_EQ(Mode(dataHome) & 07777, 0700u);
+  ASSERT_TRUE(IsFolder(dataHome + "/Vexlora3/RTAS"));
+  product.IPlugPresetmanager_WriteDefaultFXP(product.mRTASFolder);
+  EXPECT_EQ(ReadFile(dataHome + "/Vexlora3/RTAS/default.fxp").size(), 172u);
+}
+
 TEST_F(UserFolders, CreatingAFolderWhereAFileLiesLeavesTheFile) {
   WriteFile(folder.Path() + "/Vexlora3", {'x'});
   WDL_String path((folder.Path() + "/Vexlora3").c_str());
@@ -183,6 +229,15 @@ TEST_F(PresetScan, StartUpScanAppendsValidUserFilesInNameOrderAfterTheFactoryPre
   }
   EXPECT_EQ(product.IPlugPresetmanager_LoadUserPresets(product.mUserPresetFolder), 10)
       << "all entries are counted: . and .., seven files and folders, and RTAS";
+}
+
+// Where the listing leaves the entry types unknown the file system is asked: the same files
+// load, and the subfolder named like a preset file still adds nothing.
+TEST_F(PresetScan, ListingsWithoutEntryTypesLoadTheSamePresets) {
+  gListingsWithoutTypes = true;
+  product.IPM_Scan_FactoryUserPresets(true);
+  gListingsWithoutTypes = false;
+  EXPECT_EQ(product.Names(), (std::vector<std::string>{"F0", "F1", "F2", "a", "b", "old.fxp"}));
 }
 
 TEST_F(PresetScan, ListingCountsEntriesOfEmptyAndMissingFolders) {

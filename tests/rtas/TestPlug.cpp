@@ -78,12 +78,13 @@ void TestPlug::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     mLevelCounter += nFrames;
     if (mLevelCounter >= mWriteLevelEvery) {
       mLevelCounter = 0;
-      IParam* level = GetParam(kLevel);
-      double v = level->mValue + 0.5;
-      if (v > level->mMax) v = level->mMin;
-      level->mValue = v;
-      InformHostOfParamChange(kLevel, v);
-      ++mOutWrites;
+      if (IParam* level = GetParam(kLevel)) {
+        double v = level->mValue + 0.5;
+        if (v > level->mMax) v = level->mMin;
+        level->mValue = v;
+        InformHostOfParamChange(kLevel, v);
+        ++mOutWrites;
+      }
     }
   }
   ++mBlocks;

@@ -129,6 +129,7 @@ TEST_F(Hosted, ChunksThatCannotHoldTheStateAreRefusedAndChangeNothing) {
       {"negative size word", -1000, -1, 0},
       {"state one double short", 56 + kStateBytes - 8, -1, 0},
       {"state of one byte", 57, -1, 0},
+      {"size word past the bytes held", 56 + kStateBytes + 4096, -1, 0},
       {"foreign chunk ID", 56 + kStateBytes, 20, 'XXXX'},
       {"foreign plug-in ID", 56 + kStateBytes, 12, 'XXXX'},
   };
@@ -168,4 +169,21 @@ TEST_F(Hosted, LongerStateRestoresTheParametersItCovers) {
   SetWord(&chunk, 0, static_cast<int32_t>(chunk.size()));
   EXPECT_EQ(instance->RestoreChunk(chunk), noErr);
   EXPECT_NEAR(mPlug->GetParam(kGain)->mValue, 9.0, 1e-6);
+}
+
+// Called as the library would for a chunk the host got from elsewhere: whatever its size
+// word claims, the plug-in reads its own state and no more.
+TEST_F(Hosted, RestoreReadsNoMoreThanThePlugInsOwnState) {
+  DigiHostInstance* instance = Make();
+  std::vector<unsigned char> chunk;
+  ASSERT_EQ(instance->SaveChunk(&chunk), noErr);
+  double v = 9.0;
+  std::memcpy(chunk.data() + 56, &v, sizeof(v));
+  SetWord(&chunk, 0, 1 << 30);
+  auto* c = reinterpret_cast<SFicPlugInChunk*>(chunk.data());
+  EXPECT_EQ(instance->GetProcess()->SetChunk('QV17', c), noErr);
+  EXPECT_NEAR(mPlug->GetParam(kGain)->mValue, 9.0, 1e-6);
+  Boolean equal = 0;
+  EXPECT_EQ(instance->GetProcess()->CompareActiveChunk(c, &equal), noErr);
+  EXPECT_TRUE(equal);
 }

@@ -98,3 +98,29 @@ TEST(EffectTypes, CategoryBitsByName) {
   EXPECT_EQ(CategoryBits("Meter"), 0x2000u);
   EXPECT_EQ(CategoryBits(nullptr), 0x2000u);
 }
+
+// The host reads the types' sample-rate support (6: 8 kHz to 384 kHz) before it makes an
+// instance, and makes none at a rate outside it.
+TEST_F(Hosted, HostMakesInstancesOnlyAtRatesTheEffectTypeSupports) {
+  long lowest = 0;
+  long highest = 0;
+  ASSERT_TRUE(FicSampleRateRange(6, &lowest, &highest));
+  EXPECT_EQ(lowest, 8000);
+  EXPECT_EQ(highest, 384000);
+  for (long rate : {3000L, 7999L, 384001L, 214748365L}) {
+    SCOPED_TRACE(rate);
+    gLastPlug = nullptr;
+    std::string error;
+    EXPECT_EQ(mEngine.CreateInstance('EFN2', rate, 512, &error), nullptr);
+    EXPECT_NE(error.find("does not run at " + std::to_string(rate) + " Hz (it takes 8000 to 384000 Hz)"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(gLastPlug, nullptr) << "no plug-in was made";
+  }
+  for (long rate : {8000L, 384000L}) {
+    SCOPED_TRACE(rate);
+    DigiHostInstance* instance = Make('EFN2', rate);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(mPlug->mResetRate, static_cast<double>(rate));
+  }
+}

@@ -120,3 +120,43 @@ TEST(IPlugRTAS, OddAndOversizedBlocksRunInPiecesOfTheBlockSize) {
   plug.ProcessAudio(ins, outs, 0);
   EXPECT_EQ(plug.mBlocks, 16) << "an empty block processes nothing";
 }
+
+// A null buffer list or a null channel pointer from the host is silence in and takes nothing
+// out, in every piece of a block and whether the block is bypassed or not.
+TEST(IPlugRTAS, NullHostBuffersAreSilenceInAndTakeNothingOut) {
+  TestPlug plug;
+  plug.SetBlockSize(64);
+  plug.SetIO(2, 2);
+  for (int frames : {0, 100}) {
+    plug.ProcessAudio(nullptr, nullptr, frames);
+    plug.ProcessAudioBypassed(nullptr, nullptr, frames);
+  }
+
+  std::vector<float> l(200, 0.5f), r(200, -0.25f), ol(200), orr(200);
+  float* both[] = {l.data(), r.data()};
+  float* leftOnly[] = {l.data(), nullptr};
+  float* outs[] = {ol.data(), orr.data()};
+  float* outLeftOnly[] = {ol.data(), nullptr};
+  plug.ProcessAudio(both, outs, 200);  // channel 2's buffer holds something first
+  ASSERT_EQ(orr[150], -0.25f);
+  for (bool bypassed : {false, true}) {
+    SCOPED_TRACE(bypassed ? "bypassed" : "processed");
+    std::fill(orr.begin(), orr.end(), 7.0f);
+    if (bypassed) {
+      plug.ProcessAudioBypassed(leftOnly, outs, 200);
+    } else {
+      plug.ProcessAudio(leftOnly, outs, 200);
+    }
+    for (int s : {0, 63, 64, 199}) {
+      EXPECT_EQ(ol[s], 0.5f) << "frame " << s;
+      EXPECT_EQ(orr[s], 0.0f) << "a missing input reads as silence, frame " << s;
+    }
+    std::fill(ol.begin(), ol.end(), 7.0f);
+    if (bypassed) {
+      plug.ProcessAudioBypassed(nullptr, outLeftOnly, 200);
+    } else {
+      plug.ProcessAudio(nullptr, outLeftOnly, 200);
+    }
+    EXPECT_EQ(ol[199], 0.0f);
+  }
+}

@@ -238,15 +238,26 @@ ComponentResult DigiHostInstance::SaveChunk(std::vector<unsigned char>* chunk) {
   return noErr;
 }
 
+namespace {
+// The library hands a plug-in only chunks whose size word lies between the header's size and
+// the bytes the host holds.
+bool ChunkSizeWordFits(const std::vector<unsigned char>& chunk) {
+  if (chunk.size() < static_cast<size_t>(kFicChunkHeaderSize)) return false;
+  int32_t size = 0;
+  std::memcpy(&size, chunk.data(), sizeof(size));
+  return size >= kFicChunkHeaderSize && static_cast<size_t>(size) <= chunk.size();
+}
+}  // namespace
+
 ComponentResult DigiHostInstance::RestoreChunk(const std::vector<unsigned char>& chunk) {
-  if (!mProcess || chunk.size() < static_cast<size_t>(kFicChunkHeaderSize)) return kFicChunkErr;
+  if (!mProcess || !ChunkSizeWordFits(chunk)) return kFicChunkErr;
   std::vector<unsigned char> copy(chunk);
   SFicPlugInChunk* c = reinterpret_cast<SFicPlugInChunk*>(copy.data());
   return mProcess->SetChunk(c->fChunkID, c);
 }
 
 ComponentResult DigiHostInstance::CompareChunk(const std::vector<unsigned char>& chunk, bool* equal) {
-  if (!mProcess || chunk.size() < static_cast<size_t>(kFicChunkHeaderSize)) return kFicChunkErr;
+  if (!mProcess || !ChunkSizeWordFits(chunk)) return kFicChunkErr;
   std::vector<unsigned char> copy(chunk);
   Boolean isEqual = 0;
   ComponentResult result = mProcess->CompareActiveChunk(reinterpret_cast<SFicPlugInChunk*>(copy.data()), &isEqual);
@@ -430,6 +441,16 @@ DigiHostInstance* DigiHostEngine::CreateInstance(OSType typeID, long sampleRate,
   }
   if (sampleRate <= 0 || maxBlock <= 0) {
     if (error) *error = "the sample rate and the block size must be positive";
+    return nullptr;
+  }
+  // As a host does, the type's sample-rate support decides before any instance is made.
+  long lowest = 0;
+  long highest = 0;
+  if (!FicSampleRateRange(type.fSampleRateSupport, &lowest, &highest) || sampleRate < lowest || sampleRate > highest) {
+    if (error) {
+      *error = "the plug-in does not run at " + std::to_string(sampleRate) + " Hz";
+      if (lowest > 0) *error += " (it takes " + std::to_string(lowest) + " to " + std::to_string(highest) + " Hz)";
+    }
     return nullptr;
   }
   SFicProcessSetup setup{};

@@ -158,6 +158,7 @@ typedef enum NSSearchPathDomainMask NSSearchPathDomainMask;
 // The folders of that kind (an autoreleased array of strings), most specific first. Here the
 // user domain knows the desktop ($HOME/Desktop) and the application-support folder by this
 // machine's convention ($XDG_DATA_HOME, else $HOME/.local/share); a setting that is not an
-// absolute path counts as unset. Without a tilde expansion the home folder is written "~".
+// absolute path counts as unset. Without a tilde expansion the home folder is written "~". The
+// application-support folder exists once answered, as it always does on the platform.
 NSArray* NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, NSSearchPathDomainMask domainMask,
                                              BOOL expandTilde);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ExactSum.h"
+
+// Blocks each gated integrator keeps: an hour of blocks at one per 100 ms.
+constexpr int kIntegratorCapacity = 36000;
+
+// The blocks an integrator holds, kept in ascending order of their mean square in a balanced
+// tree, so that the blocks above a gate (their number and sum) and the block at a rank are
+// found in a number of steps that grows with the logarithm of the count. Each slot of the
+// integrator's store has one node; storing a block into a slot replaces its node.
+// The memory is set up in Init; nothing is allocated afterwards.
+class BlockOrder {
+ public:
+  BlockOrder() = default;
+  ~BlockOrder();
+  BlockOrder(const BlockOrder&) = delete;
+  BlockOrder& operator=(const BlockOrder&) = delete;
+
+  // Nodes for slots 0..capacity-1, empty. If the allocation fails (throws), nothing changes.
+  void Init(int capacity);
+
+  // Holds no block.
+  void Clear();
+
+  // Adds the block in slot (which holds none) with its mean square and loudness.
+  void Insert(int slot, double meanSquare, double loudness);
+
+  // Takes away the block in slot (which holds one).
+  void Remove(int slot);
+
+  // Exact sum of the held mean squares, rounded once.
+  double Total() const { return mTotal.Value(); }
+
+  // Number and sum of the held blocks whose loudness is at least level. Loudness rises with
+  // the mean square, so those blocks are the top of the order.
+  void AtOrAbove(double level, int& count, double& sum) const;
+
+  // Mean square and loudness of the block at rank (0 = smallest; ties in slot order).
+  void AtRank(int rank, double& meanSquare, double& loudness) const;
+
+ private:
+  static constexpr int kNone = -1;
+
+  struct Node {
+    double meanSquare;  // the block's mean square: the order's key, ties broken by slot
+    double loudness;    // its loudness in LUFS, as the gates compare it
+    double sum;         // sum of the mean squares in this subtree
+    int left, right;    // subtrees of smaller and larger keys, kNone when empty
+    int size;           // blocks in this subtree
+    int height;         // levels in this subtree, 1 for a leaf
+  };
+
+  bool Before(int a, int b) const;
+  int Size(int i) const { return i == kNone ? 0 : mNode[i].size; }
+  int Height(int i) const { return i == kNone ? 0 : mNode[i].height; }
+  double Sum(int i) const { return i == kNone ? 0.0 : mNode[i].sum; }
+  void Update(int i);
+  int RotateLeft(int i);
+  int RotateRight(int i);
+  int Balance(int i);
+  int InsertInto(int root, int i);
+  int RemoveFrom(int root, int i);
+  int DetachMin(int root, int& min);
+
+  Node* mNode = nullptr;  // one per slot of the store
+  int mRoot = kNone;      // top of the tree
+  ExactSum mTotal;        // the held mean squares, exactly
+};

@@ -1,0 +1,137 @@
+#pragma once
+// A plug-in that logs what the editor engine asks of it, and a control that logs what the
+// engine routes to it, both into one shared log so that tests can check the order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IGraphicsHeadless.h"
+#include "IPlugBase.h"
+
+enum EGuiTestParam { kGain, kMode, kSwitch, kCount, kDepth, kNumGuiTestParams };
+
+class GuiPlug : public IPlugBase {
+ public:
+  GuiPlug()
+      : IPlugBase(kNumGuiTestParams, "2-2", 0, "Effect", "Product", "Maker", 0x00010200, 'QV17', 'QVSN', 0, false,
+                  false, false, kAPIRTAS) {
+    GetParam(kGain)->InitDouble("Gain", 6.0, -12.0, 12.0, 0.1, "dB");
+    GetParam(kMode)->InitEnum("Mode", 2, 4);
+    const char* modes[] = {"Peak", "RMS", "EBU", "Off"};
+    for (int i = 0; i < 4; ++i) GetParam(kMode)->SetDisplayText(i, modes[i]);
+    GetParam(kSwitch)->mKind = PARAM_KIND_BOOL;
+    GetParam(kSwitch)->InitInt("Switch", 0, 0, 1);
+    GetParam(kSwitch)->SetDisplayText(0, "off");
+    GetParam(kSwitch)->SetDisplayText(1, "on");
+    GetParam(kCount)->InitInt("Count", 3, 0, 10);
+    GetParam(kDepth)->InitDouble("Depth", -20.0, -60.0, 60.0, 0.1, "dB");
+    GetParam(kDepth)->mNegateDisplay = true;
+  }
+
+  void BeginInformHostOfParamChange(int idx) override { Log("begin " + std::to_string(idx)); }
+  void InformHostOfParamChange(int idx, double) override { Log("inform " + std::to_string(idx)); }
+  void EndInformHostOfParamChange(int idx) override { Log("end " + std::to_string(idx)); }
+  void InformHostOfProgramChange() override {}
+  int GetSamplePos() override { return 0; }
+  double GetTempo() override { return 120.0; }
+  void GetTimeSig(int* n, int* d) override { *n = *d = 4; }
+  void GetTime(ITimeInfo*) override {}
+  void ResizeGraphics(int w, int h, int keep) override {
+    Log("resize " + std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(keep));
+  }
+  bool SendMidiMsg(IMidiMsg*) override { return false; }
+  void OnParamChange(int idx) override { Log("change " + std::to_string(idx)); }
+  void OnGUIIdle() override {
+    if (mLogIdle) Log("plug idle");
+  }
+  void OnWindowNewGraphics() override { Log("new graphics"); }
+
+  void Log(const std::string& what) { mLog.push_back(what); }
+  // The log since the last call.
+  std::vector<std::string> TakeLog() {
+    std::vector<std::string> log;
+    log.swap(mLog);
+    return log;
+  }
+
+  std::vector<std::string> mLog;
+  bool mLogIdle = false;
+};
+
+// A control that logs its events as "<name> <event>" into the plug-in's log.
+class ProbeControl : public IControl {
+ public:
+  ProbeControl(GuiPlug* plug, const char* name, IRECT r, int paramIdx = -1)
+      : IControl(plug, IRECTResize(r.L, r.T, r.W(), r.H()), paramIdx), mName(name), mLogPlug(plug) {}
+
+  bool Draw(IGraphics* g) override {
+    ++mDraws;
+    if (mFill.A) g->FillIRect(&mFill, &mRECT, &mBlend);
+    return true;
+  }
+  void OnMouseDown(int x, int y, IMouseMod* mod) override {
+    Log("down " + Pos(x, y));
+    if (mPromptOnPress) PromptUserInput();
+    if (mChooseOnPress) mLastChoice = mPlug->GetGraphics()->CreateIPopupMenu(mMenu.get(), &mRECT);
+    if (mPushOnPress >= 0) SetValueFromUserInput(mPushOnPress);
+    IControl::OnMouseDown(x, y, mod);
+  }
+  void OnMouseUp(int x, int y, IMouseMod*) override { Log("up " + Pos(x, y)); }
+  void OnMouseDrag(int x, int y, int dX, int dY, IMouseMod*) override { Log("drag " + Pos(x, y) + " " + Pos(dX, dY)); }
+  void OnMouseDblClick(int x, int y, IMouseMod* mod) override {
+    Log("dblclick " + Pos(x, y));
+    IControl::OnMouseDblClick(x, y, mod);
+  }
+  void OnMouseWheel(int x, int y, IMouseMod*, int d) override { Log("wheel " + Pos(x, y) + " " + std::to_string(d)); }
+  bool OnKeyDown(int, int, int key) override {
+    Log("key " + std::to_string(key));
+    return mTakesKeys;
+  }
+  void OnMouseOver(int x, int y, IMouseMod*) override { Log("over " + Pos(x, y)); }
+  void OnMouseOut() override { Log("out"); }
+  void OnGUIIdle() override { Log("idle"); }
+  void TextFromTextEntry(const char* text) override { Log(std::string("text ") + text); }
+
+  using IControl::mAuxParams;
+  using IControl::mClampHi;
+  using IControl::mClampLo;
+  using IControl::mDirty;
+  using IControl::mRedraw;
+  using IControl::mValue;
+
+  std::string mName;
+  GuiPlug* mLogPlug;
+  int mDraws = 0;
+  IColor mFill{0, 0, 0, 0};
+  bool mTakesKeys = true;
+  bool mPromptOnPress = false;
+  bool mChooseOnPress = false;
+  double mPushOnPress = -1.0;
+  std::unique_ptr<IPopupMenu> mMenu{new IPopupMenu};
+  IPopupMenu* mLastChoice = nullptr;
+
+ private:
+  static std::string Pos(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+  void Log(const std::string& what) { mLogPlug->Log(mName + " " + what); }
+};
+
+// The plug-in with its headless engine attached, at the meter's base size.
+class EditorTest : public ::testing::Test {
+ protected:
+  EditorTest() {
+    graphics = new IGraphicsHeadless(&plug, 616, 352, 30);
+    plug.AttachGraphics(graphics);
+  }
+
+  ProbeControl* Add(const char* name, IRECT r, int paramIdx = -1) {
+    ProbeControl* c = new ProbeControl(&plug, name, r, paramIdx);
+    graphics->AttachControl(c);
+    return c;
+  }
+
+  GuiPlug plug;
+  IGraphicsHeadless* graphics;  // owned by the plug-in
+  IMouseMod left{true};
+};

@@ -1,0 +1,311 @@
+// The cairo side of the renderer: shapes, transforms, colour sources, strokes, shadows and
+// effects, probed on the atom's surface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "vector_test_support.h"
+
+namespace {
+
+void ExpectPoint(const cairo_matrix_t& m, double x, double y, double ex, double ey) {
+  cairo_matrix_transform_point(&m, &x, &y);
+  EXPECT_NEAR(x, ex, 1e-9);
+  EXPECT_NEAR(y, ey, 1e-9);
+}
+
+TEST(Renderer, AnAxisAlignedRectangleFillsItsShapeBoxInItsColour) {
+  SVG_NAtom atom;
+  atom.mKind = SVG_KIND_ROUND_RECT;
+  atom.mColor = IColor(255, 10, 200, 30);
+  atom.mRectAspect = 50;  // half the width, centred
+  const auto s = RenderAtom(atom, 40, 20);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const bool inside = x >= 10 && x < 30;
+      EXPECT_EQ(s->At(x, y), inside ? 0xff0ac81eu : 0u) << x << "," << y;
+    }
+  }
+  // A negative aspect lowers the height instead.
+  atom.mRectAspect = -50;
+  const auto low = RenderAtom(atom, 40, 20);
+  EXPECT_EQ(low->At(20, 4), 0u);
+  EXPECT_EQ(low->At(20, 5), 0xff0ac81eu);
+  EXPECT_EQ(low->At(20, 14), 0xff0ac81eu);
+  EXPECT_EQ(low->At(20, 15), 0u);
+}
+
+TEST(Renderer, TransformsApplyScaleThenTranslationThenRotation) {
+  SVG_NAtom atom;
+  atom.mShapeScale = true;
+  atom.mShapeScaleX = 200;
+  atom.mShapeScaleY = 50;
+  atom.mTranslate = true;
+  atom.mTranslateX = 10;  // percent of the shape width
+  atom.mTranslateY = -20;
+  atom.mRotate = true;
+  atom.mRotateAngle = 90;
+  cairo_matrix_t m;
+  cairo_matrix_init_identity(&m);
+  const double cx = 50, cy = 25, w = 100, h = 50;
+  atom.MakeTransform(&m, cx, cy, w, h, false);
+  // (60, 30): scaled about the centre to (70, 27.5), moved by (10, -10) to (80, 17.5), turned
+  // a quarter clockwise about the centre to (57.5, 55).
+  ExpectPoint(m, 60, 30, 57.5, 55);
+  ExpectPoint(m, cx, cy, 60, 35);  // the centre moves by the offset (10, -10), turned
+
+  // Animated values blend from start to target.
+  atom.mShapeScale = false;
+  atom.mRotate = false;
+  atom.mTranslateAnimate = true;
+  atom.mTranslateToX = 30;
+  atom.mTranslateToY = 0;
+  atom.mTranslateValue = 0.5;
+  cairo_matrix_init_identity(&m);
+  atom.MakeTransform(&m, cx, cy, w, h, false);
+  ExpectPoint(m, 0, 0, 20, -5);
+
+  // Pixel units: pivots and offsets in pixels times the GUI scale.
+  SVG_NAtom px;
+  px.mPixelUnits = true;
+  px.mScaleX = px.mScaleY = 2;
+  px.mRotate = true;
+  px.mRotateAngle = 180;
+  px.mRotatePivotX = 10;  // 20 pixels right of the centre
+  cairo_matrix_init_identity(&m);
+  px.MakeTransform(&m, cx, cy, w, h, true);
+  ExpectPoint(m, cx, cy, cx + 40, cy);
+
+  // Keeping upright: the shape travels around the pivot without turning.
+  px.mRotateKeepUpright = true;
+  px.mRotateAngle = 90;
+  cairo_matrix_init_identity(&m);
+  px.MakeTransform(&m, cx, cy, w, h, true);
+  double x0 = cx, y0 = cy, x1 = cx + 5, y1 = cy;
+  cairo_matrix_transform_point(&m, &x0, &y0);
+  cairo_matrix_transform_point(&m, &x1, &y1);
+  EXPECT_NEAR(x0, cx + 20, 1e-9);  // the centre went a quarter round the pivot...
+  EXPECT_NEAR(y0, cy - 20, 1e-9);
+  EXPECT_NEAR(x1 - x0, 5, 1e-9);  // ...and a horizontal stays horizontal
+  EXPECT_NEAR(y1 - y0, 0, 1e-9);
+}
+
+TEST(Renderer, ColourAnimationTruncatesEachChannelTowardsZero) {
+  SVG_NAtom atom;
+  atom.mColor = IColor(255, 0, 255, 100);
+  atom.mColorTo = IColor(0, 255, 0, 101);
+  atom.mColorAnimate = true;
+  atom.mColorValue = 0.5;
+  Surface s(4, 4);
+  cairo_t* cr = cairo_create(s.get());
+  atom.MakeCairoColor(cr, 4, 4);
+  double r, g, b, a;
+  ASSERT_EQ(cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &a), CAIRO_STATUS_SUCCESS);
+  EXPECT_DOUBLE_EQ(r * 255, 127);  // 0 + int(127.5)
+  EXPECT_DOUBLE_EQ(g * 255, 128);  // 255 + int(-127.5)
+  EXPECT_DOUBLE_EQ(b * 255, 100);  // 100 + int(0.5)
+  EXPECT_DOUBLE_EQ(a * 255, 128);
+  cairo_destroy(cr);
+}
+
+TEST(Renderer, AVerticalGradientRunsFromTheBottomAndChangesAtItsStops) {
+  SVG_NAtom atom;
+  atom.mKind = SVG_KIND_ROUND_RECT;
+  atom.mGradient = true;
+  atom.mGradientHorizontal = false;
+  atom.mGradientStops.Add(Stop(0, IColor(255, 0, 200, 0)));
+  atom.mGradientStops.Add(Stop(0.75, IColor(255, 0, 200, 0)));
+  atom.mGradientStops.Add(Stop(0.7501, IColor(255, 200, 0, 0)));
+  const auto s = RenderAtom(atom, 10, 100);
+  EXPECT_EQ(s->At(5, 99), 0xff00c800u);
+  EXPECT_EQ(s->At(5, 27), 0xff00c800u);  // below 75 % from the bottom: the first colour
+  EXPECT_EQ(s->At(5, 23), 0xffc80000u);  // above it: the second
+  EXPECT_EQ(s->At(5, 0), 0xffc80000u);
+  EXPECT_EQ(atom.mPattern, nullptr);  // not kept after the draw
+}
+
+TEST(Renderer, TheGradientIsFixedToTheSurfaceNotToTheShape) {
+  SVG_NAtom atom;
+  atom.mKind = SVG_KIND_ROUND_RECT;
+  atom.mGradient = true;
+  atom.mGradientStops.Add(Stop(0, IColor(255, 0, 0, 0)));
+  atom.mGradientStops.Add(Stop(1, IColor(255, 0, 0, 250)));
+  const auto still = RenderAtom(atom, 100, 10);
+  atom.mTranslate = true;
+  atom.mTranslateX = 50;
+  const auto moved = RenderAtom(atom, 100, 10);
+  EXPECT_EQ(moved->At(40, 5), 0u);                // the shape moved right...
+  EXPECT_EQ(moved->At(75, 5), still->At(75, 5));  // ...through a gradient that stayed
+  EXPECT_NEAR(still->Blue(75, 5), 188, 2);
+}
+
+TEST(Renderer, StrokeWidthsAreDevicePixelsWhateverTheShapeScale) {
+  SVG_NAtom atom;
+  atom.mKind = SVG_KIND_NEEDLE;
+  atom.mPixelUnits = true;
+  atom.mLineWidth = 4;
+  atom.mLineCap = CAIRO_LINE_CAP_BUTT;
+  atom.mShapeScale = true;
+  atom.mShapeScaleX = atom.mShapeScaleY = 300;
+  const auto s = RenderAtom(atom, 40, 40);
+  // The needle at x = 20, 4 pixels wide: columns 18 to 21.
+  EXPECT_EQ(s->Alpha(17, 30), 0);
+  EXPECT_EQ(s->Alpha(18, 30), 255);
+  EXPECT_EQ(s->Alpha(21, 30), 255);
+  EXPECT_EQ(s->Alpha(22, 30), 0);
+  // Scaled by the GUI scale with pixel units; in percent of half the width without.
+  atom.mScaleX = atom.mScaleY = 2;
+  EXPECT_EQ(RenderAtom(atom, 40, 40)->Alpha(16, 30), 255);
+  atom.mPixelUnits = false;
+  atom.mShapeScale = false;
+  atom.mLineWidth = 50;  // 50 % of 20: 10 pixels, columns 15 to 24
+  const auto pct = RenderAtom(atom, 40, 40);
+  EXPECT_EQ(pct->Alpha(15, 30), 255);
+  EXPECT_EQ(pct->Alpha(24, 30), 255);
+  EXPECT_EQ(pct->Alpha(25, 30), 0);
+}
+
+TEST(Renderer, RectangleCornersAreRoundedWhereFlaggedButTheShadowRoundsThemAll) {
+  SVG_NAtom atom;
+  atom.mKind = SVG_KIND_ROUND_RECT;
+  atom.mCornerRadius = 50;  // percent of half the geometric mean of 20 x 20: 5 pixels
+  atom.mCornerTopLeft = false;
+  const auto shape = RenderAtom(atom, 20, 20);
+  EXPECT_EQ(shape->Alpha(0, 0), 255);  // square corner
+  EXPECT_EQ(shape->Alpha(19, 0), 0);   // rounded ones
+  EXPECT_EQ(shape->Alpha(0, 19), 0);
+  EXPECT_EQ(shape->Alpha(10, 10), 255);
+
+  // Only the shadow visible: transparent shape, opaque shadow in place.
+  atom.mColor = IColor(0, 0, 0, 0);
+  atom.mShadow = true;
+  atom.mShadowOpacity = 100;
+  atom.mShadowColor = IColor(0, 0, 0, 255);  // its A is not used
+  const auto shadow = RenderAtom(atom, 20, 20);
+  EXPECT_EQ(shadow->Alpha(0, 0), 0);
+  EXPECT_EQ(shadow->At(10, 10), 0xff0000ffu);
+}
+
+TEST(Renderer, EllipsesAndArcsAreSqueezedByTheirAspect) {
+  SVG_NAtom ellipse;
+  ellipse.mKind = SVG_KIND_ELLIPSE;
+  ellipse.mEllipseAspect = 50;
+  const auto s = RenderAtom(ellipse, 40, 40);
+  EXPECT_EQ(s->Alpha(20, 1), 255);
+  EXPECT_EQ(s->Alpha(8, 20), 0);  // x radius 10
+  EXPECT_EQ(s->Alpha(12, 20), 255);
+
+  // A closed arc from 12 to 3 o'clock: the chord, not a pie.
+  SVG_NAtom arc;
+  arc.mKind = SVG_KIND_ARC;
+  arc.mArcEnd = 90;
+  const auto a = RenderAtom(arc, 40, 40);
+  EXPECT_EQ(a->Alpha(32, 8), 255);  // between chord and rim
+  EXPECT_EQ(a->Alpha(22, 18), 0);   // beside the centre, inside a pie but not the chord
+  EXPECT_EQ(a->Alpha(6, 34), 0);
+}
+
+TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3) {
+  // Spikes to the outer radius; the inner points on a 1-pixel circle.
+  auto star = [](double points, bool shadowOnly) {
+    SVG_NAtom atom;
+    atom.mKind = SVG_KIND_STAR;
+    atom.mStarPoints = points;
+    atom.mStarRounded = false;
+    atom.mStarInnerInset = 50;
+    if (shadowOnly) {
+      atom.mColor = IColor(0, 0, 0, 0);
+      atom.mShadow = true;
+      atom.mShadowOpacity = 100;
+    }
+    return RenderAtom(atom, 81, 81);
+  };
+  // Point 0 is straight below the centre; two points would put one straight above.
+  for (bool shadowOnly : {false, true}) {
+    for (double points : {2.0, 0.0, -5.0, 3.0}) {
+      const auto s = star(points, shadowOnly);
+      EXPECT_GT(s->Alpha(40, 75), 100) << points;  // downward spike
+      EXPECT_EQ(s->Alpha(40, 5), 0) << points;     // none upward
+      // Spikes at 120 and 240 degrees, up left and up right.
+      EXPECT_GT(s->Alpha(40 - 27, 40 - 15), 100) << points;
+      EXPECT_GT(s->Alpha(40 + 27, 40 - 15), 100) << points;
+    }
+  }
+  const auto four = star(4, false);
+  EXPECT_GT(four->Alpha(40, 5), 100);
+  EXPECT_GT(four->Alpha(5, 40), 100);
+  // Huge or endless point counts are bounded: the draw ends.
+  star(1e12, false);
+  star(INFINITY, true);
+  star(NAN, false);
+}
+
+TEST(Renderer, TrianglesAndNeedlesStandOnTheTopCentre) {
+  SVG_NAtom tri;
+  tri.mKind = SVG_KIND_TRIANGLE;
+  tri.mTriangleHeight = 50;
+  const auto t = RenderAtom(tri, 40, 40);
+  EXPECT_EQ(t->Alpha(20, 3), 255);
+  EXPECT_EQ(t->Alpha(3, 3), 0);
+  EXPECT_EQ(t->Alpha(3, 19), 255);  // the base's left end at (0, 20)
+  EXPECT_EQ(t->Alpha(20, 22), 0);
+
+  SVG_NAtom needle;
+  needle.mKind = SVG_KIND_NEEDLE;
+  needle.mNeedleLength = 50;
+  needle.mLineCap = CAIRO_LINE_CAP_BUTT;
+  needle.mFill = true;  // always stroked anyway
+  const auto n = RenderAtom(needle, 40, 40);
+  EXPECT_GT(n->Alpha(20, 10), 100);
+  EXPECT_EQ(n->Alpha(20, 25), 0);
+}
+
+TEST(Renderer, EffectsRunOnTheFinishedSurfaceOnlyWhenSwitchedOn) {
+  SVG_NAtom atom;
+  atom.mKind = SVG_KIND_ROUND_RECT;
+  atom.mRectAspect = 50;
+  atom.mBlur = 6;  // radius 3
+  atom.mEffects = false;
+  EXPECT_EQ(RenderAtom(atom, 40, 20)->Alpha(9, 10), 0);
+  atom.mEffects = true;
+  const auto blurred = RenderAtom(atom, 40, 20);
+  EXPECT_EQ(blurred->Alpha(9, 10), 255 * 77 / 234);
+  EXPECT_EQ(blurred->Alpha(20, 10), 255);
+
+  // Emboss on an opaque rectangle clears the surface's border.
+  SVG_NAtom emboss;
+  emboss.mKind = SVG_KIND_ROUND_RECT;
+  emboss.mEmboss = 2;
+  const auto e = RenderAtom(emboss, 10, 10);
+  EXPECT_EQ(e->At(0, 5), 0u);
+  EXPECT_EQ(e->At(5, 5), 0xffffffffu);
+}
+
+TEST(Renderer, TheShadowIsOffsetAndBlurredOnItsOwn) {
+  SVG_NAtom atom;
+  atom.mKind = SVG_KIND_ROUND_RECT;
+  atom.mRectAspect = 50;
+  atom.mColor = IColor(255, 255, 0, 0);
+  atom.mShadow = true;
+  atom.mShadowX = 25;  // percent of the width: 10 pixels
+  atom.mShadowOpacity = 50;
+  atom.mShadowColor = IColor(255, 0, 0, 255);
+  const auto s = RenderAtom(atom, 40, 20);
+  EXPECT_EQ(s->At(20, 10), 0xffff0000u);  // the shape over its shadow
+  // The shadow beside it, half opaque (premultiplied blue).
+  const int a = s->Alpha(35, 10);
+  EXPECT_NEAR(a, 128, 1);
+  EXPECT_EQ(s->Blue(35, 10), a);
+  EXPECT_EQ(s->At(39, 10), s->At(35, 10));
+  EXPECT_EQ(s->At(5, 10), 0u);
+  // Blurred with radius 3 before the shape is drawn: the shape stays sharp, the shadow's
+  // outer column loses a tap.
+  atom.mShadowBlur = 6;
+  const auto blurred = RenderAtom(atom, 40, 20);
+  EXPECT_EQ(blurred->At(20, 10), 0xffff0000u);
+  EXPECT_EQ(blurred->Alpha(39, 10), a * 157 / 234);
+  atom.mShadowBlurOn = false;
+  EXPECT_EQ(RenderAtom(atom, 40, 20)->At(39, 10), s->At(39, 10));
+}
+
+}  // namespace
