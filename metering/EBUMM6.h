@@ -42,12 +42,12 @@ class EBUMM6 {
   // Loudness for one multichannel sample; the integrators take blocks only while integrate != 0.
   void Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig, int integrate);
 
-  ISPD_ITU mTruePeak[6];
-  KFilterStage mKShelf[6];
-  KFilterStage mKHighPass[6];
-  RMS_MS mMomentary;
-  RMS_MS mShortTerm;
-  RMSInt mIntegrated;
-  LRA mRange;
-  ChannelPeakHold mChannelPeak[6];
+  ISPD_ITU mTruePeak[6];            // true-peak detectors of the six inputs
+  KFilterStage mKShelf[6];          // K-weighting high shelf of each input
+  KFilterStage mKHighPass[6];       // K-weighting high-pass of each input, after the shelf
+  RMS_MS mMomentary;                // 400 ms window, a block every 100 ms ("ML")
+  RMS_MS mShortTerm;                // 3 s window, a block every 100 ms ("SL")
+  RMSInt mIntegrated;               // gated integrated loudness of the momentary blocks ("IL")
+  LRA mRange;                       // loudness range of the short-term blocks ("LRA")
+  ChannelPeakHold mChannelPeak[6];  // true-peak holds and bars of the six inputs
 };

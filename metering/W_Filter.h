@@ -24,11 +24,11 @@ class W_Filter {
   // Clears the history of every section and both K stages; designs and gain stay.
   void ClearState();
 
-  KFilterStage mKShelf;     // K-weighting high shelf, type 1
-  KFilterStage mKHighPass;  // K-weighting high-pass, type 1
-  BiQuad_Filter mSections[6];
-  int mType;
-  double mGain;
+  KFilterStage mKShelf;        // K-weighting high shelf, type 1
+  KFilterStage mKHighPass;     // K-weighting high-pass, type 1
+  BiQuad_Filter mSections[6];  // sections S0 to S5 of the curves of types 2 to 6 (each uses some)
+  int mType;                   // weighting type (above)
+  double mGain;                // linear normalisation factor applied after the cascade
 
  private:
   static inline double RunK(KFilterStage& k, double x);
