@@ -5,12 +5,15 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BenchCounters.h"
 #include "EBUMM6.h"
 #include "Ebur128Reference.h"
 #include "ISPD_ITU.h"
+#include "LoudnessMath.h"
+#include "VectorUnit.h"
 
 namespace {
 constexpr double kRate = 48000.0;
@@ -43,15 +46,21 @@ void SetFramesProcessed(benchmark::State& state) {
   CountSecondsPerFrame(state, kChunk);
 }
 
-void RunMeter(benchmark::State& state, EBUMM6& m) {
+// Feeds the meter one chunk per iteration: all frames at once (as the plug-in does), or
+// frame by frame through Process_M1 and Process1.
+void RunMeter(benchmark::State& state, EBUMM6& m, bool atOnce) {
   const std::vector<double>& x = Signal();
   const size_t frames = x.size() / 6;
   size_t pos = 0;
   for (auto _ : state) {
-    for (size_t i = 0; i < kChunk; ++i) {
-      const double* f = &x[(pos + i) * 6];
-      m.Process_M1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1);
-      m.Process1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1, 1);
+    if (atOnce) {
+      m.ProcessFrames(&x[pos * 6], static_cast<int>(kChunk), EBU_CH_5_1, 1);
+    } else {
+      for (size_t i = 0; i < kChunk; ++i) {
+        const double* f = &x[(pos + i) * 6];
+        m.Process_M1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1);
+        m.Process1(f[0], f[1], f[2], f[3], f[4], f[5], EBU_CH_5_1, 1);
+      }
     }
     pos = (pos + kChunk) % frames;
     benchmark::DoNotOptimize(m.mMomentary.mValue);
@@ -71,37 +80,54 @@ void FillStores(EBUMM6& m) {
   }
 }
 
+// Arguments: frames at once (1) or one by one (0); AVX (1) or the portable unit (0); stores
+// empty (0) or full as after an hour (1).
 void BM_EBUMM6_51(benchmark::State& state) {
+  const bool atOnce = state.range(0) != 0;
+  const VectorUnit unit = state.range(1) ? VectorUnit::Avx : VectorUnit::Portable;
+  if (!VectorUnitAvailable(unit)) {
+    state.SkipWithError("vector unit not available");
+    return;
+  }
+  UseVectorUnit(unit);
   std::unique_ptr<EBUMM6> m(new EBUMM6());
   m->Init(kRate);
-  RunMeter(state, *m);
+  if (state.range(2)) FillStores(*m);
+  RunMeter(state, *m, atOnce);
+  UseVectorUnit(VectorUnit::Avx);
+  state.SetLabel(std::string(atOnce ? "frames at once" : "frame by frame") +
+                 (unit == VectorUnit::Avx ? ", avx" : ", portable") + (state.range(2) ? ", full stores" : ""));
 }
-BENCHMARK(BM_EBUMM6_51);
+BENCHMARK(BM_EBUMM6_51)->Args({1, 1, 0})->Args({1, 1, 1})->Args({1, 0, 0})->Args({0, 1, 0})->Args({0, 0, 0});
 
-void BM_EBUMM6_51_FullStores(benchmark::State& state) {
-  std::unique_ptr<EBUMM6> m(new EBUMM6());
-  m->Init(kRate);
-  FillStores(*m);
-  RunMeter(state, *m);
-}
-BENCHMARK(BM_EBUMM6_51_FullStores);
-
+// The true-peak detectors alone: one channel or all six side by side, on each vector unit.
 void BM_ISPD_ITU(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
-  ISPD_ITU d{};
-  d.Init(rate);
+  const int channels = static_cast<int>(state.range(1));
+  const VectorUnit unit = state.range(2) ? VectorUnit::Avx : VectorUnit::Portable;
+  if (!VectorUnitAvailable(unit)) {
+    state.SkipWithError("vector unit not available");
+    return;
+  }
+  UseVectorUnit(unit);
+  ISPD_ITU d[6] = {};
+  for (ISPD_ITU& one : d) one.Init(rate);
   const std::vector<double>& x = Signal();
   const size_t frames = x.size() / 6;
   size_t pos = 0;
   for (auto _ : state) {
-    for (size_t i = 0; i < kChunk; ++i) d.Process(x[(pos + i) * 6]);
+    for (size_t i = 0; i < kChunk; ++i) ISPD_ITU::ProcessChannels(d, &x[(pos + i) * 6], channels);
     pos = (pos + kChunk) % frames;
-    benchmark::DoNotOptimize(d.mPeak);
+    benchmark::DoNotOptimize(d[0].mPeak);
   }
+  UseVectorUnit(VectorUnit::Avx);
   SetFramesProcessed(state);
-  state.SetLabel(d.mFactor == 4 ? "4x" : d.mFactor == 2 ? "2x" : "1x");
+  state.SetLabel(std::string(d[0].mFactor == 4   ? "4x"
+                             : d[0].mFactor == 2 ? "2x"
+                                                 : "1x") +
+                 (unit == VectorUnit::Avx ? " avx" : " portable"));
 }
-BENCHMARK(BM_ISPD_ITU)->Arg(48000)->Arg(96000)->Arg(192000);
+BENCHMARK(BM_ISPD_ITU)->ArgsProduct({{48000, 96000, 192000}, {1, 6}, {0, 1}});
 
 // libebur128 fed the same frames in the same chunks; queryEvery100ms also asks it for every
 // reading once per chunk, as often as the EBU meter renews its block readings.

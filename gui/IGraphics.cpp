@@ -82,6 +82,14 @@ int FontQuality(int quality) {
   }
 }
 
+// A plain value made normalized; false when the index names no parameter.
+bool ToNormalized(IPlugBase* plug, int paramIdx, double* value) {
+  IParam* param = plug ? plug->GetParam(paramIdx) : nullptr;
+  if (!param) return false;
+  *value = param->GetNormalized(*value);
+  return true;
+}
+
 }  // namespace
 
 IGraphics::IGraphics(IPlugBase* plug, int w, int h, int fps)
@@ -173,11 +181,7 @@ bool IGraphics::Draw(IRECT* r) {
 }
 
 void IGraphics::SetParameterFromPlug(int paramIdx, double value, bool isNormalized) {
-  if (!isNormalized) {
-    IParam* param = mPlug ? mPlug->GetParam(paramIdx) : nullptr;
-    if (!param) return;
-    value = param->GetNormalized(value);
-  }
+  if (!isNormalized && !ToNormalized(mPlug, paramIdx, &value)) return;
   for (int i = 0; i < mControls.GetSize(); ++i) {
     IControl* control = mControls.Get(i);
     if (control->ParamIdx() == paramIdx) control->SetValueFromPlug(value);
@@ -192,11 +196,7 @@ void IGraphics::SetControlFromPlug(int controlIdx, double normalizedValue) {
 }
 
 void IGraphics::SetParameterFromGUI1(int paramIdx, double value, bool isNormalized) {
-  if (!isNormalized) {
-    IParam* param = mPlug ? mPlug->GetParam(paramIdx) : nullptr;
-    if (!param) return;
-    value = param->GetNormalized(value);
-  }
+  if (!isNormalized && !ToNormalized(mPlug, paramIdx, &value)) return;
   for (int i = 0; i < mControls.GetSize(); ++i) {
     IControl* control = mControls.Get(i);
     if (control->ParamIdx() == paramIdx) control->SetValueFromUserInput(value);

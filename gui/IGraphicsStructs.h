@@ -30,8 +30,13 @@ const IColor DEFAULT_TEXT_ENTRY_BGCOLOR = COLOR_WHITE;
 const IColor DEFAULT_TEXT_ENTRY_FGCOLOR = COLOR_BLACK;
 // clang-format on
 
-// The back buffer's pixel for a colour: bytes A, R, G, B in memory order.
-inline LICE_pixel LiceColor(const IColor* color) { return LICE_ARGB(color->A, color->R, color->G, color->B); }
+// The back buffer's pixel for a colour: bytes A, R, G, B in memory order. A channel outside
+// 0..255 (a colour text with too many digits) is clamped, so it never shows as another value.
+inline int ClampColorChannel(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline LICE_pixel LiceColor(const IColor* color) {
+  return LICE_ARGB(ClampColorChannel(color->A), ClampColorChannel(color->R), ClampColorChannel(color->G),
+                   ClampColorChannel(color->B));
+}
 
 enum EBlendMethod { BLEND_NONE = 0, BLEND_COPY = 1, BLEND_ADD = 2, BLEND_DODGE = 3 };
 

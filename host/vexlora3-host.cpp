@@ -40,7 +40,11 @@ void Usage(FILE* out) {
                "  --preset NAME     a factory preset by its name\n"
                "  --set NAME=VALUE  a parameter by its name, as a plain value or display text\n"
                "  --block N         the block size (default 512)\n"
-               "  --csv PATH        every OUT-parameter value sent to the host, with its time\n",
+               "  --csv PATH        every OUT-parameter value sent to the host, with its block time:\n"
+               "                    a host records a value a plug-in sends during a block at the\n"
+               "                    time the block starts, in seconds from the start of the file\n"
+               "A file of 4, 5 or 6 channels is metered in the channel configurations that cover\n"
+               "its channels unless --preset or --set chooses them.\n",
                kProgram);
 }
 
@@ -134,6 +138,9 @@ long ParameterControl(DigiHostInstance* instance, const std::string& name) {
   throw Failure{"unknown parameter '" + name + "'", 1};
 }
 
+// "OUT:" parameters are the plug-in's readings, which it writes itself.
+bool IsOutParameter(const std::string& name) { return name.compare(0, 4, "OUT:") == 0; }
+
 void ApplyPreset(Vexlora3* plug, const std::string& name) {
   const int factoryPresets =
       plug->mFactoryPresetCount < plug->GetNPresets() ? plug->mFactoryPresetCount : plug->GetNPresets();
@@ -147,6 +154,48 @@ void ApplyPreset(Vexlora3* plug, const std::string& name) {
     }
   }
   throw Failure{"unknown factory preset '" + name + "'", 1};
+}
+
+// The channel configurations that cover a file's channels, for both meter types.
+struct ChannelChoice {
+  int channels;
+  int ebu;
+  int rms;
+};
+const ChannelChoice kChannelChoices[] = {
+    {4, EBU_CH_4_0, RMS_CH_4},
+    {5, EBU_CH_4_1, RMS_CH_6},
+    {6, EBU_CH_5_1, RMS_CH_6},
+};
+
+const char* const kEBUConfig = "EBU Channel Config";
+const char* const kRMSConfig = "RMS Channel Config";
+
+// A file of 4 to 6 channels is metered as a whole unless the options choose a configuration;
+// a note says which the active meter type uses.
+void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
+  const ChannelChoice* choice = nullptr;
+  for (const ChannelChoice& c : kChannelChoices)
+    if (c.channels == channels) choice = &c;
+  if (!choice) return;
+  bool chosenEBU = options.hasPreset;
+  bool chosenRMS = options.hasPreset;
+  for (const auto& set : options.sets) {
+    chosenEBU = chosenEBU || set.first == kEBUConfig;
+    chosenRMS = chosenRMS || set.first == kRMSConfig;
+  }
+  const long ebuControl = ParameterControl(instance, kEBUConfig);
+  const long rmsControl = ParameterControl(instance, kRMSConfig);
+  if (!chosenEBU) instance->SetControlPlain(ebuControl, choice->ebu);
+  if (!chosenRMS) instance->SetControlPlain(rmsControl, choice->rms);
+
+  const bool ebu = plug->mMeterType.Get() == METER_TYPE_EBU;
+  const long control = ebu ? ebuControl : rmsControl;
+  const std::vector<std::string> entries = instance->GetControlEntries(control);
+  const size_t config = static_cast<size_t>(instance->GetControlPlain(control));
+  std::fprintf(stderr, "%s: note: the file's %d channels are metered as %s \"%s\"%s\n", kProgram, channels,
+               ebu ? kEBUConfig : kRMSConfig, config < entries.size() ? entries[config].c_str() : "?",
+               (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "");
 }
 
 struct SentValue {
@@ -179,7 +228,7 @@ int Run(const Options& options) {
                   1};
   }
   DigiHostInstance* instance = engine.CreateInstance(typeID, format.samplerate, options.block, &error);
-  if (!instance) throw Failure{error, 1};
+  if (!instance) throw Failure{options.file + ": " + error, 1};
   IPlugProcess* process = static_cast<IPlugProcess*>(instance->GetMidiRefCon());
   Vexlora3* plug = process ? dynamic_cast<Vexlora3*>(process->GetPlug()) : nullptr;
   if (!plug) throw Failure{"the plug-in instance is not reachable", 1};
@@ -187,8 +236,10 @@ int Run(const Options& options) {
   if (options.hasPreset) ApplyPreset(plug, options.preset);
   for (const auto& set : options.sets) {
     const long index = ParameterControl(instance, set.first);
+    if (IsOutParameter(set.first)) throw Failure{set.first + " is a reading the plug-in writes; it cannot be set", 1};
     instance->SetControlPlain(index, PlainValueFor(instance, index, set.first, set.second));
   }
+  ChooseChannelConfigs(instance, plug, options, channels);
 
   FILE* csv = nullptr;
   if (!options.csv.empty()) {
@@ -197,43 +248,51 @@ int Run(const Options& options) {
     if (plug->mWriteAutomation.Get() == 0) {
       std::fprintf(stderr, "%s: note: WriteAutomationData is 0, so the plug-in sends no OUT values\n", kProgram);
     }
+    if (options.block > plug->mAutomationPeriod) {
+      std::fprintf(stderr,
+                   "%s: note: blocks of %d samples are longer than the %g ms (%d samples) between OUT values: "
+                   "several values share one block time\n",
+                   kProgram, options.block, plug->mAutomationPeriodMs, plug->mAutomationPeriod);
+    }
   }
   instance->TakeEvents();
 
-  // Play the file with the transport running, block by block.
+  // Play the file with the transport running, block by block, on the host's render thread as a
+  // host bounces a track.
   const size_t block = static_cast<size_t>(options.block);
   std::vector<float> interleaved(block * static_cast<size_t>(channels));
-  std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(block));
-  std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(block));
-  std::vector<const float*> ins;
-  std::vector<float*> outs;
-  for (int c = 0; c < channels; ++c) {
-    ins.push_back(in[static_cast<size_t>(c)].data());
-    outs.push_back(out[static_cast<size_t>(c)].data());
-  }
   std::vector<SentValue> sent;
   engine.Locate(0);
   engine.Play();
-  for (;;) {
-    const sf_count_t n = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(block));
-    if (n <= 0) break;
-    for (sf_count_t s = 0; s < n; ++s) {
-      for (int c = 0; c < channels; ++c)
-        in[static_cast<size_t>(c)][static_cast<size_t>(s)] = interleaved[static_cast<size_t>(s) * channels + c];
-    }
-    instance->Render(ins.data(), outs.data(), static_cast<int>(n));
-    if (csv) {
-      for (const DigiControlEvent& e : instance->TakeEvents()) {
-        if (e.fKind != DigiControlEvent::kSet) continue;
-        const std::string name = instance->GetControlName(e.fIndex);
-        if (name.compare(0, 4, "OUT:") != 0) continue;
-        sent.push_back({static_cast<double>(e.fSamplePos) / format.samplerate, name, e.fPlain});
-      }
-    } else {
-      instance->TakeEvents();
-    }
-  }
+  instance->Play(
+      options.block,
+      [&](float** in, int, int maxFrames) {
+        const sf_count_t n = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(maxFrames));
+        for (int c = 0; c < channels; ++c) {
+          const float* from = interleaved.data() + c;
+          for (sf_count_t s = 0; s < n; ++s) in[c][s] = from[s * channels];
+        }
+        return n > 0 ? static_cast<int>(n) : 0;
+      },
+      [&] {
+        std::vector<DigiControlEvent> events = instance->TakeEvents();
+        if (!csv) return;
+        for (const DigiControlEvent& e : events) {
+          if (e.fKind != DigiControlEvent::kSet) continue;
+          const std::string name = instance->GetControlName(e.fIndex);
+          if (!IsOutParameter(name)) continue;
+          sent.push_back({static_cast<double>(e.fSamplePos) / format.samplerate, name, e.fPlain});
+        }
+      });
   engine.Stop();
+  {
+    // The file has ended: what is still in the true-peak filters reaches the readings, as the
+    // silence after it would. Nothing else moves.
+    WDL_MutexLock lock(plug->GetMutex());
+    ISPD_ITU* detectors =
+        plug->mMeterType.Get() == METER_TYPE_EBU ? plug->mEBUMeter->mTruePeak : plug->mRMSMeter->mTruePeak;
+    for (int c = 0; c < 6; ++c) detectors[c].Drain();
+  }
 
   // The readings of the active meter type as the editor shows them, named as their OUT parameters.
   const ShownReadings shown = ReadActiveShown(*plug);
@@ -245,7 +304,7 @@ int Run(const Options& options) {
   }
 
   if (csv) {
-    std::fprintf(csv, "time,parameter,value\n");
+    std::fprintf(csv, "block time,parameter,value\n");
     for (const SentValue& v : sent) std::fprintf(csv, "%.6f,%s,%.6f\n", v.seconds, v.name.c_str(), v.value);
     if (std::fclose(csv) != 0) throw Failure{"cannot write " + options.csv, 1};
   }

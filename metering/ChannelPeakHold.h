@@ -20,6 +20,10 @@ struct ChannelPeakHold {
     mBar.store(next, std::memory_order_relaxed);
   }
 
+  // n frames of levels of count channels (1 to 6; channel k of frame i at levels[8 i + k]): as
+  // n calls of Update on each, the channels side by side in vector lanes, to the last bit.
+  static void UpdateRun(ChannelPeakHold* holds, int count, const double* levels, int n);
+
   void Reset() {
     mHold.store(0.0, std::memory_order_relaxed);
     mBar.store(0.0, std::memory_order_relaxed);

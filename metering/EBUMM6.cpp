@@ -44,10 +44,8 @@ void EBUMM6::Reset() {
 void EBUMM6::Process_M1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};
   const int used = ebu::kChannelsUsed[ebu::ClampConfig(channelConfig)];
-  for (int c = 0; c < used; ++c) {
-    mTruePeak[c].Process(x[c]);
-    mChannelPeak[c].Update(mTruePeak[c].mPeak);
-  }
+  ISPD_ITU::ProcessChannels(mTruePeak, x, used);
+  for (int c = 0; c < used; ++c) mChannelPeak[c].Update(mTruePeak[c].mPeak);
 }
 
 void EBUMM6::Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig,
@@ -56,12 +54,32 @@ void EBUMM6::Process1(double x1, double x2, double x3, double x4, double x5, dou
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
   double y[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  for (int c = 0; c < used; ++c) y[c] = mKHighPass[c].Process(mKShelf[c].Process(x[c]));
+  KFilterStage::ProcessChannels(mKShelf, mKHighPass, x, y, used);
 
+  Windows(RMS_MS::WeightedSum(y, cfg), integrate);
+}
+
+void EBUMM6::Windows(double s, int integrate) {
   // Both windows see the same weighted sum.
-  const double s = RMS_MS::WeightedSum(y, cfg);
   const int momentaryBlock = mMomentary.ProcessSum(s);
   const int shortTermBlock = mShortTerm.ProcessSum(s);
   if (momentaryBlock && integrate) mIntegrated.Process(mMomentary.mValue.load(std::memory_order_relaxed));
   if (shortTermBlock && integrate) mRange.Process(mShortTerm.mValue.load(std::memory_order_relaxed));
+}
+
+void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, int integrate) {
+  const int cfg = ebu::ClampConfig(channelConfig);
+  const int used = ebu::kChannelsUsed[cfg];
+  // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs.
+  double lanes[ISPD_ITU::kMaxRun * 8];
+  for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
+    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
+    const double* f = frames + 6 * start;
+    // The channels do not meet in true peak and hold, nor in the weighting: each part runs over
+    // all frames in turn, in the order of the frames.
+    for (int c = 0; c < used; ++c) mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
+    ChannelPeakHold::UpdateRun(mChannelPeak, used, lanes, n);
+    KFilterStage::ProcessRun(mKShelf, mKHighPass, f, n, used, lanes);
+    for (int i = 0; i < n; ++i) Windows(RMS_MS::WeightedSum(lanes + 8 * i, cfg), integrate);
+  }
 }

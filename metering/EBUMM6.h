@@ -42,6 +42,10 @@ class EBUMM6 {
   // Loudness for one multichannel sample; the integrators take blocks only while integrate != 0.
   void Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig, int integrate);
 
+  // count frames of six interleaved inputs (frame i at frames + 6 i): as Process_M1 and then
+  // Process1 on each frame, to the last bit, with each part running over many frames at once.
+  void ProcessFrames(const double* frames, int count, int channelConfig, int integrate);
+
   ISPD_ITU mTruePeak[6];            // true-peak detectors of the six inputs
   KFilterStage mKShelf[6];          // K-weighting high shelf of each input
   KFilterStage mKHighPass[6];       // K-weighting high-pass of each input, after the shelf
@@ -50,4 +54,8 @@ class EBUMM6 {
   RMSInt mIntegrated;               // gated integrated loudness of the momentary blocks ("IL")
   LRA mRange;                       // loudness range of the short-term blocks ("LRA")
   ChannelPeakHold mChannelPeak[6];  // true-peak holds and bars of the six inputs
+
+ private:
+  // The weighted sum of one frame into both windows, and their blocks into the integrators.
+  void Windows(double weightedSum, int integrate);
 };

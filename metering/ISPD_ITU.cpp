@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "VectorUnit.h"
+
 namespace {
 // ITU-R BS.1770 Annex 2, 4x interpolation: entry 4k + p is coefficient k of phase p.
 // clang-format off
@@ -65,6 +67,7 @@ void ISPD_ITU::Init(double sampleRate) {
     mTapSum = 1.0;
     mGain = 1.0;
   }
+  for (int i = 0; i < 48; ++i) mPhaseTaps[i] = mActiveTaps[47 - i];
   Reset();
 }
 
@@ -82,44 +85,245 @@ void ISPD_ITU::Drain() {
 }
 
 namespace {
-// All L phases of one input sample. Every phase reads only the phase-0 copies of the inputs
-// in the ring: phase i's tap s = 47 - i - m L meets entry (pos_i + s + 1) mod 48 with
-// pos_i = pos + i, which is (pos - m L) mod 48 for every i. So the L copies of the new input
-// are written first and the phases summed side by side, each in the order m = 0, 1, ...,
-// which keeps every product and every partial sum as the phase-by-phase form has them.
-template <int L>
-inline double PhasePeak(const double* h, double* ring, int& ringPos, double d) {
-  const int pos = ringPos;
-  for (int i = 0; i < L; ++i) ring[pos + i] = d;
-  double y[L];
-  for (int i = 0; i < L; ++i) y[i] = 0.0;
-  int idx = pos;
-  for (int m = 0; m < 48 / L; ++m) {
-    const double v = ring[idx];
-    const double* t = h + 47 - m * L;
-    for (int i = 0; i < L; ++i) y[i] += t[-i] * v;
-    idx = idx == 0 ? 48 - L : idx - L;
+typedef long long Bits2 __attribute__((vector_size(16)));
+typedef long long Bits4 __attribute__((vector_size(32)));
+
+// |v| in every lane: the sign bits cleared.
+VEXLORA_KERNEL_INLINE void ClearSigns(Lanes2& v) { v = (Lanes2)((Bits2)v & 0x7FFFFFFFFFFFFFFFLL); }
+VEXLORA_KERNEL_INLINE void ClearSigns(Lanes4& v) { v = (Lanes4)((Bits4)v & 0x7FFFFFFFFFFFFFFFLL); }
+
+// The largest lane of lanes that hold no NaN.
+VEXLORA_KERNEL_INLINE double LargestOf(const Lanes2& a) { return a[1] > a[0] ? a[1] : a[0]; }
+VEXLORA_KERNEL_INLINE double LargestOf(const Lanes4& a) {
+  const Lanes2 low = {a[0], a[1]}, high = {a[2], a[3]};
+  const Lanes2 larger = high > low ? high : low;
+  return LargestOf(larger);
+}
+
+// All L phases of one input sample for N detectors whose rings stand at the same place.
+// Every phase reads only the phase-0 copies of the inputs in the ring: phase i's tap
+// s = 47 - i - m L meets entry (pos_i + s + 1) mod 48 with pos_i = pos + i, which is
+// (pos - m L) mod 48 for every i. So the L copies of the new input are written first and the
+// phases summed side by side in the lanes of one vector, each in the order m = 0, 1, ..., as
+// the phase-by-phase form sums them; lane i of the taps of step m is h[47 - i - m L], which
+// mPhaseTaps holds at m L + i. The N detectors' sums run side by side, each on its own, so
+// that they overlap.
+template <typename Lanes, int L, int N>
+VEXLORA_KERNEL_INLINE void PhasePeaks(ISPD_ITU* d, const double* x) {
+  constexpr int kSteps = 48 / L;
+  const int pos = d[0].mRingPos;
+  double in[N];
+  Lanes copies[N];
+  for (int k = 0; k < N; ++k) {
+    in[k] = x[k];
+    SplatLanes(copies[k], in[k]);
+    copies[k] *= static_cast<double>(L);
+    StoreLanes(d[k].mRing + pos, copies[k]);
   }
-  ringPos = pos + L == 48 ? 0 : pos + L;
-  double c = 0.0;
-  for (int i = 0; i < L; ++i) {
-    const double a = std::fabs(y[i]);
-    c = a > c ? a : c;
+  const double* taps = d[0].mPhaseTaps;
+  // Step 0 meets the new input, taken as it was written, not read back from the ring.
+  Lanes y[N] = {};
+  {
+    Lanes t;
+    LoadLanes(t, taps);
+    for (int k = 0; k < N; ++k) y[k] += t * copies[k];
   }
-  return c;
+  int at = pos == 0 ? 48 - L : pos - L;
+#pragma GCC unroll 24
+  for (int m = 1; m < kSteps; ++m) {
+    Lanes t;
+    LoadLanes(t, taps + m * L);
+    for (int k = 0; k < N; ++k) y[k] += t * d[k].mRing[at];
+    at = at == 0 ? 48 - L : at - L;
+  }
+  const int next = pos + L == 48 ? 0 : pos + L;
+  const double gain = d[0].mGain;
+#pragma GCC unroll 6
+  for (int k = 0; k < N; ++k) {
+    // The largest |y_i|, a NaN counting as 0: as c = max(c, |y_i|) from c = 0 takes them.
+    // Without NaNs the order of taking the largest does not matter.
+    Lanes a = y[k];
+    ClearSigns(a);
+    a = a == a ? a : Lanes{};
+    const double c = LargestOf(a);
+    const double ax = std::fabs(in[k]);
+    const double peak = gain * (c > ax ? c : ax);
+    d[k].mRingPos = next;
+    d[k].mPeak = peak;
+    if (peak > d[k].mMaxPeak.load(std::memory_order_relaxed)) d[k].mMaxPeak.store(peak, std::memory_order_relaxed);
+  }
+}
+
+template <typename Lanes, int L>
+VEXLORA_KERNEL_INLINE void PhasePeaksOf(ISPD_ITU* d, const double* x, int count) {
+  switch (count) {
+    case 1:
+      return PhasePeaks<Lanes, L, 1>(d, x);
+    case 2:
+      return PhasePeaks<Lanes, L, 2>(d, x);
+    case 3:
+      return PhasePeaks<Lanes, L, 3>(d, x);
+    case 4:
+      return PhasePeaks<Lanes, L, 4>(d, x);
+    case 5:
+      return PhasePeaks<Lanes, L, 5>(d, x);
+    default:
+      return PhasePeaks<Lanes, L, 6>(d, x);
+  }
+}
+
+// count detectors, 1 to 6, that oversample by one factor and stand at one place.
+void PortablePeaks(ISPD_ITU* d, const double* x, int count) {
+  if (d[0].mFactor == 4)
+    PhasePeaksOf<Lanes4, 4>(d, x, count);
+  else
+    PhasePeaksOf<Lanes2, 2>(d, x, count);
+}
+
+#if VEXLORA_HAVE_AVX_KERNELS
+VEXLORA_TARGET_AVX void AvxPeaks(ISPD_ITU* d, const double* x, int count) {
+  if (d[0].mFactor == 4)
+    PhasePeaksOf<Lanes4, 4>(d, x, count);
+  else
+    PhasePeaksOf<Lanes2, 2>(d, x, count);
+}
+#endif
+
+// A run of n samples of one detector, W samples side by side in the lanes of a vector.
+// H holds the scaled inputs in time order, the K - 1 earlier ones from the ring first, so that
+// phase p of sample i is the sum over m = 0, 1, ... of tap (m, p) times H[K - 1 + i - m], in
+// the order the phase-by-phase form sums it.
+template <typename Lanes, int L>
+VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+  constexpr int K = 48 / L;
+  constexpr int W = sizeof(Lanes) / sizeof(double);
+  double H[K - 1 + ISPD_ITU::kMaxRun + W - 1];
+  double X[ISPD_ITU::kMaxRun + W - 1];
+  const int pos = d.mRingPos;
+  for (int m = 1, at = pos; m < K; ++m) {
+    at = at == 0 ? 48 - L : at - L;
+    H[K - 1 - m] = d.mRing[at];
+  }
+  for (int i = 0; i < n; ++i) {
+    X[i] = x[i * stride];
+    H[K - 1 + i] = L * X[i];
+  }
+  for (int i = n; i < n + W - 1; ++i) X[i] = H[K - 1 + i] = 0.0;  // the lanes after the last sample
+  Lanes taps[48];
+  for (int j = 0; j < 48; ++j) SplatLanes(taps[j], d.mPhaseTaps[j]);
+  Lanes gain;
+  SplatLanes(gain, d.mGain);
+  for (int i = 0; i < n; i += W) {
+    Lanes y[L] = {};
+#pragma GCC unroll 24
+    for (int m = 0; m < K; ++m) {
+      Lanes h;
+      LoadLanes(h, H + K - 1 + i - m);
+      for (int p = 0; p < L; ++p) y[p] += taps[m * L + p] * h;
+    }
+    // The largest |y_p| of each sample, a NaN counting as 0, as the detector takes them.
+    Lanes c = {};
+    for (int p = 0; p < L; ++p) {
+      Lanes a = y[p];
+      ClearSigns(a);
+      a = a == a ? a : Lanes{};
+      c = a > c ? a : c;
+    }
+    Lanes ax;
+    LoadLanes(ax, X + i);
+    ClearSigns(ax);
+    const Lanes peak = gain * (c > ax ? c : ax);
+    for (int j = 0; j < W && i + j < n; ++j) peaks[(i + j) * peakStride] = peak[j];
+  }
+  double maxPeak = d.mMaxPeak.load(std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i) {
+    const double peak = peaks[i * peakStride];
+    if (peak > maxPeak) maxPeak = peak;
+  }
+  d.mMaxPeak.store(maxPeak, std::memory_order_relaxed);
+  d.mPeak = peaks[(n - 1) * peakStride];
+  // The ring as the samples one by one leave it: each of the last K inputs L times at its place.
+  for (int j = n > K ? n - K : 0; j < n; ++j) {
+    const int at = (pos + j * L) % 48;
+    for (int q = 0; q < L; ++q) d.mRing[at + q] = H[K - 1 + j];
+  }
+  d.mRingPos = (pos + n * L) % 48;
+}
+
+// Two samples side by side: the width every target's vectors have.
+void PortablePeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+  if (d.mFactor == 4)
+    RunPeaks<Lanes2, 4>(d, x, stride, n, peaks, peakStride);
+  else
+    RunPeaks<Lanes2, 2>(d, x, stride, n, peaks, peakStride);
+}
+
+#if VEXLORA_HAVE_AVX_KERNELS
+VEXLORA_TARGET_AVX void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+  if (d.mFactor == 4)
+    RunPeaks<Lanes4, 4>(d, x, stride, n, peaks, peakStride);
+  else
+    RunPeaks<Lanes4, 2>(d, x, stride, n, peaks, peakStride);
+}
+#endif
+
+// Detectors [0, count) that oversample as the first one does and stand where it stands; at most 6.
+int SameStep(const ISPD_ITU* detectors, int count) {
+  int n = 1;
+  while (n < count && n < 6 && detectors[n].mFactor == detectors[0].mFactor &&
+         detectors[n].mRingPos == detectors[0].mRingPos)
+    ++n;
+  return n;
 }
 }  // namespace
 
-void ISPD_ITU::Process(double x) {
-  const double ax = std::fabs(x);
-  double v = ax;
-  if (mFactor == 4) {
-    const double c = PhasePeak<4>(mActiveTaps, mRing, mRingPos, 4 * x);
-    v = c > ax ? c : ax;
-  } else if (mFactor == 2) {
-    const double c = PhasePeak<2>(mActiveTaps, mRing, mRingPos, 2 * x);
-    v = c > ax ? c : ax;
+void ISPD_ITU::Process(double x) { ProcessChannels(this, &x, 1); }
+
+void ISPD_ITU::ProcessChannels(ISPD_ITU* detectors, const double* x, int count) {
+#if VEXLORA_HAVE_AVX_KERNELS
+  const bool avx = ActiveVectorUnit() == VectorUnit::Avx;
+#endif
+  while (count > 0) {
+    ISPD_ITU& d = detectors[0];
+    int n = 1;
+    if (d.mFactor == 1) {
+      d.mPeak = d.mGain * std::fabs(x[0]);
+      if (d.mPeak > d.mMaxPeak.load(std::memory_order_relaxed)) d.mMaxPeak.store(d.mPeak, std::memory_order_relaxed);
+    } else {
+      n = SameStep(detectors, count);
+#if VEXLORA_HAVE_AVX_KERNELS
+      if (avx) {
+        AvxPeaks(detectors, x, n);
+      } else {
+        PortablePeaks(detectors, x, n);
+      }
+#else
+      PortablePeaks(detectors, x, n);
+#endif
+    }
+    detectors += n;
+    x += n;
+    count -= n;
   }
-  mPeak = mGain * v;
-  if (mPeak > mMaxPeak.load(std::memory_order_relaxed)) mMaxPeak.store(mPeak, std::memory_order_relaxed);
+}
+
+void ISPD_ITU::ProcessRun(const double* x, int stride, int n, double* peaks, int peakStride) {
+  if (n <= 0) return;
+  if (mFactor == 1) {
+    for (int i = 0; i < n; ++i) {
+      Process(x[i * stride]);
+      peaks[i * peakStride] = mPeak;
+    }
+    return;
+  }
+  for (int start = 0; start < n; start += kMaxRun) {
+    const int count = n - start < kMaxRun ? n - start : kMaxRun;
+#if VEXLORA_HAVE_AVX_KERNELS
+    if (ActiveVectorUnit() == VectorUnit::Avx) {
+      AvxPeakRun(*this, x + start * stride, stride, count, peaks + start * peakStride, peakStride);
+      continue;
+    }
+#endif
+    PortablePeakRun(*this, x + start * stride, stride, count, peaks + start * peakStride, peakStride);
+  }
 }

@@ -16,6 +16,17 @@ class ISPD_ITU {
   // One input sample: sets mPeak and raises mMaxPeak.
   void Process(double x);
 
+  // Process on count detectors set up for one rate, x[k] for detector k, with the detectors
+  // side by side in vector lanes: the same readings, to the last bit.
+  static void ProcessChannels(ISPD_ITU* detectors, const double* x, int count);
+
+  // n samples x[0], x[stride], ...: as n calls of Process, with peaks[i * peakStride] = mPeak
+  // after sample i; the samples side by side in vector lanes, to the last bit.
+  void ProcessRun(const double* x, int stride, int n, double* peaks, int peakStride);
+
+  // Samples a run takes in one go (longer runs go in pieces).
+  static constexpr int kMaxRun = 128;
+
   // Clears ring, write position, mPeak and mMaxPeak; keeps tables, factor and gain.
   void Reset();
 
@@ -26,6 +37,7 @@ class ISPD_ITU {
   double mTaps4x[48];            // 4x table, entry 4k + p: coefficient k of phase p
   double mTaps2x[48];            // 2x table, symmetric
   const double* mActiveTaps;     // the table of mFactor (not read without oversampling)
+  double mPhaseTaps[48];         // mActiveTaps in reverse: lane i of the taps of step m at m L + i
   double mTapSum;                // sum of the active table's 48 taps (1 without oversampling)
   double mGain;                  // 1 / mTapSum: unity gain at DC
   int mFactor;                   // oversampling factor: 4, 2 or 1

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include "LoudnessMath.h"
+
 LRA::~LRA() { delete[] mBuffer; }
 
 void LRA::Init(int capacity) {
@@ -15,11 +17,11 @@ void LRA::Init(int capacity) {
   mRelGate = -20.0;
   mLowPercentile = 10.0;
   mHighPercentile = 95.0;
-  mUngated = kSilenceLoudness;
+  mUngated = kEmptyLevel;
   mThreshold = kEmptyThreshold;
   mGatedCount = 0;
-  mLowLoudness = kSilenceLoudness;
-  mHighLoudness = kSilenceLoudness;
+  mLowLoudness = kEmptyLevel;
+  mHighLoudness = kEmptyLevel;
   Reset();
 }
 

@@ -7,8 +7,6 @@
 
 // The reading of silence, in dB (levels) and LUFS (loudness) alike.
 constexpr double SILENCE_DB = -144.0;
-// The same floor by the name the integrators use for it.
-constexpr double kSilenceLoudness = SILENCE_DB;
 // Amplitude at and below which a level reads SILENCE_DB (about -144 dB).
 constexpr double SILENCE_AMPLITUDE = 6.309e-8;
 // Mean square at and below which a loudness reads SILENCE_DB.

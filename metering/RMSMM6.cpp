@@ -106,8 +106,7 @@ int RMSMM6::Process_Peak(double x1, double x2, double x3, double x4, double x5, 
                          int channelSet) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};
   const ChannelRun run = SetOf(channelSet);
-  if (truePeakOn != 0.0)
-    for (int i = run.first; i < run.first + run.count; ++i) mTruePeak[i].Process(x[i]);
+  if (truePeakOn != 0.0) ISPD_ITU::ProcessChannels(mTruePeak + run.first, x + run.first, run.count);
 
   double p = 0.0;
   for (int i = run.first; i < run.first + run.count; ++i) {

@@ -245,6 +245,21 @@ void Vexlora3::Reconfigure() {
   for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, mDSPSampleRate);
 }
 
+namespace {
+// A counter that goes up by one per frame and back to 0 when it reaches its period, moved on by
+// n frames; true when it reached the period on one of them.
+bool CountFrames(int& counter, int period, int n) {
+  if (n <= 0) return false;
+  if (counter + n < period) {
+    counter += n;
+    return false;
+  }
+  const int first = period - counter > 1 ? period - counter : 1;  // frames up to the first return
+  counter = period > 1 ? (n - first) % period : 0;
+  return true;
+}
+}  // namespace
+
 void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) {
   if (nFrames < 0) nFrames = 0;
 
@@ -270,56 +285,63 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
   RMSMM6* rmsMeter = mRMSMeter;
   EBUMM6* ebuMeter = mEBUMeter;
 
-  for (int i = 0; i < nFrames; ++i) {
-    double s[6];
-    for (int k = 0; k < 6; ++k) {
-      s[k] = 0.0;
-      if (!(included & (1u << k)) || !channels[k]) continue;
-      double& x = channels[k][i];
-      x *= gain;
-      // A broken sample passes on as it is but reaches the meters as silence, so it cannot
-      // leave a reading stuck until the next reset.
-      s[k] = std::isfinite(x) ? x : 0.0;
+  // The host renders a block at one transport state, so it is asked once per block.
+  bool running = true;
+  if (sync) {
+    ITimeInfo time;
+    GetTime(&time);
+    running = time.mTransportIsRunning;
+    if (running && !mTransportWasRunning) {
+      rmsMeter->Reset();
+      ebuMeter->Reset();
+      for (W_Filter& filter : mWeightingFilters) filter.ClearState();
     }
+    mTransportWasRunning = running;
+  }
 
-    bool running = true;
-    if (sync) {
-      ITimeInfo time;
-      GetTime(&time);
-      running = time.mTransportIsRunning;
-      if (running && !mTransportWasRunning) {
-        rmsMeter->Reset();
-        ebuMeter->Reset();
-        for (W_Filter& filter : mWeightingFilters) filter.ClearState();
+  // Runs of frames that end at the latest on the frame after which the OUT parameters are sent,
+  // so that they carry the readings of that frame.
+  for (int start = 0; start < nFrames;) {
+    const int toSend = mAutomationCounter + 1 >= mAutomationPeriod ? 1 : mAutomationPeriod - mAutomationCounter;
+    int n = nFrames - start;
+    if (n > toSend) n = toSend;
+    if (n > kMeterRun) n = kMeterRun;
+
+    // The included channels with the gain applied, passed on so; a broken sample reaches the
+    // meters as silence, so it cannot leave a reading stuck until the next reset.
+    double* frames = mMeterFrames;
+    for (int k = 0; k < 6; ++k) {
+      double* x = (included & (1u << k)) ? channels[k] : nullptr;
+      if (!x) {
+        for (int i = 0; i < n; ++i) frames[6 * i + k] = 0.0;
+        continue;
       }
-      mTransportWasRunning = running;
+      x += start;
+      for (int i = 0; i < n; ++i) {
+        x[i] *= gain;
+        frames[6 * i + k] = std::isfinite(x[i]) ? x[i] : 0.0;
+      }
     }
 
     if (ebu) {
-      ebuMeter->Process_M1(s[0], s[1], s[2], s[3], s[4], s[5], config);
-      ebuMeter->Process1(s[0], s[1], s[2], s[3], s[4], s[5], config, running ? 1 : 0);
+      ebuMeter->ProcessFrames(frames, n, config, running ? 1 : 0);
     } else if (rms) {
-      rmsMeter->Process_M(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, config);
-      if (running) {
-        rmsMeter->Process_Peak(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, config);
-        double w[6];
-        for (int k = 0; k < 6; ++k) w[k] = mWeightingFilters[k].Process(s[k]);
-        rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
+      for (int i = 0; i < n; ++i) {
+        const double* f = frames + 6 * i;
+        rmsMeter->Process_M(f[0], f[1], f[2], f[3], f[4], f[5], 1.0, config);
+        if (running) {
+          rmsMeter->Process_Peak(f[0], f[1], f[2], f[3], f[4], f[5], 1.0, config);
+          double w[6];
+          for (int k = 0; k < 6; ++k) w[k] = mWeightingFilters[k].Process(f[k]);
+          rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
+        }
       }
     }
 
-    if (++mBarsCounter >= mBarsPeriod) {
-      mBarsCounter = 0;
-      mBarsDue = true;
-    }
-    if (++mReadoutsCounter >= mReadoutsPeriod) {
-      mReadoutsCounter = 0;
-      mReadoutsDue = true;
-    }
-    if (++mAutomationCounter >= mAutomationPeriod) {
-      mAutomationCounter = 0;
-      if (writeAutomation) WriteAutomation();
-    }
+    if (CountFrames(mBarsCounter, mBarsPeriod, n)) mBarsDue = true;
+    if (CountFrames(mReadoutsCounter, mReadoutsPeriod, n)) mReadoutsDue = true;
+    if (CountFrames(mAutomationCounter, mAutomationPeriod, n) && writeAutomation) WriteAutomation();
+    start += n;
   }
 
   const int nCopy = nIn < nOut ? nIn : nOut;

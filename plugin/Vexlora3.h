@@ -93,6 +93,10 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   WDL_TypedBuf<int> mRMSControls;
   WDL_TypedBuf<int> mEBUControls;
 
+  // Frames the audio path hands the meter at once, and room for them, six samples a frame.
+  static constexpr int kMeterRun = 256;
+  double mMeterFrames[kMeterRun * 6];
+
   // The host gestures on the OUT parameters are open (begun and not yet ended).
   bool mAutomationGesturesOpen = false;
 

@@ -55,8 +55,11 @@ class IGraphicsMac : public IGraphics {
   // Creates the folder (its last component) when nothing exists at path; failures are silent.
   static void CheckAndCreateDir(WDL_String* path);
 
-  // The open Carbon view, so that its timer can tell whether it was closed during a tick.
   IGraphicsCarbon* GetCarbonHost() const { return mCarbonHost; }
+  // How many Carbon views this engine has closed: a view's handlers and timer compare it
+  // before and after calling out to learn whether they were closed meanwhile (a new view may
+  // sit at the old one's address).
+  unsigned GetCarbonCloses() const { return mCarbonCloses; }
 
   WDL_String mBundleID;  // the plug-in bundle's identifier, set by the plug-in
 
@@ -66,6 +69,7 @@ class IGraphicsMac : public IGraphics {
   void DrawToContext(CGContextRef context);
 
   IGraphicsCarbon* mCarbonHost = nullptr;
+  unsigned mCarbonCloses = 0;
   void* mCocoaView = nullptr;                   // IGraphicsCocoa_vVexlora3_rtas*, one reference held
   CGColorSpaceRef mScreenColorSpace = nullptr;  // made by the first blit
   WDL_HeapBuf mRetinaPixels;                    // the doubled image; only grows

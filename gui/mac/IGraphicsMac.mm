@@ -377,6 +377,7 @@ void IGraphicsMac::CloseWindow() {
   if (mCarbonHost) {
     IGraphicsCarbon* host = mCarbonHost;
     mCarbonHost = nullptr;
+    ++mCarbonCloses;
     delete host;
   } else if (mCocoaView) {
     IGraphicsCocoa_vVexlora3_rtas* view = CocoaView(mCocoaView);
@@ -418,6 +419,8 @@ void IGraphicsMac::ShowMouseCursor() {
 }
 
 void IGraphicsMac::UpdateTooltips() {
+  // The controls have changed: a help tag may point into one that is gone.
+  if (mCarbonHost) mCarbonHost->DropHelpTag();
   if (!mCocoaView || !mEnableTooltips) return;
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   IGraphicsCocoa_vVexlora3_rtas* view = CocoaView(mCocoaView);

@@ -1,12 +1,14 @@
 #pragma once
-// Basic types, result codes and records of the host's plug-in library.
+// Basic types, result codes and records of the host's plug-in library. The Mac types it shares
+// with the system (OSType, Boolean, noErr, Rect, Point) and the host window's port come from
+// the system's own interfaces.
+#include <MacTypes.h>
+#include <QD/Quickdraw.h>
+
 #include <cstdint>
 
-typedef uint32_t OSType;          // four-character code, first character most significant
 typedef int32_t ComponentResult;  // 0 = no error, negative = the library's error codes
-typedef unsigned char Boolean;
 
-const ComponentResult noErr = 0;
 // A chunk ID or index that is not the plug-in's, a chunk that cannot hold the state, or a state
 // that could not be written.
 const ComponentResult kFicChunkErr = -7157;
@@ -22,30 +24,6 @@ enum EPlugInType {
   kPlugInType_NonRealTime = 1,
   kPlugInType_RTAS = 3,
 };
-
-// QuickDraw geometry as the library passes it.
-struct Rect {
-  int16_t top;
-  int16_t left;
-  int16_t bottom;
-  int16_t right;
-};
-
-struct Point {
-  int16_t v;
-  int16_t h;
-};
-
-// The host window and its graphics port.
-typedef struct OpaqueWindowRef* WindowRef;
-struct GrafPort {
-  WindowRef window;
-  Rect bounds;
-};
-typedef GrafPort* GrafPtr;
-
-WindowRef GetWindowFromPort(GrafPtr port);
-Rect* GetPortBounds(GrafPtr port, Rect* bounds);
 
 // A saved state as the host keeps it: the library's 56-byte header, then the plug-in's data.
 struct SFicPlugInChunkHeader {

@@ -47,14 +47,6 @@ void DirectMidi_FreeClient(DirectMidiClient* client) {
   if (host && client) host->FreeMidiClient(client);
 }
 
-WindowRef GetWindowFromPort(GrafPtr port) { return port ? port->window : nullptr; }
-
-Rect* GetPortBounds(GrafPtr port, Rect* bounds) {
-  if (!bounds) return nullptr;
-  *bounds = port ? port->bounds : Rect{0, 0, 0, 0};
-  return bounds;
-}
-
 namespace {
 
 template <class F>
@@ -86,7 +78,7 @@ class FicProcessPort : public IFicProcess {
   }
 
   ComponentResult GetControlInfo(long index, SFicControlInfo* info) override {
-    return Call([&] {
+    return Call([&]() -> ComponentResult {
       CPluginControl* control = mProcess->GetControl(index);
       if (!control || !info) return kFicControlIndexErr;
       *info = SFicControlInfo{};
@@ -126,7 +118,7 @@ class FicProcessPort : public IFicProcess {
   }
 
   ComponentResult SetControlValue(long index, long value) override {
-    return Call([&] {
+    return Call([&]() -> ComponentResult {
       if (!mProcess->GetControl(index)) return kFicControlIndexErr;
       mProcess->TakeControlValue(index, value);
       return noErr;
@@ -142,7 +134,7 @@ class FicProcessPort : public IFicProcess {
   }
 
   ComponentResult ControlValueToPlain(long index, long value, double* plain) override {
-    return Call([&] {
+    return Call([&]() -> ComponentResult {
       CPluginControl* control = mProcess->GetControl(index);
       if (!plain) return kFicUnexpectedErr;
       if (auto* discrete = dynamic_cast<CPluginControl_Discrete*>(control)) {
@@ -157,7 +149,7 @@ class FicProcessPort : public IFicProcess {
   }
 
   ComponentResult PlainToControlValue(long index, double plain, long* value) override {
-    return Call([&] {
+    return Call([&]() -> ComponentResult {
       CPluginControl* control = mProcess->GetControl(index);
       if (!value) return kFicUnexpectedErr;
       if (auto* discrete = dynamic_cast<CPluginControl_Discrete*>(control)) {
@@ -367,7 +359,7 @@ extern "C" FIC_EXPORT ComponentResult NewMachOPlugIn(void* bundleRef) {
   const SFicBundleRef* ref = static_cast<const SFicBundleRef*>(bundleRef);
   fic::SetHost(ref ? ref->fHost : nullptr);
   std::unique_ptr<CProcessGroup> group;
-  ComponentResult result = Guarded([&] {
+  ComponentResult result = Guarded([&]() -> ComponentResult {
     group.reset(CProcessGroup::CreateProcessGroup());
     if (!group) return kFicNoGroupErr;
     CProcessGroup::SetProcessGroup(group.get());

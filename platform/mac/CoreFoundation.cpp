@@ -40,6 +40,14 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFString
 
 const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding) { return string ? string->fText : nullptr; }
 
+Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding) {
+  if (!string || !buffer || bufferSize <= 0) return false;
+  const size_t length = strlen(string->fText);
+  if (length >= static_cast<size_t>(bufferSize)) return false;
+  memcpy(buffer, string->fText, length + 1);
+  return true;
+}
+
 CFTypeRef CFRetain(CFTypeRef object) {
   if (object) ++const_cast<__CFString*>(static_cast<const __CFString*>(object))->fRefs;
   return object;

@@ -106,6 +106,7 @@ void Reset() {
   w.fCounts.fContextsLive = counts.fContextsLive;
   w.fCounts.fProfilesOpen = counts.fProfilesOpen;
   w.fCounts.fCFStringsLive = counts.fCFStringsLive;
+  MacWorldInternal::ResetCarbon();
 }
 
 void SetSystemVersion(int32_t version) { TheWorld().fSystemVersion = version; }

@@ -180,4 +180,6 @@ bool WorkspaceOpen(const std::string& url);
 bool HostWindowFrame(void* windowRef, CGRect* frame);
 // A perform after delay seconds: run runs it, drop lets go of what it holds without running.
 void QueuePerform(double delay, std::function<void()> run, std::function<void()> drop);
+// Empties the Carbon side of the world (CarbonWorld.h).
+void ResetCarbon();
 }  // namespace MacWorldInternal

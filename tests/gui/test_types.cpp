@@ -67,6 +67,21 @@ TEST(IColor, PacksAsAlphaRedGreenBlueBytes) {
   EXPECT_EQ(DEFAULT_TEXT_ENTRY_BGCOLOR, COLOR_WHITE);
 }
 
+TEST(IColor, ChannelsOutsideTheirRangeAreClampedWhenPacked) {
+  // clang-format off
+  const struct {
+    IColor in;
+    IColor packed;
+  } cases[] = {
+      {IColor(255, 511, 0, 0), IColor(255, 255, 0, 0)},    // "#1ff0000": red 511 stays full red
+      {IColor(255, 300, 10, 20), IColor(255, 255, 10, 20)},  // not 300 & 0xff = 44
+      {IColor(255, 0, 0, -1), IColor(255, 0, 0, 0)},       // "#ffffffff": blue -1 is no blue
+      {IColor(-5, 0, 256, 0), IColor(0, 0, 255, 0)},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(LiceColor(&c.in), LiceColor(&c.packed));
+}
+
 TEST(IChannelBlend, MapsToBlitModes) {
   const IChannelBlend copy(BLEND_COPY, 0.5f), add(BLEND_ADD), dodge(BLEND_DODGE), none(BLEND_NONE), odd(7);
   EXPECT_EQ(LiceBlendMode(&copy), 0);

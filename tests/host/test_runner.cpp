@@ -61,6 +61,23 @@ class Runner : public ::testing::Test {
     return readings;
   }
 
+  // A WAV file of the interleaved frames in the test's folder; its path.
+  std::string WriteWav(const std::string& name, int rate, int channels, const std::vector<float>& frames,
+                       int format = SF_FORMAT_FLOAT) {
+    const std::string path = mHome.Path() + "/" + name;
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+      sf_writef_float(f, frames.data(), static_cast<sf_count_t>(frames.size() / static_cast<size_t>(channels)));
+      sf_close(f);
+    }
+    return path;
+  }
+
   static std::string EBUFile(const char* name) { return std::string(VEXLORA_EBU_TESTDATA) + "/" + name; }
   static bool HaveEBUFiles() { return std::filesystem::exists(EBUFile("seq-3341-1-16bit.wav")); }
 
@@ -113,7 +130,7 @@ TEST_F(Runner, CsvHoldsEveryOutValueSentWithItsTime) {
   std::istringstream lines(Slurp(csv));
   std::string line;
   ASSERT_TRUE(std::getline(lines, line));
-  EXPECT_EQ(line, "time,parameter,value");
+  EXPECT_EQ(line, "block time,parameter,value");
   int rows = 0;
   double lastTime = 0.0;
   std::string lastIL;
@@ -133,6 +150,99 @@ TEST_F(Runner, CsvHoldsEveryOutValueSentWithItsTime) {
   EXPECT_LT(lastTime, 5.0);
   EXPECT_GT(lastTime, 4.9);
   EXPECT_NEAR(std::stod(lastIL), -23.0, 1e-3);
+}
+
+// A host records what a plug-in sends during a block at the block's time: every time in the
+// file is the start of a block, and blocks longer than the 50 ms between values are pointed out.
+TEST_F(Runner, CsvTimesAreBlockTimes) {
+  const std::string csv = mHome.Path() + "/sent.csv";
+  for (int block : {512, 4096}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block));
+    RunResult r =
+        Run({"--set", "WriteAutomationData=1", "--block", std::to_string(block), "--csv", csv, VEXLORA_SAMPLE});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const bool noted = r.err.find("several values share one block time") != std::string::npos;
+    EXPECT_EQ(noted, block > 2400) << r.err;
+    std::istringstream lines(Slurp(csv));
+    std::string line;
+    std::getline(lines, line);
+    std::map<double, int> valuesAt;
+    while (std::getline(lines, line)) {
+      const double seconds = std::stod(line.substr(0, line.find(',')));
+      const double frames = seconds * 48000.0;
+      EXPECT_NEAR(std::fmod(frames + 0.5, block) - 0.5, 0.0, 0.05) << line;  // printed to the microsecond
+      ++valuesAt[seconds];
+    }
+    ASSERT_FALSE(valuesAt.empty());
+    int most = 0;
+    for (const auto& [seconds, n] : valuesAt) most = std::max(most, n);
+    EXPECT_EQ(most, block > 2400 ? 12 : 6) << "six RMS values every 50 ms";
+  }
+  RunResult help = Run({"--help"});
+  EXPECT_NE(help.out.find("time the block starts"), std::string::npos) << help.out;
+}
+
+// A file of 4 to 6 channels is metered in the configurations that cover all of them unless the
+// options choose one, and the runner says which it used. A 997 Hz sine at -20 dBFS on every
+// channel: 10 log10 of the channel weights' sum above -20 LUFS, the LFE not counted.
+TEST_F(Runner, MultichannelFilesAreMeteredWhole) {
+  auto sines = [this](int channels) {
+    const int n = 4 * 48000;
+    std::vector<float> frames(static_cast<size_t>(n) * channels);
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c)
+        frames[static_cast<size_t>(i) * channels + c] =
+            static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0));
+    return WriteWav("sine" + std::to_string(channels) + ".wav", 48000, channels, frames);
+  };
+  // clang-format off
+  struct Case {
+    int channels;
+    std::vector<std::string> options;
+    const char* reading;
+    const char* shown;
+    const char* note;
+  } cases[] = {
+      {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "4 channels are metered as EBU Channel Config \"4.0\"\n"},
+      {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "5 channels are metered as EBU Channel Config \"4.1\"\n"},
+      {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4", "6 channels are metered as EBU Channel Config \"5.1\"\n"},
+      {4, {}, "OUT:RMS IL", "-17.0", "4 channels are metered as RMS Channel Config \"4 Ch.\"\n"},
+      {5, {}, "OUT:RMS IL", "-16.0", "5 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+      {6, {}, "OUT:RMS IL", "-15.2", "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+      {6, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-20.0",
+       "6 channels are metered as EBU Channel Config \"2.0\", as chosen"},
+      {6, {"--preset", "LUFS EBU R128"}, "OUT:EBU IL", "-20.0",
+       "6 channels are metered as EBU Channel Config \"2.0\", as chosen"},
+      {6, {"--set", "EBU Channel Config=2.0"}, "OUT:RMS IL", "-15.2",
+       "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back(sines(c.channels));
+    SCOPED_TRACE(args.front() + " ... on " + std::to_string(c.channels) + " channels");
+    RunResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Readings(r.out)[c.reading].first, c.shown) << r.out;
+    EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+  }
+  RunResult stereo = Run({sines(2)});
+  ASSERT_EQ(stereo.status, 0) << stereo.err;
+  EXPECT_TRUE(stereo.err.empty()) << "a stereo file is metered as it always was:\n" << stereo.err;
+}
+
+// A click in the last samples of a file reaches the true-peak reading, as the silence after it
+// would bring it there; nothing else changes. A one-frame file at 0.5 (-6.0 dBFS) reads the
+// interpolator's 4 x 0.9722 / 3.95 of it, -6.2 dBTP.
+TEST_F(Runner, TransientAtTheEndReachesTheTruePeak) {
+  const std::string path = WriteWav("click.wav", 48000, 2, {0.5f, 0.5f});
+  RunResult rms = Run({path});
+  ASSERT_EQ(rms.status, 0) << rms.err;
+  EXPECT_EQ(Readings(rms.out)["OUT:RMS Peak Max"].first, "-6.0");
+  EXPECT_EQ(Readings(rms.out)["OUT:RMS TP Max"].first, "-6.2");
+  RunResult ebu = Run({"--set", "Type=EBU", path});
+  ASSERT_EQ(ebu.status, 0) << ebu.err;
+  EXPECT_EQ(Readings(ebu.out)["OUT:EBU TP Max"].first, "-6.2");
 }
 
 TEST_F(Runner, EBUTestSignalsReadAsTheTestSetSays) {
@@ -157,24 +267,13 @@ TEST_F(Runner, EBUTestSignalsReadAsTheTestSetSays) {
 TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   // A stereo 1 kHz sine, both channels alike, as floats: its "SUM" level is its peak level.
   auto sine = [this](const std::string& name, double seconds, double peakDb) {
-    const std::string path = mHome.Path() + "/" + name;
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr) << path;
     const double amplitude = peakDb > -300.0 ? std::pow(10.0, peakDb / 20.0) : 0.0;
     const int n = static_cast<int>(seconds * 48000);
     std::vector<float> frames(2 * static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       frames[2 * i] = frames[2 * i + 1] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
     }
-    if (f) {
-      sf_writef_float(f, frames.data(), n);
-      sf_close(f);
-    }
-    return path;
+    return WriteWav(name, 48000, 2, frames);
   };
   const std::string shortTone = sine("short.wav", 0.3, -20.0);
   const std::string silence1 = sine("silence1.wav", 1.0, -1000.0);
@@ -224,17 +323,14 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
 
 TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
   // A three-channel file: no effect type takes it.
-  const std::string threeChannels = mHome.Path() + "/three.wav";
-  {
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 3;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(threeChannels.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
-    std::vector<float> frames(3 * 480, 0.1f);
-    sf_writef_float(f, frames.data(), 480);
-    sf_close(f);
+  const std::string threeChannels =
+      WriteWav("three.wav", 48000, 3, std::vector<float>(3 * 480, 0.1f), SF_FORMAT_PCM_16);
+  // Files at rates the plug-in's effect types do not take, one claiming more than an int
+  // of samples per 10 s.
+  std::vector<std::string> badRates;
+  for (int rate : {3000, 7999, 384001, 214748365}) {
+    badRates.push_back(
+        WriteWav("rate" + std::to_string(rate) + ".wav", rate, 2, std::vector<float>(2 * 480, 0.1f), SF_FORMAT_PCM_16));
   }
   const std::string notAudio = mHome.Path() + "/text.wav";
   std::ofstream(notAudio) << "not audio";
@@ -247,6 +343,12 @@ TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
       {{mHome.Path() + "/missing.wav"}, "cannot read"},
       {{notAudio}, "cannot read"},
       {{threeChannels}, "has 3 channels; the plug-in takes 1, 2, 4, 5 or 6"},
+      {{badRates[0]}, "does not run at 3000 Hz (it takes 8000 to 384000 Hz)"},
+      {{badRates[1]}, "does not run at 7999 Hz"},
+      {{badRates[2]}, "does not run at 384001 Hz"},
+      {{badRates[3]}, "does not run at 214748365 Hz"},
+      {{"--set", "OUT:EBU IL=-23", VEXLORA_SAMPLE}, "OUT:EBU IL is a reading the plug-in writes; it cannot be set"},
+      {{"--set", "OUT:RMS Crest=3", VEXLORA_SAMPLE}, "OUT:RMS Crest is a reading the plug-in writes"},
       {{"--preset", "No Such Preset", VEXLORA_SAMPLE}, "unknown factory preset 'No Such Preset'"},
       {{"--set", "Volume=3", VEXLORA_SAMPLE}, "unknown parameter 'Volume'"},
       {{"--set", "Type=Peak", VEXLORA_SAMPLE}, "bad value 'Peak' for Type"},

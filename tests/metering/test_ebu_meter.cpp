@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ebu_test_support.h"
+#include "programme_signal.h"
+#include "vector_units.h"
 
 using namespace ebutest;
 
@@ -229,6 +233,126 @@ TEST(EBUMeter, InitAgainRebuildsForTheNewRate) {
   FeedAll(*m, f, EBU_CH_2_0);
   FeedAll(*fresh, f, EBU_CH_2_0);
   ExpectSameReadings(*m, *fresh);
+}
+
+// The K-weighting of each channel count with the channels side by side, on every vector unit,
+// against each channel's stages run one after the other: bit for bit, through silence (the
+// guards), huge and non-finite input.
+TEST(EBUMeter, KWeightingSideBySideEqualsChannelByChannel) {
+  auto design = MakeMeter(48000.0);
+  for (VectorUnit unit : AvailableUnits())
+    for (int count = 1; count <= 6; ++count) {
+      SCOPED_TRACE(std::to_string(count) + " channels, " + UnitName(unit));
+      UnitInUse use(unit);
+      KFilterStage shelf[6], hp[6], shelfOne[6], hpOne[6];
+      for (int c = 0; c < 6; ++c) {
+        shelf[c] = shelfOne[c] = design->mKShelf[c];
+        hp[c] = hpOne[c] = design->mKHighPass[c];
+      }
+      std::mt19937 gen(count);
+      std::uniform_real_distribution<double> u(-1.0, 1.0);
+      for (int n = 0; n < 6000; ++n) {
+        double x[6], y[6] = {};
+        for (int c = 0; c < 6; ++c) {
+          x[c] = n > 2000 && n < 3000 ? 0.0 : u(gen);
+          if (n == 4000 + c) x[c] = c % 2 ? 1e300 : std::nan("");
+        }
+        if (n >= 4000 && n < 4010) x[0] = n % 2 ? HUGE_VAL : -HUGE_VAL;
+        KFilterStage::ProcessChannels(shelf, hp, x, y, count);
+        auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+        for (int c = 0; c < count; ++c) {
+          const double want = hpOne[c].Process(shelfOne[c].Process(x[c]));
+          ASSERT_TRUE(same(y[c], want)) << "channel " << c << ", sample " << n << ": " << y[c] << ", one by one "
+                                        << want;
+          for (const KFilterStage* k : {&shelf[c], &hp[c]}) {
+            const KFilterStage& one = k == &shelf[c] ? shelfOne[c] : hpOne[c];
+            ASSERT_TRUE(same(k->x1, one.x1) && same(k->x2, one.x2) && same(k->y1, one.y1) && same(k->y2, one.y2))
+                << "state of channel " << c << ", sample " << n;
+          }
+        }
+      }
+    }
+}
+
+namespace {
+bool SameBits(double a, double b) { return a == b || (a != a && b != b); }
+
+// Everything a meter holds that runs from sample to sample, beyond the readings.
+void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
+  ExpectSameReadings(a, b);
+  for (int c = 0; c < 6; ++c) {
+    SCOPED_TRACE("channel " + std::to_string(c));
+    EXPECT_TRUE(SameBits(a.mTruePeak[c].mPeak, b.mTruePeak[c].mPeak));
+    EXPECT_EQ(a.mTruePeak[c].mRingPos, b.mTruePeak[c].mRingPos);
+    for (int i = 0; i < 48; ++i) EXPECT_TRUE(SameBits(a.mTruePeak[c].mRing[i], b.mTruePeak[c].mRing[i])) << i;
+    for (const KFilterStage* k : {&a.mKShelf[c], &a.mKHighPass[c]}) {
+      const KFilterStage& o = k == &a.mKShelf[c] ? b.mKShelf[c] : b.mKHighPass[c];
+      EXPECT_TRUE(SameBits(k->x1, o.x1) && SameBits(k->x2, o.x2) && SameBits(k->y1, o.y1) && SameBits(k->y2, o.y2));
+    }
+  }
+  EXPECT_EQ(a.mMomentary.mSum, b.mMomentary.mSum);
+  EXPECT_EQ(a.mShortTerm.mSum, b.mShortTerm.mSum);
+  EXPECT_EQ(a.mMomentary.mPos, b.mMomentary.mPos);
+  EXPECT_EQ(a.mIntegrated.mSum, b.mIntegrated.mSum);
+}
+}  // namespace
+
+// Frames fed many at once read, and leave the meter, exactly as fed one by one: every channel
+// configuration, every vector unit, the integrate flag changing, runs of every length and
+// wild samples (huge, subnormal, negative zero) on every channel.
+TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
+  // At 48 kHz (four phases), 96 kHz (two) and 192 kHz (no oversampling).
+  for (double rate : {48000.0, 96000.0, 192000.0}) {
+    std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : 2.0, rate, 5);
+    std::mt19937 gen(9);
+    const double odd[] = {1e100, -1e30, 4.9e-324, -1e-310, -0.0};
+    for (size_t n = 0; n < signal.size(); n += 4099 + gen() % 5000) signal[n] = odd[gen() % 5];
+    const size_t frames = signal.size() / 6;
+    for (VectorUnit unit : AvailableUnits())
+      for (int config = EBU_CH_1_0; config <= EBU_CH_5_1; ++config) {
+        SCOPED_TRACE("rate " + std::to_string(rate) + ", configuration " + std::to_string(config) + ", " +
+                     UnitName(unit));
+        UnitInUse use(unit);
+        auto once = MakeMeter(rate), many = MakeMeter(rate);
+        size_t at = 0;
+        int run = 0;
+        while (at < frames) {
+          // Runs from 1 to 700 frames, some of them fed one by one to both.
+          const size_t n = std::min(frames - at, static_cast<size_t>(1 + (run * 97) % 700));
+          const int integrate = (run / 3) % 2 ? 0 : 1;
+          const double* f = &signal[at * 6];
+          if (run % 5 == 4) {
+            for (size_t i = 0; i < n; ++i) Feed(*many, f + 6 * i, config, integrate);
+          } else {
+            many->ProcessFrames(f, static_cast<int>(n), config, integrate);
+          }
+          for (size_t i = 0; i < n; ++i) Feed(*once, f + 6 * i, config, integrate);
+          at += n;
+          ++run;
+          ExpectSameState(*many, *once);
+          if (::testing::Test::HasFailure()) FAIL() << "after frame " << at;
+        }
+        EXPECT_GT(many->mIntegrated.mCount, 3);
+      }
+  }
+}
+
+// The whole meter reads the same on every vector unit, to the last bit.
+TEST(EBUMeter, EveryVectorUnitReadsTheSame) {
+  const std::vector<double> signal = programme::Make51(12.0, 48000.0);
+  Frames f;
+  f.data = signal;
+  std::unique_ptr<EBUMM6> first;
+  for (VectorUnit unit : AvailableUnits()) {
+    SCOPED_TRACE(UnitName(unit));
+    UnitInUse use(unit);
+    auto m = MakeMeter(48000.0);
+    FeedAll(*m, f, EBU_CH_5_1);
+    if (first)
+      ExpectSameReadings(*m, *first);
+    else
+      first = std::move(m);
+  }
 }
 
 // Maxima follow the sliding window on every sample: a burst as long as the window reads the same maximum

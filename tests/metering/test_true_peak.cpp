@@ -11,6 +11,7 @@
 #include "CMAudioProcessor.h"
 #include "ChannelPeakHold.h"
 #include "ISPD_ITU.h"
+#include "vector_units.h"
 
 namespace {
 double SumOfPhase(const ISPD_ITU& d, int phase) {
@@ -164,36 +165,95 @@ TEST(TruePeakDetector, MatchesTheDirectFormOnNoise) {
   }
 }
 
-// The phase-by-phase ring form, step by step, against the detector: bit for bit.
-TEST(TruePeakDetector, EqualsThePhaseByPhaseRingFormExactly) {
-  for (double rate : {44100.0, 88200.0}) {
-    SCOPED_TRACE("rate " + std::to_string(rate));
-    ISPD_ITU d{};
-    d.Init(rate);
+namespace {
+// The phase-by-phase ring form, step by step, as the detector's design reads.
+struct RingForm {
+  double ring[48] = {};
+  int pos = 0;
+  double peak = 0.0, maxPeak = 0.0;
+  void Step(const ISPD_ITU& d, double x) {
     const int L = d.mFactor;
     const double* h = d.mActiveTaps;
-    double ring[48] = {};
-    int pos = 0;
-    std::mt19937 gen(23);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    for (int n = 0; n < 2000; ++n) {
-      const double x = u(gen);
+    double c = 0.0;
+    if (L > 1) {
       const double dx = L * x;
-      double c = 0.0;
       for (int i = 0; i < L; ++i) {
         ring[pos] = dx;
         double y = 0.0;
         for (int s = 47 - i; s >= 0; s -= L) y += h[s] * ring[(pos + s + 1) % 48];
         pos = (pos + 1) % 48;
-        c = std::max(c, std::fabs(y));
+        const double a = std::fabs(y);
+        c = a > c ? a : c;
       }
-      const double want = d.mGain * std::max(c, std::fabs(x));
-      d.Process(x);
-      ASSERT_EQ(d.mPeak, want) << "sample " << n;
-      ASSERT_EQ(d.mRingPos, pos) << "sample " << n;
     }
-    for (int i = 0; i < 48; ++i) EXPECT_EQ(d.mRing[i], ring[i]) << "ring entry " << i;
+    const double ax = std::fabs(x);
+    peak = d.mGain * (c > ax ? c : ax);
+    if (peak > maxPeak) maxPeak = peak;
   }
+};
+
+::testing::AssertionResult SameState(const ISPD_ITU& d, const RingForm& f) {
+  // Equal bits, NaN included.
+  auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+  if (!same(d.mPeak, f.peak)) return ::testing::AssertionFailure() << "peak " << d.mPeak << ", ring form " << f.peak;
+  if (!same(d.mMaxPeak, f.maxPeak)) return ::testing::AssertionFailure() << "max peak " << d.mMaxPeak;
+  if (d.mRingPos != f.pos) return ::testing::AssertionFailure() << "ring position " << d.mRingPos;
+  for (int i = 0; i < 48; ++i)
+    if (!same(d.mRing[i], f.ring[i])) return ::testing::AssertionFailure() << "ring entry " << i;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The phase-by-phase ring form, step by step, against the detector on every vector unit: bit
+// for bit.
+TEST(TruePeakDetector, EqualsThePhaseByPhaseRingFormExactly) {
+  for (VectorUnit unit : AvailableUnits())
+    for (double rate : {44100.0, 88200.0}) {
+      SCOPED_TRACE("rate " + std::to_string(rate) + ", " + UnitName(unit));
+      UnitInUse use(unit);
+      ISPD_ITU d{};
+      d.Init(rate);
+      RingForm f;
+      std::mt19937 gen(23);
+      std::uniform_real_distribution<double> u(-1.0, 1.0);
+      for (int n = 0; n < 2000; ++n) {
+        const double x = u(gen);
+        f.Step(d, x);
+        d.Process(x);
+        ASSERT_TRUE(SameState(d, f)) << "sample " << n;
+      }
+    }
+}
+
+// Six detectors side by side, as the meters run them, each against its own ring form: some
+// channels skip samples so that their rings stand elsewhere, and the input holds NaN, infinite
+// and huge values.
+TEST(TruePeakDetector, ChannelsSideBySideEqualTheRingFormExactly) {
+  for (VectorUnit unit : AvailableUnits())
+    for (double rate : {48000.0, 96000.0, 192000.0}) {
+      SCOPED_TRACE("rate " + std::to_string(rate) + ", " + UnitName(unit));
+      UnitInUse use(unit);
+      ISPD_ITU d[6] = {};
+      RingForm f[6];
+      for (ISPD_ITU& one : d) one.Init(rate);
+      std::mt19937 gen(31);
+      std::uniform_real_distribution<double> u(-1.0, 1.0);
+      const double odd[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -0.0};
+      for (int n = 0; n < 3000; ++n) {
+        double x[6];
+        for (double& v : x) v = gen() % 97 == 0 ? odd[gen() % 5] : u(gen);
+        // From sample 1000 to 1100 channel 2 and, now and then, the last three stand still.
+        const int count = n >= 1000 && n < 1100 ? 2 : n % 7 == 0 ? 3 : 6;
+        ISPD_ITU::ProcessChannels(d, x, count);
+        for (int c = 0; c < count; ++c) f[c].Step(d[c], x[c]);
+        if (n >= 1000 && n < 1100) {
+          ISPD_ITU::ProcessChannels(d + 3, x + 3, 3);
+          for (int c = 3; c < 6; ++c) f[c].Step(d[c], x[c]);
+        }
+        for (int c = 0; c < 6; ++c) ASSERT_TRUE(SameState(d[c], f[c])) << "channel " << c << ", sample " << n;
+      }
+    }
 }
 
 TEST(TruePeakDetector, ConstantInputSettles) {

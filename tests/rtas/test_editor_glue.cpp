@@ -1,4 +1,6 @@
 // The process object's editor side: view size, host views, the port and the resize request.
+#include <Carbon/Carbon.h>
+
 #include <cstring>
 #include <memory>
 
@@ -36,6 +38,16 @@ struct RecordingEditor : EditorInterface {
   int closes = 0;
   int draws = 0;
 };
+
+// A host window whose port has these bounds; the content is as large as they are.
+WindowRef HostWindow(Rect portBounds) {
+  const Rect content = {100, 100, static_cast<int16_t>(100 + portBounds.bottom - portBounds.top),
+                        static_cast<int16_t>(100 + portBounds.right - portBounds.left)};
+  WindowRef window = nullptr;
+  CreateNewWindow(kDocumentWindowClass, kWindowCompositingAttribute, &content, &window);
+  SetPortBounds(GetWindowPort(window), &portBounds);
+  return window;
+}
 
 uint32_t TokenWord(const std::vector<unsigned char>& token, size_t offset) {
   uint32_t w;
@@ -94,12 +106,13 @@ TEST_F(Hosted, PortOpensTheEditorAtTheFirstPortsOffset) {
   auto* child = static_cast<CNoResourceView*>(view.get())->GetChild(0);
   ASSERT_NE(child, nullptr);
 
-  GrafPort first{reinterpret_cast<WindowRef>(0x1000), Rect{-20, -10, 400, 700}};
-  process->SetViewPort(&first);
-  GrafPort second{reinterpret_cast<WindowRef>(0x2000), Rect{-5, -3, 400, 700}};
-  process->SetViewPort(&second);
+  WindowRef first = HostWindow(Rect{-20, -10, 400, 700});
+  process->SetViewPort(GetWindowPort(first));
+  WindowRef second = HostWindow(Rect{-5, -3, 400, 700});
+  process->SetViewPort(GetWindowPort(second));
   ASSERT_EQ(editor->opened.size(), 2u);
-  EXPECT_EQ(editor->opened[0].window, first.window);
+  EXPECT_EQ(editor->opened[0].window, first);
+  EXPECT_EQ(editor->opened[1].window, second);
   EXPECT_EQ(editor->opened[0].x, 10);
   EXPECT_EQ(editor->opened[0].y, 20);
   EXPECT_EQ(editor->opened[1].x, 10) << "later ports keep the first offset";
@@ -113,6 +126,8 @@ TEST_F(Hosted, PortOpensTheEditorAtTheFirstPortsOffset) {
   Rect area = {0, 0, 10, 10};
   child->DrawContents(&area);
   EXPECT_EQ(editor->draws, 1);
+  DisposeWindow(first);
+  DisposeWindow(second);
 }
 
 TEST_F(Hosted, PositivePortBoundsLeaveTheOffsetsAtZero) {
@@ -120,11 +135,12 @@ TEST_F(Hosted, PositivePortBoundsLeaveTheOffsetsAtZero) {
   IPlugProcess* process = ProcessOf(instance);
   auto* editor = new RecordingEditor;
   process->SetEditor(editor);
-  GrafPort port{nullptr, Rect{5, 8, 400, 700}};
-  process->SetViewPort(&port);
+  WindowRef window = HostWindow(Rect{5, 8, 400, 700});
+  process->SetViewPort(GetWindowPort(window));
   ASSERT_EQ(editor->opened.size(), 1u);
   EXPECT_EQ(editor->opened[0].x, 0);
   EXPECT_EQ(editor->opened[0].y, 0);
+  DisposeWindow(window);
 }
 
 TEST_F(Hosted, ResizeClosesTheEditorAndSendsOneWindowResizeToken) {
@@ -153,10 +169,11 @@ TEST_F(Hosted, ResizeClosesTheEditorAndSendsOneWindowResizeToken) {
 TEST_F(Hosted, PortBeforeAnyWrapperOnlyReachesTheLibrary) {
   DigiHostInstance* instance = Make();
   IPlugProcess* process = ProcessOf(instance);
-  GrafPort port{nullptr, Rect{-20, -10, 400, 700}};
-  process->SetViewPort(&port);  // no wrapper: nothing opens
+  WindowRef window = HostWindow(Rect{-20, -10, 400, 700});
+  process->SetViewPort(GetWindowPort(window));  // no wrapper: nothing opens
   process->SetViewPort(nullptr);
   Rect r = {-1, -1, -1, -1};
   process->GetViewRect(&r);  // makes the wrapper now
   EXPECT_EQ(r.right, 0);
+  DisposeWindow(window);
 }

@@ -196,6 +196,37 @@ void DigiHostInstance::StartRendering(int blockSize, Feed feed) {
       false);
 }
 
+void DigiHostInstance::Play(int blockSize, Source source, Between between) {
+  if (!mProcess || mLooping || blockSize <= 0 || !source) return;
+  mEngine->PostToRenderThread(
+      [&] {
+        std::vector<std::vector<float>> inBufs(static_cast<size_t>(GetNumInputs()),
+                                               std::vector<float>(static_cast<size_t>(blockSize), 0.0f));
+        std::vector<std::vector<float>> outBufs(static_cast<size_t>(GetNumOutputs()),
+                                                std::vector<float>(static_cast<size_t>(blockSize), 0.0f));
+        // The inputs, then the side chain while it is connected, as Render lists them.
+        std::vector<float*> ins;
+        std::vector<float*> outs;
+        for (auto& b : inBufs) ins.push_back(b.data());
+        mSideChain.assign(static_cast<size_t>(blockSize), 0.0f);
+        ins.push_back(mSideChain.data());
+        for (auto& b : outBufs) outs.push_back(b.data());
+        for (;;) {
+          int n = source(ins.data(), GetNumInputs(), blockSize);
+          if (n <= 0) break;
+          if (n > blockSize) n = blockSize;
+          if (mEngine->IsPlaying()) ApplyAutomation(mEngine->GetPosition(), n);
+          if (mMidiClient) mMidiClient->Stage(mPendingMidi);
+          mPendingMidi.clear();
+          RunBlock(ins.data(), outs.data(), n, mEngine->TakeSnapshot());
+          if (mMidiClient) mMidiClient->Clear();
+          mEngine->AdvanceTransport(n);
+          if (between) between();
+        }
+      },
+      true);
+}
+
 void DigiHostInstance::StopRendering() {
   if (!mLooping) return;
   mStopLoop = true;

@@ -73,6 +73,14 @@ class DigiHostInstance {
   using Feed = std::function<void(float** in, int nIn, int nFrames, int64_t streamPos)>;
   void StartRendering(int blockSize, Feed feed);
   void StopRendering();
+  // Plays a source through the plug-in as a host bounces a track: block after block on the
+  // render thread, each as Render renders it, with no hand-over between threads per block.
+  // source fills the inputs of at most blockSize frames and gives their number, 0 at its end;
+  // between runs after each block on the render thread, where TakeEvents may be called.
+  // Returns when the source has ended.
+  using Source = std::function<int(float** in, int nIn, int maxFrames)>;
+  using Between = std::function<void()>;
+  void Play(int blockSize, Source source, Between between);
   int64_t GetStreamPos() const { return mStreamPos.load(); }
   int64_t GetBlocksRendered() const { return mBlocks.load(); }
 

@@ -1,15 +1,7 @@
 #pragma once
-// Carbon's windows and controls, as far as the editor layer names them so far.
+// Carbon: the HIToolbox (events, windows, controls, menus, help tags), QuickDraw ports and ATS
+// font families, over ApplicationServices.
+#include "ATS/ATSFont.h"
 #include "ApplicationServices/ApplicationServices.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-typedef struct OpaqueWindowPtr* WindowRef;
-typedef struct OpaqueControlRef* ControlRef;
-typedef ControlRef HIViewRef;
-
-#ifdef __cplusplus
-}
-#endif
+#include "HIToolbox/HIToolbox.h"
+#include "QD/Quickdraw.h"

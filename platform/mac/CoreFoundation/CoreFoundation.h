@@ -1,15 +1,12 @@
 #pragma once
 // CoreFoundation as the editor layer calls it: strings made over the caller's bytes and the
 // modal alert. Alerts answer from the window world's script (MacWorld.h).
-#include <stdint.h>
+#include "MacTypes.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef unsigned char Boolean;
-typedef int32_t SInt32;
-typedef uint32_t UInt32;
 typedef long CFIndex;
 typedef unsigned long CFOptionFlags;
 typedef double CFTimeInterval;
@@ -35,6 +32,9 @@ CFStringRef CFStringCreateWithCStringNoCopy(CFAllocatorRef alloc, const char* cS
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding);
 // The text as given when made (no conversion between encodings).
 const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding encoding);
+// The text with its terminating zero into buffer; false, and nothing written, when it does not
+// fit in bufferSize bytes.
+Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 CFTypeRef CFRetain(CFTypeRef object);
 void CFRelease(CFTypeRef object);
 

@@ -1,16 +1,12 @@
 #pragma once
 // CoreServices' system queries: Gestalt with the system-version selector.
-#include <stdint.h>
+#include "MacTypes.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef int16_t OSErr;
-typedef uint32_t OSType;
-
 enum {
-  noErr = 0,
   gestaltUndefSelectorErr = -5551,
 };
 

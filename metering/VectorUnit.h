@@ -1,0 +1,54 @@
+#pragma once
+
+// The vector instructions the metering kernels run on, chosen once from what the processor
+// offers. Every kernel has a portable form, built for any target, and gives the same numbers
+// on every unit: the lanes do the scalar arithmetic in the scalar order, without fused
+// multiply-adds.
+enum class VectorUnit {
+  Portable,  // what the target is built for (SSE2 on any x86-64)
+  Avx,       // 256-bit AVX on x86, when the processor and the system offer it
+};
+
+// The unit the kernels use now.
+VectorUnit ActiveVectorUnit();
+
+// Whether this processor and build can run the unit.
+bool VectorUnitAvailable(VectorUnit unit);
+
+// Makes the kernels use the unit if available (else the portable form); for tests and
+// benchmarks that compare the units, not while audio runs.
+void UseVectorUnit(VectorUnit unit);
+
+// Kernel bodies are written once and built for each unit: inlined into one wrapper per unit.
+#if defined(__GNUC__)
+#define VEXLORA_KERNEL_INLINE inline __attribute__((always_inline))
+#else
+#define VEXLORA_KERNEL_INLINE inline
+#endif
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define VEXLORA_HAVE_AVX_KERNELS 1
+#define VEXLORA_TARGET_AVX __attribute__((target("avx")))
+#else
+#define VEXLORA_HAVE_AVX_KERNELS 0
+#endif
+
+// Lanes of doubles for the kernels (vector extensions of GCC and Clang, built for any target:
+// split into narrower vectors or single doubles where the target has no such registers).
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+// Lanes from and to doubles anywhere in memory, and one value in every lane. (Vectors pass by
+// reference: by value, a vector wider than the target's registers would change the ABI.)
+template <typename Lanes>
+VEXLORA_KERNEL_INLINE void LoadLanes(Lanes& v, const double* p) {
+  __builtin_memcpy(&v, p, sizeof v);
+}
+template <typename Lanes>
+VEXLORA_KERNEL_INLINE void StoreLanes(double* p, const Lanes& v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+template <typename Lanes>
+VEXLORA_KERNEL_INLINE void SplatLanes(Lanes& v, double x) {
+  for (unsigned i = 0; i < sizeof v / sizeof x; ++i) v[i] = x;
+}
