@@ -61,12 +61,6 @@ VEXLORA_TARGET_AVX void AvxWeightingRun(KFilterStage* shelf, KFilterStage* highP
 #endif
 }  // namespace
 
-void KFilterStage::ProcessChannels(KFilterStage* shelf, KFilterStage* highPass, const double* x, double* y, int count) {
-  double lanes[8];
-  ProcessRun(shelf, highPass, x, 1, count, lanes);
-  for (int k = 0; k < count; ++k) y[k] = lanes[k];
-}
-
 void KFilterStage::ProcessRun(KFilterStage* shelf, KFilterStage* highPass, const double* frames, int n, int count,
                               double* y) {
   if (n <= 0 || count <= 0) return;
