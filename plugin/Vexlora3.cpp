@@ -4,8 +4,8 @@
 
 #include "CMAudioProcessor.h"
 #include "IParam.h"
-#include "MeterSampleRates.h"
 #include "LoudnessMath.h"
+#include "MeterSampleRates.h"
 #include "Vexlora3Identity.h"
 #include "Vexlora3Readings.h"
 
