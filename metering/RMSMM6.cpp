@@ -117,6 +117,38 @@ int RMSMM6::Process_Peak(double x1, double x2, double x3, double x4, double x5, 
   return 0;
 }
 
+void RMSMM6::HoldFrames(const double* frames, int count, int channelSet) {
+  const ChannelRun run = SetOf(channelSet);
+  double levels[ISPD_ITU::kMaxRun * 8];
+  for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
+    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
+    const double* f = frames + 6 * start;
+    for (int i = 0; i < n; ++i)
+      for (int k = run.first; k < run.first + run.count; ++k) levels[8 * i + k] = std::fabs(f[6 * i + k]);
+    ChannelPeakHold::UpdateRun(mChannelPeak + run.first, run.count, levels + run.first, n);
+  }
+}
+
+void RMSMM6::PeakFrames(const double* frames, int count, int channelSet) {
+  const ChannelRun run = SetOf(channelSet);
+  double peaks[ISPD_ITU::kMaxRun * 8];
+  for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
+    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
+    const double* f = frames + 6 * start;
+    for (int k = run.first; k < run.first + run.count; ++k) mTruePeak[k].ProcessRun(f + k, 6, n, peaks + k, 8);
+  }
+  double largest = mPeakMax.load(kRelaxed);
+  for (int i = 0; i < count; ++i) {
+    double p = 0.0;
+    for (int k = run.first; k < run.first + run.count; ++k) {
+      const double a = std::fabs(frames[6 * i + k]);
+      if (a > p) p = a;
+    }
+    if (p > largest) largest = p;
+  }
+  RaiseTo(mPeakMax, largest);
+}
+
 int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
                              int channelSet, int kind) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};

@@ -152,11 +152,11 @@ void Vexlora3::InitParameter() {
   weighting->SetDisplayText(5, "Leq(M)");
   weighting->SetDisplayText(6, "Leq(A)+3");
 
-  GetParam(PARAM_OUT_RMS_IL)->InitDouble("OUT:RMS IL", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_ML)->InitDouble("OUT:RMS ML", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_ML_MAX)->InitDouble("OUT:RMS ML Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_PEAK_MAX)->InitDouble("OUT:RMS Peak Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_TP_MAX)->InitDouble("OUT:RMS TP Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_IL)->InitDouble("OUT:RMS IL", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_ML)->InitDouble("OUT:RMS ML", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_ML_MAX)->InitDouble("OUT:RMS ML Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_PEAK_MAX)->InitDouble("OUT:RMS Peak Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_TP_MAX)->InitDouble("OUT:RMS TP Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
   GetParam(PARAM_OUT_RMS_CREST)->InitDouble("OUT:RMS Crest", 0.0, 0.0, 144.0, 0.1, "dB", "", 1.0);
 
   IParam* ebuConfig = GetParam(PARAM_EBU_CHANNEL_CONFIG);
@@ -171,12 +171,13 @@ void Vexlora3::InitParameter() {
   GetParam(PARAM_EBU_REF_LEVEL)->InitDouble("EBU RefLevel", mEBURefLevel, -60.0, 12.0, 0.1, "LUFS", "", 1.0);
   GetParam(PARAM_EBU_OFFSET)->InitInt("EBU Offset", mEBUOffset, 0, 1, "", "");
 
-  GetParam(PARAM_OUT_EBU_IL)->InitDouble("OUT:EBU IL", -70.0, -70.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_ML)->InitDouble("OUT:EBU ML", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_ML_MAX)->InitDouble("OUT:EBU ML Max", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_SL)->InitDouble("OUT:EBU SL", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_SL_MAX)->InitDouble("OUT:EBU SL Max", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_TP_MAX)->InitDouble("OUT:EBU TP Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_IL)
+      ->InitDouble("OUT:EBU IL", LOUDNESS_ABSOLUTE_GATE, LOUDNESS_ABSOLUTE_GATE, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_ML)->InitDouble("OUT:EBU ML", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_ML_MAX)->InitDouble("OUT:EBU ML Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_SL)->InitDouble("OUT:EBU SL", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_SL_MAX)->InitDouble("OUT:EBU SL Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_TP_MAX)->InitDouble("OUT:EBU TP Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
   GetParam(PARAM_OUT_EBU_LRA)->InitDouble("OUT:EBU LRA", 0.0, 0.0, 144.0, 0.1, "LU", "", 1.0);
 }
 
@@ -244,6 +245,21 @@ void Vexlora3::Reconfigure() {
   for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, mDSPSampleRate);
 }
 
+namespace {
+// A counter that goes up by one per frame and back to 0 when it reaches its period, moved on by
+// n frames; true when it reached the period on one of them.
+bool CountFrames(int& counter, int period, int n) {
+  if (n <= 0) return false;
+  if (counter + n < period) {
+    counter += n;
+    return false;
+  }
+  const int first = period - counter > 1 ? period - counter : 1;  // frames up to the first return
+  counter = period > 1 ? (n - first) % period : 0;
+  return true;
+}
+}  // namespace
+
 void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) {
   if (nFrames < 0) nFrames = 0;
 
@@ -269,56 +285,63 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
   RMSMM6* rmsMeter = mRMSMeter;
   EBUMM6* ebuMeter = mEBUMeter;
 
-  for (int i = 0; i < nFrames; ++i) {
-    double s[6];
-    for (int k = 0; k < 6; ++k) {
-      s[k] = 0.0;
-      if (!(included & (1u << k)) || !channels[k]) continue;
-      double& x = channels[k][i];
-      x *= gain;
-      // A broken sample passes on as it is but reaches the meters as silence, so it cannot
-      // leave a reading stuck until the next reset.
-      s[k] = std::isfinite(x) ? x : 0.0;
+  // The host renders a block at one transport state, so it is asked once per block.
+  bool running = true;
+  if (sync) {
+    ITimeInfo time;
+    GetTime(&time);
+    running = time.mTransportIsRunning;
+    if (running && !mTransportWasRunning) {
+      rmsMeter->Reset();
+      ebuMeter->Reset();
+      for (W_Filter& filter : mWeightingFilters) filter.ClearState();
     }
+    mTransportWasRunning = running;
+  }
 
-    bool running = true;
-    if (sync) {
-      ITimeInfo time;
-      GetTime(&time);
-      running = time.mTransportIsRunning;
-      if (running && !mTransportWasRunning) {
-        rmsMeter->Reset();
-        ebuMeter->Reset();
-        for (W_Filter& filter : mWeightingFilters) filter.ClearState();
+  // Runs of frames that end at the latest on the frame after which the OUT parameters are sent,
+  // so that they carry the readings of that frame.
+  for (int start = 0; start < nFrames;) {
+    const int toSend = mAutomationCounter + 1 >= mAutomationPeriod ? 1 : mAutomationPeriod - mAutomationCounter;
+    int n = nFrames - start;
+    if (n > toSend) n = toSend;
+    if (n > kMeterRun) n = kMeterRun;
+
+    // The included channels with the gain applied, passed on so; a broken sample reaches the
+    // meters as silence, so it cannot leave a reading stuck until the next reset.
+    double* frames = mMeterFrames;
+    for (int k = 0; k < 6; ++k) {
+      double* x = (included & (1u << k)) ? channels[k] : nullptr;
+      if (!x) {
+        for (int i = 0; i < n; ++i) frames[6 * i + k] = 0.0;
+        continue;
       }
-      mTransportWasRunning = running;
+      x += start;
+      for (int i = 0; i < n; ++i) {
+        x[i] *= gain;
+        frames[6 * i + k] = std::isfinite(x[i]) ? x[i] : 0.0;
+      }
     }
 
     if (ebu) {
-      ebuMeter->Process_M1(s[0], s[1], s[2], s[3], s[4], s[5], config);
-      ebuMeter->Process1(s[0], s[1], s[2], s[3], s[4], s[5], config, running ? 1 : 0);
+      ebuMeter->ProcessFrames(frames, n, config, running ? 1 : 0);
     } else if (rms) {
-      rmsMeter->Process_M(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, config);
+      // Holds, true peaks and weighting each over the whole run, then the windows frame by frame.
+      rmsMeter->HoldFrames(frames, n, config);
       if (running) {
-        rmsMeter->Process_Peak(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, config);
-        double w[6];
-        for (int k = 0; k < 6; ++k) w[k] = mWeightingFilters[k].Process(s[k]);
-        rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
+        rmsMeter->PeakFrames(frames, n, config);
+        W_Filter::ProcessRun(mWeightingFilters, frames, n, mMeterWeighted);
+        for (int i = 0; i < n; ++i) {
+          const double* w = mMeterWeighted + 8 * i;
+          rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
+        }
       }
     }
 
-    if (++mBarsCounter >= mBarsPeriod) {
-      mBarsCounter = 0;
-      mBarsDue = true;
-    }
-    if (++mReadoutsCounter >= mReadoutsPeriod) {
-      mReadoutsCounter = 0;
-      mReadoutsDue = true;
-    }
-    if (++mAutomationCounter >= mAutomationPeriod) {
-      mAutomationCounter = 0;
-      if (writeAutomation) WriteAutomation();
-    }
+    if (CountFrames(mBarsCounter, mBarsPeriod, n)) mBarsDue = true;
+    if (CountFrames(mReadoutsCounter, mReadoutsPeriod, n)) mReadoutsDue = true;
+    if (CountFrames(mAutomationCounter, mAutomationPeriod, n) && writeAutomation) WriteAutomation();
+    start += n;
   }
 
   const int nCopy = nIn < nOut ? nIn : nOut;

@@ -138,6 +138,12 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   std::atomic<std::thread::id> mEditorThread{};
   std::atomic<bool> mGUIDue{false};
 
+  // Frames the audio path hands the meter at once, and room for them, six samples a frame,
+  // and for their weighted samples, eight lanes a frame.
+  static constexpr int kMeterRun = 256;
+  double mMeterFrames[kMeterRun * 6];
+  double mMeterWeighted[kMeterRun * 8];
+
   // The host gestures on the OUT parameters are open (begun and not yet ended).
   bool mAutomationGesturesOpen = false;
 

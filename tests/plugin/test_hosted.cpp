@@ -247,6 +247,39 @@ TEST_F(HostedMeter, OutParametersAreSentEveryAutomationPeriodFromTheRenderThread
   EXPECT_EQ(plug->mRMSGain, 0.0) << "the reported values change no setting";
 }
 
+// The plug-in hands the meter many frames at once but sends the OUT parameters with the readings
+// of the very frame that ends each period: the values sent do not depend on how the host cuts
+// the audio into blocks, one frame each or thousands.
+TEST_F(HostedMeter, OutValuesDoNotDependOnTheHostsBlocks) {
+  for (int type : {METER_TYPE_EBU, METER_TYPE_RMS}) {
+    SCOPED_TRACE(type == METER_TYPE_EBU ? "EBU" : "RMS");
+    // A tone swelling by 60 dB a second, so that the maxima move by tenths of a dB within a
+    // block: the readings of a frame early or late would be sent otherwise.
+    Channels in = TestSignal(2, 44100 + 17, 44100.0);
+    for (auto& ch : in)
+      for (size_t i = 0; i < ch.size(); ++i)
+        ch[i] *= static_cast<float>(std::pow(10.0, (-60.0 + 60.0 * i / 44100.0) / 20.0));
+    std::vector<std::vector<double>> sent;
+    for (const std::vector<int>& blocks :
+         {std::vector<int>{1}, std::vector<int>{4096}, std::vector<int>{1, 2205, 333}}) {
+      DigiHostInstance* instance = Make('EFN2', 44100, 4096);
+      ASSERT_TRUE(instance->SetControlPlain(Control(PARAM_METER_TYPE), type));
+      ASSERT_TRUE(instance->SetControlPlain(Control(PARAM_RMS_WEIGHTING), 1));
+      ASSERT_TRUE(instance->SetControlPlain(Control(PARAM_WRITE_AUTOMATION), 1));
+      instance->SetEventCapacity(1 << 16);
+      instance->TakeEvents();
+      Channels out;
+      Render(instance, in, &out, blocks);
+      std::vector<double> values;
+      for (const DigiControlEvent& e : instance->TakeEvents()) values.push_back(e.fPlain);
+      sent.push_back(values);
+    }
+    ASSERT_GT(sent[0].size(), 6u * 15);
+    EXPECT_EQ(sent[1], sent[0]) << "blocks of 4096 frames";
+    EXPECT_EQ(sent[2], sent[0]) << "blocks of 1, 2205 and 333 frames";
+  }
+}
+
 struct OutCase {
   const char* what;
   int type;
