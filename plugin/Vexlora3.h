@@ -148,8 +148,6 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   bool mAutomationGesturesOpen = false;
 
  private:
-  friend struct Vexlora3TestAccess;
-
   // Window and mode of the RMS meter from the mirrors.
   void ApplyRMSWindow();
   void ApplyRMSMode();

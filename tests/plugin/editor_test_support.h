@@ -49,4 +49,47 @@ inline std::string TextOf(IGraphics* g, int idx) {
   return t ? t->mStr.Get() : std::string("<no text control>");
 }
 
+// The editor's mouse, in window pixels: a press and release at the centre of control idx.
+inline void CentreOf(IGraphics* g, int idx, int* x, int* y) {
+  const IRECT* r = g->GetControl(idx)->GetRECT();
+  *x = (r->L + r->R) / 2;
+  *y = (r->T + r->B) / 2;
+}
+
+inline void Click(IGraphics* g, int idx, IMouseMod mod = IMouseMod(true)) {
+  int x, y;
+  CentreOf(g, idx, &x, &y);
+  g->OnMouseDown(x, y, &mod);
+  g->OnMouseUp(x, y, &mod);
+}
+
+// The click-to-calibrate spot that sends code; -1 when there is none.
+inline int SpotFor(IGraphics* g, int code) {
+  for (int i = 0; i < g->GetNControls(); ++i) {
+    auto* spot = dynamic_cast<ISVGClickControl*>(g->GetControl(i));
+    if (spot && spot->mActionIdx == code) return i;
+  }
+  return -1;
+}
+
+// A click on the calibration spot of a readout of the shown view.
+inline void ClickReadout(Vexlora3* p, int code) {
+  IGraphics* g = p->GetGraphics();
+  const int spot = SpotFor(g, code);
+  ASSERT_GE(spot, 0) << "no spot sends " << code;
+  ASSERT_FALSE(g->GetControl(spot)->IsHidden()) << "the spot of " << code << " is not shown";
+  Click(g, spot);
+}
+
+// The grip pressed, dragged by (dx, dy) in one event and released.
+inline void DragGrip(Vexlora3* p, int dx, int dy) {
+  IGraphics* g = p->GetGraphics();
+  int x, y;
+  CentreOf(g, g->GetNControls() - 1, &x, &y);
+  IMouseMod mod(true);
+  g->OnMouseDown(x, y, &mod);
+  g->OnMouseDrag(x + dx, y + dy, &mod);
+  g->OnMouseUp(x + dx, y + dy, &mod);
+}
+
 }  // namespace editor_test
