@@ -28,7 +28,7 @@ struct KFilterStage {
     return y;
   }
 
-  double x1, x2;              // previous two inputs
-  double y1, y2;              // previous two outputs
+  double x1, x2;              // previous two inputs, guard included
+  double y1, y2;              // previous two outputs, guard included
   double b0, b1, b2, a1, a2;  // normalised coefficients, a0 = 1
 };

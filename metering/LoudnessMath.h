@@ -25,9 +25,11 @@ constexpr double LOUDNESS_OFFSET = 0.691;
 // Level in dB of an amplitude: 20 log10(a), SILENCE_DB at and below the amplitude floor.
 inline double AmplitudeToDb(double a) { return a > SILENCE_AMPLITUDE ? std::log(a) * GAIN_TO_DB : SILENCE_DB; }
 
-// Loudness in LUFS of a mean square: 10 log10(m) - 0.691, SILENCE_DB for (near) silence.
+// Loudness in LUFS of a mean square: 10 log10(m) - 0.691, SILENCE_DB for (near) silence. A
+// mean square that is no number has no loudness either (NaN), and reads as below every floor.
 inline double MeanSquareToLoudness(double m) {
-  return std::fabs(m) > SILENCE_MEAN_SQUARE ? std::log(m) * MS_TO_LOUDNESS - LOUDNESS_OFFSET : SILENCE_DB;
+  if (std::fabs(m) <= SILENCE_MEAN_SQUARE) return SILENCE_DB;
+  return std::log(m) * MS_TO_LOUDNESS - LOUDNESS_OFFSET;
 }
 
 // The mean square whose loudness is lufs (the inverse of MeanSquareToLoudness above the floor).

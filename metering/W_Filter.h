@@ -30,11 +30,11 @@ class W_Filter {
   // of one meter do.
   static void ProcessRun(W_Filter* filters, const double* frames, int n, double* y);
 
-  KFilterStage mKShelf;     // K-weighting high shelf, type 1
-  KFilterStage mKHighPass;  // K-weighting high-pass, type 1
-  BiQuad_Filter mSections[6];
-  int mType;
-  double mGain;
+  KFilterStage mKShelf;        // K-weighting high shelf, type 1
+  KFilterStage mKHighPass;     // K-weighting high-pass, type 1
+  BiQuad_Filter mSections[6];  // sections S0 to S5 of the curves of types 2 to 6 (each uses some)
+  int mType;                   // weighting type (above)
+  double mGain;                // linear normalisation factor applied after the cascade
 
  private:
   static inline double RunK(KFilterStage& k, double x);

@@ -4,8 +4,8 @@
 
 #include "CMAudioProcessor.h"
 #include "IParam.h"
-#include "MeterSampleRates.h"
 #include "LoudnessMath.h"
+#include "MeterSampleRates.h"
 #include "Vexlora3Identity.h"
 #include "Vexlora3Readings.h"
 
@@ -152,11 +152,11 @@ void Vexlora3::InitParameter() {
   weighting->SetDisplayText(5, "Leq(M)");
   weighting->SetDisplayText(6, "Leq(A)+3");
 
-  GetParam(PARAM_OUT_RMS_IL)->InitDouble("OUT:RMS IL", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_ML)->InitDouble("OUT:RMS ML", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_ML_MAX)->InitDouble("OUT:RMS ML Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_PEAK_MAX)->InitDouble("OUT:RMS Peak Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_TP_MAX)->InitDouble("OUT:RMS TP Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_IL)->InitDouble("OUT:RMS IL", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_ML)->InitDouble("OUT:RMS ML", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_ML_MAX)->InitDouble("OUT:RMS ML Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_PEAK_MAX)->InitDouble("OUT:RMS Peak Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_TP_MAX)->InitDouble("OUT:RMS TP Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
   GetParam(PARAM_OUT_RMS_CREST)->InitDouble("OUT:RMS Crest", 0.0, 0.0, 144.0, 0.1, "dB", "", 1.0);
 
   IParam* ebuConfig = GetParam(PARAM_EBU_CHANNEL_CONFIG);
@@ -171,12 +171,13 @@ void Vexlora3::InitParameter() {
   GetParam(PARAM_EBU_REF_LEVEL)->InitDouble("EBU RefLevel", mEBURefLevel, -60.0, 12.0, 0.1, "LUFS", "", 1.0);
   GetParam(PARAM_EBU_OFFSET)->InitInt("EBU Offset", mEBUOffset, 0, 1, "", "");
 
-  GetParam(PARAM_OUT_EBU_IL)->InitDouble("OUT:EBU IL", -70.0, -70.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_ML)->InitDouble("OUT:EBU ML", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_ML_MAX)->InitDouble("OUT:EBU ML Max", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_SL)->InitDouble("OUT:EBU SL", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_SL_MAX)->InitDouble("OUT:EBU SL Max", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_TP_MAX)->InitDouble("OUT:EBU TP Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_IL)
+      ->InitDouble("OUT:EBU IL", LOUDNESS_ABSOLUTE_GATE, LOUDNESS_ABSOLUTE_GATE, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_ML)->InitDouble("OUT:EBU ML", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_ML_MAX)->InitDouble("OUT:EBU ML Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_SL)->InitDouble("OUT:EBU SL", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_SL_MAX)->InitDouble("OUT:EBU SL Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_TP_MAX)->InitDouble("OUT:EBU TP Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
   GetParam(PARAM_OUT_EBU_LRA)->InitDouble("OUT:EBU LRA", 0.0, 0.0, 144.0, 0.1, "LU", "", 1.0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Indices, command codes and constants shared by the meter plug-in and its editor.
 #include "RelaxedAtomic.h"
+#include "Vexlora3Identity.h"
 
 // The 29 parameters, in the order the host controls, the state and the preset files use.
 enum EMeterParam {
@@ -64,7 +65,6 @@ const double GUI_BASE_WIDTH = 616.0;
 const double GUI_BASE_HEIGHT = 352.0;
 const double GUI_SCALE_MIN = 1.0;
 const double GUI_SCALE_MAX = 3.0;
-// The editor's frame rate, and the identifier of the plug-in's bundle, by which the editor
-// engine finds the bundle's folder.
+
+// The editor's frame rate.
 const int GUI_FPS = 30;
-const char* const PLUG_BUNDLE_ID = "com.kestravond.rtas.vexlora3";

@@ -62,7 +62,7 @@ TEST(ReadoutMath, LoudnessFloorsAtTheSilenceMeanSquare) {
   EXPECT_EQ(MeanSquareToLoudness(SILENCE_MEAN_SQUARE), SILENCE_DB);
   EXPECT_EQ(MeanSquareToLoudness(-SILENCE_MEAN_SQUARE), SILENCE_DB);
   EXPECT_EQ(MeanSquareToLoudness(0.0), SILENCE_DB);
-  EXPECT_EQ(MeanSquareToLoudness(kNaN), SILENCE_DB);
+  EXPECT_TRUE(std::isnan(MeanSquareToLoudness(kNaN)));
   EXPECT_LT(MeanSquareToLoudness(std::nextafter(SILENCE_MEAN_SQUARE, 1.0)), SILENCE_DB);
   EXPECT_EQ(MeanSquareToLoudness(1.0), -0.691);
   // The factor is 10 / ln 10 cut to ten digits: a few 1e-10 LU from the exact 10 log10.

@@ -71,6 +71,8 @@ TEST_F(Readings, TableAtTheEdges) {
        [](Vexlora3& p) { FillMomentary(*p.mEBUMeter, SILENCE_MEAN_SQUARE); }, "-inf", "LUFS"},
       {"ML just above the silence floor", PARAM_OUT_EBU_ML,
        [](Vexlora3& p) { FillMomentary(*p.mEBUMeter, std::nextafter(SILENCE_MEAN_SQUARE, 1.0)); }, "-inf", "LUFS"},
+      {"ML of no number", PARAM_OUT_EBU_ML,
+       [](Vexlora3& p) { FillMomentary(*p.mEBUMeter, std::nan("")); }, "-inf", "LUFS"},
       {"ML 0.1 LU above silence", PARAM_OUT_EBU_ML,
        [](Vexlora3& p) { FillMomentary(*p.mEBUMeter, LoudnessToMeanSquare(-143.9)); }, "-143.9", "LUFS"},
       {"SL Max relative to -23", PARAM_OUT_EBU_SL_MAX,

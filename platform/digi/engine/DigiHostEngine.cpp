@@ -548,8 +548,8 @@ ComponentResult DigiHostEngine::DispatchToken(const void* token) {
   if (!token) return kFicUnexpectedErr;
   const unsigned char* bytes = static_cast<const unsigned char*>(token);
   int16_t size = 0;
-  std::memcpy(&size, bytes + 36, sizeof(size));
-  if (size < 38) return kFicUnexpectedErr;
+  std::memcpy(&size, bytes + kFicTokenSizeOffset, sizeof(size));
+  if (size < kFicTokenHeaderSize) return kFicUnexpectedErr;
   std::lock_guard<std::mutex> lock(mTokenMutex);
   mTokens.emplace_back(bytes, bytes + size);
   return noErr;
