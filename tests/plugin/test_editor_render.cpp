@@ -3,9 +3,6 @@
 // folder and probed in the palette's colours.
 #include <cstdlib>
 
-#include "DigiHostEngine.h"
-#include "FicHost.h"
-#include "IPlugProcess.h"
 #include "editor_test_support.h"
 
 using namespace plugin_test;
@@ -134,15 +131,12 @@ TEST_F(EditorRender, EBUViewAfterASignal) {
 
 // The same editor inside the simulated host at scale 1.5.
 TEST(EditorRenderHosted, TheWholeEditorAtScaleOneAndAHalf) {
-  UserFolder folder;
-  DigiHostEngine engine;
-  std::string error;
-  ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
-  DigiHostInstance* instance = engine.CreateInstance('EFN5', 48000, 512, &error);
-  ASSERT_NE(instance, nullptr) << error;
-  Vexlora3* plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
-  ASSERT_TRUE(instance->SetControlPlain(PARAM_GUI_SCALE + PARAM_CONTROL_OFFSET, 1.5));
-  ASSERT_TRUE(instance->SetControlPlain(PARAM_RMS_CHANNEL_CONFIG + PARAM_CONTROL_OFFSET, RMS_CH_6));
+  HostedMeter hosted;
+  ASSERT_NO_FATAL_FAILURE(hosted.Load('EFN5'));
+  DigiHostInstance* instance = hosted.instance;
+  Vexlora3* plug = hosted.plug;
+  ASSERT_TRUE(hosted.SetPlain(PARAM_GUI_SCALE, 1.5));
+  ASSERT_TRUE(hosted.SetPlain(PARAM_RMS_CHANNEL_CONFIG, RMS_CH_6));
   plug->OnGUIOpen();
   IGraphics* g = plug->GetGraphics();
   ASSERT_EQ(g->GetWidth(), 924);
