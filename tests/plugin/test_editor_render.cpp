@@ -169,4 +169,22 @@ TEST(EditorRenderHosted, TheWholeEditorAtScaleOneAndAHalf) {
   EXPECT_TRUE(Near(Probe(g, barX(2), 164), kCover));
 }
 
+// Before any audio every readout holds its widest text, "-144.0", still inside its dark box:
+// beside the box the tile shows, not the white of the text.
+TEST_F(EditorRender, WidestReadoutsStayInsideTheirBoxes) {
+  const IColor firstShade(255, 0xea, 0xe7, 0xd4);
+  const IColor secondShade(255, 0xec, 0xe2, 0xa6);
+  SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU);
+  RedrawAll(mGraphics);
+  EXPECT_NE(WritePNG(mGraphics, "editor-ebu-initial"), "");
+  EXPECT_EQ(TextOf(mGraphics, mPlug->mEBUMLControl), "-144.0");
+  for (int y = 255; y < 285; y += 3) {
+    EXPECT_TRUE(Near(Probe(mGraphics, 16, y), secondShade)) << "left of the first narrow box, row " << y;
+    EXPECT_TRUE(Near(Probe(mGraphics, 106, y), firstShade)) << "left of the second narrow box, row " << y;
+  }
+  SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_RMS);
+  RedrawAll(mGraphics);
+  EXPECT_NE(WritePNG(mGraphics, "editor-rms-initial"), "");
+  for (int y = 145; y < 175; y += 3) EXPECT_TRUE(Near(Probe(mGraphics, 17, y), firstShade)) << "row " << y;
+}
 }  // namespace
