@@ -12,6 +12,7 @@
 #include "EBUMM6.h"
 #include "Ebur128Reference.h"
 #include "ISPD_ITU.h"
+#include "LoudnessMath.h"
 #include "VectorUnit.h"
 
 namespace {
@@ -73,7 +74,7 @@ void FillStores(EBUMM6& m) {
   std::mt19937 gen(3);
   std::normal_distribution<double> lufs(-23.0, 4.0);
   for (int i = 0; i < kIntegratorCapacity; ++i) {
-    const double ms = std::exp((lufs(gen) + 0.691) / 4.342944819);
+    const double ms = LoudnessToMeanSquare(lufs(gen));
     m.mIntegrated.Process(ms);
     m.mRange.Process(ms);
   }

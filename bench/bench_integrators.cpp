@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LRA.h"
+#include "LoudnessMath.h"
 #include "RMSInt.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::vector<double> Blocks(int count, int kind) {
   std::normal_distribution<double> spread(-23.0, 4.0);
   for (int i = 0; i < count; ++i) {
     const double lufs = kind == 0 ? spread(gen) : -60.0 + 50.0 * i / count;
-    v[i] = std::exp((lufs + 0.691) / 4.342944819);
+    v[i] = LoudnessToMeanSquare(lufs);
   }
   return v;
 }

@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BenchCounters.h"
@@ -32,8 +34,11 @@ const std::vector<double>& Signal() {
 // The weighting kind the audio path passes for a filter type.
 int KindOf(int type) { return type == 1 ? 1 : type == 5 ? 2 : 0; }
 
+// Arguments: the weighting type, and frame by frame (0) or runs of 256 frames at once (1),
+// as the plug-in's audio path hands them over.
 void BM_RMSMeterWithWeighting(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
+  const bool atOnce = state.range(1) != 0;
   const int kind = KindOf(type);
   const int set = RMS_CH_6;
   std::unique_ptr<RMSMM6> meter(new RMSMM6());
@@ -47,23 +52,37 @@ void BM_RMSMeterWithWeighting(benchmark::State& state) {
   for (W_Filter& f : filters) f.Init(type, kRate);
 
   const std::vector<double>& sig = Signal();
+  std::vector<double> weighted(8 * 256);
   for (auto _ : state) {
     const double* s = sig.data();
-    for (size_t n = 0; n < kFrames; ++n, s += 6) {
-      meter->Process_M(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, set);
-      meter->Process_Peak(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, set);
-      double w[6];
-      for (int k = 0; k < 6; ++k) w[k] = filters[k].Process(s[k]);
-      meter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, set, kind);
+    if (atOnce) {
+      for (size_t n = 0; n < kFrames; n += 256, s += 6 * 256) {
+        const int count = static_cast<int>(std::min<size_t>(256, kFrames - n));
+        meter->HoldFrames(s, count, set);
+        meter->PeakFrames(s, count, set);
+        W_Filter::ProcessRun(filters, s, count, weighted.data());
+        for (int i = 0; i < count; ++i) {
+          const double* w = &weighted[8 * i];
+          meter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, set, kind);
+        }
+      }
+    } else {
+      for (size_t n = 0; n < kFrames; ++n, s += 6) {
+        meter->Process_M(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, set);
+        meter->Process_Peak(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, set);
+        double w[6];
+        for (int k = 0; k < 6; ++k) w[k] = filters[k].Process(s[k]);
+        meter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, set, kind);
+      }
     }
     benchmark::DoNotOptimize(meter->mMomentaryMS.load());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
   CountSecondsPerFrame(state, kFrames);
   static const char* const kNames[] = {"---", "BS1770", "Leq(A)", "Leq(B)", "Leq(C)", "Leq(M)", "Leq(A)+3"};
-  state.SetLabel(kNames[type]);
+  state.SetLabel(std::string(kNames[type]) + (atOnce ? ", at once" : ", frame by frame"));
 }
-BENCHMARK(BM_RMSMeterWithWeighting)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RMSMeterWithWeighting)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // Only the six weighting filters, to separate their share.
 void BM_WeightingFiltersOnly(benchmark::State& state) {

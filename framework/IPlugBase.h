@@ -158,6 +158,8 @@ class IPlugBase {
   bool SaveProgramAsFXPName(WDL_String* path, const char* name);
   bool SaveProgramAsFXP(WDL_String* path);
   bool LoadProgramFromFXP(WDL_String* path, bool applyOnly);
+  // Whether LoadProgramFromFXP would take the file; reads it and changes nothing.
+  bool IsLoadableFXP(WDL_String* path);
   bool LoadProgramFromFXPtoPreset(WDL_String* path);
 
  protected:

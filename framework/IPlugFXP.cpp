@@ -174,6 +174,12 @@ bool IPlugBase::LoadProgramFromFXP(WDL_String* path, bool applyOnly) {
   return true;
 }
 
+bool IPlugBase::IsLoadableFXP(WDL_String* path) {
+  WDL_TypedBuf<double> values;
+  char name[kFXPNameSize + 1];
+  return ReadFXP(path, &values, name);
+}
+
 bool IPlugBase::LoadProgramFromFXPtoPreset(WDL_String* path) {
   WDL_TypedBuf<double> values;
   char name[kFXPNameSize + 1];

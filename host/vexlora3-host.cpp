@@ -12,8 +12,8 @@
 
 #include "DigiHostEngine.h"
 #include "IPlugProcess.h"
-#include "Readouts.h"
 #include "Vexlora3.h"
+#include "Vexlora3Readings.h"
 
 namespace {
 
@@ -257,39 +257,33 @@ int Run(const Options& options) {
   }
   instance->TakeEvents();
 
-  // Play the file with the transport running, block by block.
+  // Play the file with the transport running, block by block, on the host's render thread as a
+  // host bounces a track.
   const size_t block = static_cast<size_t>(options.block);
   std::vector<float> interleaved(block * static_cast<size_t>(channels));
-  std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(block));
-  std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(block));
-  std::vector<const float*> ins;
-  std::vector<float*> outs;
-  for (int c = 0; c < channels; ++c) {
-    ins.push_back(in[static_cast<size_t>(c)].data());
-    outs.push_back(out[static_cast<size_t>(c)].data());
-  }
   std::vector<SentValue> sent;
   engine.Locate(0);
   engine.Play();
-  for (;;) {
-    const sf_count_t n = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(block));
-    if (n <= 0) break;
-    for (sf_count_t s = 0; s < n; ++s) {
-      for (int c = 0; c < channels; ++c)
-        in[static_cast<size_t>(c)][static_cast<size_t>(s)] = interleaved[static_cast<size_t>(s) * channels + c];
-    }
-    instance->Render(ins.data(), outs.data(), static_cast<int>(n));
-    if (csv) {
-      for (const DigiControlEvent& e : instance->TakeEvents()) {
-        if (e.fKind != DigiControlEvent::kSet) continue;
-        const std::string name = instance->GetControlName(e.fIndex);
-        if (!IsOutParameter(name)) continue;
-        sent.push_back({static_cast<double>(e.fSamplePos) / format.samplerate, name, e.fPlain});
-      }
-    } else {
-      instance->TakeEvents();
-    }
-  }
+  instance->Play(
+      options.block,
+      [&](float** in, int, int maxFrames) {
+        const sf_count_t n = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(maxFrames));
+        for (int c = 0; c < channels; ++c) {
+          const float* from = interleaved.data() + c;
+          for (sf_count_t s = 0; s < n; ++s) in[c][s] = from[s * channels];
+        }
+        return n > 0 ? static_cast<int>(n) : 0;
+      },
+      [&] {
+        std::vector<DigiControlEvent> events = instance->TakeEvents();
+        if (!csv) return;
+        for (const DigiControlEvent& e : events) {
+          if (e.fKind != DigiControlEvent::kSet) continue;
+          const std::string name = instance->GetControlName(e.fIndex);
+          if (!IsOutParameter(name)) continue;
+          sent.push_back({static_cast<double>(e.fSamplePos) / format.samplerate, name, e.fPlain});
+        }
+      });
   engine.Stop();
   {
     // The file has ended: what is still in the true-peak filters reaches the readings, as the
@@ -300,8 +294,14 @@ int Run(const Options& options) {
     for (int c = 0; c < 6; ++c) detectors[c].Drain();
   }
 
-  for (const Readout& r : ActiveReadouts(plug))
-    std::printf("%s %s %s\n", r.name.c_str(), r.text.c_str(), r.unit.c_str());
+  // The readings of the active meter type as the editor shows them, named as their OUT parameters.
+  const ShownReadings shown = ReadActiveShown(*plug);
+  for (int i = 0; i < shown.count; ++i) {
+    const ShownReading& r = shown.items[i];
+    char text[20];
+    FormatShown(r, text, sizeof(text));
+    std::printf("%s %s %s\n", plug->GetParam(r.param)->GetNameForHost(), text, r.unit);
+  }
 
   if (csv) {
     std::fprintf(csv, "block time,parameter,value\n");

@@ -29,9 +29,9 @@ class BiQuad_Filter {
 
   // Signal history: x1, x2, x (last input), y1, y2, y (last output), then six unused.
   double mState[12];
-  int mType;
-  double mB0, mB1, mB2;
-  double mA0, mA1, mA2;
+  int mType;             // design type (above); 1 also runs the section at twice the rate
+  double mB0, mB1, mB2;  // numerator coefficients as designed
+  double mA0, mA1, mA2;  // denominator coefficients as designed; every output is divided by mA0
 
  private:
   // One step of the recursion with an input that already carries its guard.

@@ -29,7 +29,7 @@ struct ChannelPeakHold {
     mBar.store(0.0, std::memory_order_relaxed);
   }
 
-  std::atomic<double> mHold;  // largest level since the last reset
-  std::atomic<double> mBar;   // follows rises at once, falls by mBarRelease per sample
-  double mBarRelease;
+  std::atomic<double> mHold;  // largest level (linear amplitude) since the last reset
+  std::atomic<double> mBar;   // linear amplitude: follows rises at once, falls by mBarRelease per sample
+  double mBarRelease;         // factor the bar is divided by per sample, 10^(2 / rate)
 };

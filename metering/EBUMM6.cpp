@@ -54,7 +54,7 @@ void EBUMM6::Process1(double x1, double x2, double x3, double x4, double x5, dou
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
   double y[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  KFilterStage::ProcessChannels(mKShelf, mKHighPass, x, y, used);
+  for (int c = 0; c < used; ++c) y[c] = mKHighPass[c].Process(mKShelf[c].Process(x[c]));
 
   Windows(RMS_MS::WeightedSum(y, cfg), integrate);
 }

@@ -46,14 +46,14 @@ class EBUMM6 {
   // Process1 on each frame, to the last bit, with each part running over many frames at once.
   void ProcessFrames(const double* frames, int count, int channelConfig, int integrate);
 
-  ISPD_ITU mTruePeak[6];
-  KFilterStage mKShelf[6];
-  KFilterStage mKHighPass[6];
-  RMS_MS mMomentary;
-  RMS_MS mShortTerm;
-  RMSInt mIntegrated;
-  LRA mRange;
-  ChannelPeakHold mChannelPeak[6];
+  ISPD_ITU mTruePeak[6];            // true-peak detectors of the six inputs
+  KFilterStage mKShelf[6];          // K-weighting high shelf of each input
+  KFilterStage mKHighPass[6];       // K-weighting high-pass of each input, after the shelf
+  RMS_MS mMomentary;                // 400 ms window, a block every 100 ms ("ML")
+  RMS_MS mShortTerm;                // 3 s window, a block every 100 ms ("SL")
+  RMSInt mIntegrated;               // gated integrated loudness of the momentary blocks ("IL")
+  LRA mRange;                       // loudness range of the short-term blocks ("LRA")
+  ChannelPeakHold mChannelPeak[6];  // true-peak holds and bars of the six inputs
 
  private:
   // The weighted sum of one frame into both windows, and their blocks into the integrators.

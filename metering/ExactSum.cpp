@@ -5,14 +5,23 @@
 #include <limits>
 
 namespace {
-// x = mantissa x 2^(shift - 1074), with the mantissa below 2^53.
-inline void Split(double x, uint64_t& mantissa, int& shift) {
+// x = mantissa x 2^(shift - 1074), with the mantissa below 2^53, as the bits low at word w and
+// high at word w + 1 of the sum.
+struct Placed {
+  int w;
+  uint64_t low, high;
+};
+
+inline Placed Place(double x) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
   const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-  mantissa = exponent ? fraction | (uint64_t{1} << 52) : fraction;
-  shift = exponent ? exponent - 1 : 0;
+  const uint64_t mantissa = exponent ? fraction | (uint64_t{1} << 52) : fraction;
+  const int shift = exponent ? exponent - 1 : 0;
+  const int b = shift & 63;
+  // The high part is below 2^53: adding a carry to it cannot wrap.
+  return {shift >> 6, mantissa << b, b ? mantissa >> (64 - b) : 0};
 }
 }  // namespace
 
@@ -26,15 +35,10 @@ void ExactSum::Add(double x) {
     ++mInfinities;
     return;
   }
-  uint64_t mantissa;
-  int shift;
-  Split(x, mantissa, shift);
-  const int w = shift >> 6, b = shift & 63;
-  const uint64_t low = mantissa << b;
-  const uint64_t high = b ? mantissa >> (64 - b) : 0;  // below 2^53: adding the carry cannot wrap
-  mWord[w] += low;
-  uint64_t carry = high + (mWord[w] < low);
-  for (int i = w + 1; carry && i < kWords; ++i) {
+  const Placed p = Place(x);
+  mWord[p.w] += p.low;
+  uint64_t carry = p.high + (mWord[p.w] < p.low);
+  for (int i = p.w + 1; carry && i < kWords; ++i) {
     mWord[i] += carry;
     carry = mWord[i] < carry;
   }
@@ -45,15 +49,10 @@ void ExactSum::Subtract(double x) {
     --mInfinities;
     return;
   }
-  uint64_t mantissa;
-  int shift;
-  Split(x, mantissa, shift);
-  const int w = shift >> 6, b = shift & 63;
-  const uint64_t low = mantissa << b;
-  const uint64_t high = b ? mantissa >> (64 - b) : 0;
-  uint64_t borrow = high + (mWord[w] < low);
-  mWord[w] -= low;
-  for (int i = w + 1; borrow && i < kWords; ++i) {
+  const Placed p = Place(x);
+  uint64_t borrow = p.high + (mWord[p.w] < p.low);
+  mWord[p.w] -= p.low;
+  for (int i = p.w + 1; borrow && i < kWords; ++i) {
     const uint64_t next = mWord[i] < borrow;
     mWord[i] -= borrow;
     borrow = next;

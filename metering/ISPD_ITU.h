@@ -34,16 +34,16 @@ class ISPD_ITU {
   // the last samples before the signal ends reaches mMaxPeak.
   void Drain();
 
-  double mTaps4x[48];  // entry 4k + p: coefficient k of phase p
-  double mTaps2x[48];
-  const double* mActiveTaps;
-  double mPhaseTaps[48];  // mActiveTaps in reverse: lane i of the taps of step m at m L + i
-  double mTapSum;
-  double mGain;
-  int mFactor;
-  int mTapCount;
-  double mRing[48];  // last 48 values of the upsampled stream
-  int mRingPos;
-  double mPeak;  // true peak of the last input sample, gain applied
-  std::atomic<double> mMaxPeak;
+  double mTaps4x[48];            // 4x table, entry 4k + p: coefficient k of phase p
+  double mTaps2x[48];            // 2x table, symmetric
+  const double* mActiveTaps;     // the table of mFactor (not read without oversampling)
+  double mPhaseTaps[48];         // mActiveTaps in reverse: lane i of the taps of step m at m L + i
+  double mTapSum;                // sum of the active table's 48 taps (1 without oversampling)
+  double mGain;                  // 1 / mTapSum: unity gain at DC
+  int mFactor;                   // oversampling factor: 4, 2 or 1
+  int mTapCount;                 // taps per table, 48
+  double mRing[48];              // last 48 values of the upsampled stream
+  int mRingPos;                  // where the next upsampled value goes into mRing
+  double mPeak;                  // true peak (linear amplitude) of the last input sample, gain applied
+  std::atomic<double> mMaxPeak;  // largest mPeak since the reset
 };

@@ -8,14 +8,11 @@ struct KFilterStage {
 
   void ClearState() { x1 = x2 = y1 = y2 = 0.0; }
 
-  // Both stages, shelf then high-pass, of count channels (1 to 6) for one sample each:
-  // y[k] = highPass[k].Process(shelf[k].Process(x[k])), the channels side by side in vector
-  // lanes, to the last bit. Every channel takes the coefficients of channel 0, as the channels
-  // of one meter share one design.
-  static void ProcessChannels(KFilterStage* shelf, KFilterStage* highPass, const double* x, double* y, int count);
-
-  // The same for n frames of six interleaved inputs (frame i at frames + 6 i), with the
-  // histories kept in the lanes from frame to frame: y[8 i + k] is channel k of frame i.
+  // Both stages, shelf then high-pass, of count channels (1 to 6) over n frames of six
+  // interleaved inputs (frame i at frames + 6 i): y[8 i + k] = highPass[k].Process(
+  // shelf[k].Process(x)) for channel k of frame i, the channels side by side in vector lanes
+  // with their histories held there from frame to frame, to the last bit. Every channel takes
+  // the coefficients of channel 0, as the channels of one meter share one design.
   static void ProcessRun(KFilterStage* shelf, KFilterStage* highPass, const double* frames, int n, int count,
                          double* y);
 
@@ -31,7 +28,7 @@ struct KFilterStage {
     return y;
   }
 
-  double x1, x2;              // previous two inputs
-  double y1, y2;              // previous two outputs
+  double x1, x2;              // previous two inputs, guard included
+  double y1, y2;              // previous two outputs, guard included
   double b0, b1, b2, a1, a2;  // normalised coefficients, a0 = 1
 };

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <memory>
 
-#include "LoudnessMath.h"
-
 LRA::~LRA() { delete[] mBuffer; }
 
 void LRA::Init(int capacity) {
@@ -13,7 +11,7 @@ void LRA::Init(int capacity) {
   delete[] mBuffer;
   mBuffer = ring.release();
   mCapacity = capacity;
-  mAbsGate = -70.0;
+  mAbsGate = LOUDNESS_ABSOLUTE_GATE;
   mRelGate = -20.0;
   mLowPercentile = 10.0;
   mHighPercentile = 95.0;

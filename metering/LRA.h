@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "BlockOrder.h"
+#include "LoudnessMath.h"
 
 // Loudness range over the short-term blocks since the reset: absolute and relative gate,
 // then the spread between the low and high percentile. Keeps the newest mCapacity gated blocks.
@@ -12,8 +13,8 @@ class LRA {
  public:
   // Levels (LUFS) before the first computation: the loudness of silence, and the relative gate
   // 20 LU below it.
-  static constexpr double kEmptyLevel = -144.0;
-  static constexpr double kEmptyThreshold = -164.0;
+  static constexpr double kEmptyLevel = SILENCE_DB;
+  static constexpr double kEmptyThreshold = SILENCE_DB - 20.0;
 
   LRA() = default;
   ~LRA();
@@ -30,20 +31,20 @@ class LRA {
   // Adds one short-term block mean square and renews mRange.
   void Process(double blockMeanSquare);
 
-  double* mBuffer = nullptr;            // the stored block mean squares, a ring of mCapacity
-  int mCapacity = 0;                    // blocks the ring holds
-  double mAbsGate = -70.0;              // LUFS: a block below it is not stored
-  double mRelGate = -20.0;              // LU: blocks further below mUngated are left out
-  double mLowPercentile = 10.0;         // percent: the bottom of the range
-  double mHighPercentile = 95.0;        // percent: the top of the range
-  std::atomic<double> mRange{0.0};      // LU: loudness range, at least 0
-  double mSum = 0.0;                    // sum of the stored block mean squares: exact, rounded once
-  std::atomic<int> mCount{0};           // next write position: the number stored until the ring wraps
-  std::atomic<int> mWrapped{0};         // 1 once the ring has been filled and the position went back to 0
-  double mUngated = kEmptyLevel;        // LUFS: loudness of the mean of the stored blocks
-  double mThreshold = kEmptyThreshold;  // LUFS: mUngated + mRelGate of the last computation
-  int mGatedCount = 0;                  // blocks that passed the relative gate in the last computation
-  double mLowLoudness = kEmptyLevel;    // LUFS: block at the low percentile
-  double mHighLoudness = kEmptyLevel;   // LUFS: block at the high percentile
-  BlockOrder mOrder;                    // the stored blocks in order of level
+  double* mBuffer = nullptr;                 // the stored block mean squares, a ring of mCapacity
+  int mCapacity = 0;                         // blocks the ring holds
+  double mAbsGate = LOUDNESS_ABSOLUTE_GATE;  // LUFS: a block below it is not stored
+  double mRelGate = -20.0;                   // LU: blocks further below mUngated are left out
+  double mLowPercentile = 10.0;              // percent: the bottom of the range
+  double mHighPercentile = 95.0;             // percent: the top of the range
+  std::atomic<double> mRange{0.0};           // LU: loudness range, at least 0
+  double mSum = 0.0;                         // sum of the stored block mean squares: exact, rounded once
+  std::atomic<int> mCount{0};                // next write position: the number stored until the ring wraps
+  std::atomic<int> mWrapped{0};              // 1 once the ring has been filled and the position went back to 0
+  double mUngated = kEmptyLevel;             // LUFS: loudness of the mean of the stored blocks
+  double mThreshold = kEmptyThreshold;       // LUFS: mUngated + mRelGate of the last computation
+  int mGatedCount = 0;                       // blocks that passed the relative gate in the last computation
+  double mLowLoudness = kEmptyLevel;         // LUFS: block at the low percentile
+  double mHighLoudness = kEmptyLevel;        // LUFS: block at the high percentile
+  BlockOrder mOrder;                         // the stored blocks in order of level
 };

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "LoudnessMath.h"
-
 RMSInt::~RMSInt() { delete[] mBuffer; }
 
 void RMSInt::Init(int capacity) {
@@ -12,7 +10,7 @@ void RMSInt::Init(int capacity) {
   delete[] mBuffer;
   mBuffer = ring.release();
   mCapacity = capacity;
-  mAbsGate = -70.0;
+  mAbsGate = LOUDNESS_ABSOLUTE_GATE;
   mRelGate = -10.0;
   Reset();
 }

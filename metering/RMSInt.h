@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "BlockOrder.h"
+#include "LoudnessMath.h"
 
 // Gated integrated loudness over the momentary blocks since the reset: absolute gate,
 // then a relative gate below the ungated level. Keeps the newest mCapacity gated blocks.
@@ -35,7 +36,7 @@ class RMSInt {
   std::atomic<int> mCount{0};                     // next write position: the number stored until the ring wraps
   std::atomic<int> mWrapped{0};                   // 1 once the ring has been filled and the position went back to 0
   std::atomic<double> mLoudness{kEmptyLoudness};  // LUFS: gated integrated loudness
-  double mAbsGate = -70.0;                        // LUFS: a block below it is not stored
+  double mAbsGate = LOUDNESS_ABSOLUTE_GATE;       // LUFS: a block below it is not stored
   double mRelGate = -10.0;                        // LU: blocks further below mUngated are left out
   BlockOrder mOrder;                              // the stored blocks in order of level
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "LoudnessMath.h"
+
 namespace {
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
 
@@ -42,11 +44,8 @@ inline void RaiseTo(std::atomic<double>& max, double v) {
   if (v > max.load(kRelaxed)) max.store(v, kRelaxed);
 }
 
-// Readout arithmetic: 20 log10(a) rounded to 0.1 dB, -144 at and below the floor.
-inline double RoundedDb(double a) {
-  const double db = a > 6.309e-8 ? std::log(a) * 8.685889638065037 : -144.0;
-  return std::floor(10.0 * db + 0.5) / 10.0;
-}
+// A level as shown: 20 log10(a) rounded to a tenth of a dB.
+inline double RoundedDb(double a) { return RoundToTenth(AmplitudeToDb(a)); }
 }  // namespace
 
 RMSMM6::~RMSMM6() { delete[] mBuffer; }
@@ -86,10 +85,10 @@ void RMSMM6::Reset() {
   mLongTermMS.store(0.0, kRelaxed);
   mPeakMax.store(0.0, kRelaxed);
 
-  mMomentaryDb.store(-144.0, kRelaxed);
-  mMomentaryMaxDb.store(-144.0, kRelaxed);
-  mLongTermDb.store(-144.0, kRelaxed);
-  mPeakMaxDb.store(-144.0, kRelaxed);
+  mMomentaryDb.store(SILENCE_DB, kRelaxed);
+  mMomentaryMaxDb.store(SILENCE_DB, kRelaxed);
+  mLongTermDb.store(SILENCE_DB, kRelaxed);
+  mPeakMaxDb.store(SILENCE_DB, kRelaxed);
 
   for (ISPD_ITU& d : mTruePeak) d.Reset();
   for (ChannelPeakHold& h : mChannelPeak) h.Reset();
@@ -116,6 +115,38 @@ int RMSMM6::Process_Peak(double x1, double x2, double x3, double x4, double x5, 
   }
   RaiseTo(mPeakMax, p);
   return 0;
+}
+
+void RMSMM6::HoldFrames(const double* frames, int count, int channelSet) {
+  const ChannelRun run = SetOf(channelSet);
+  double levels[ISPD_ITU::kMaxRun * 8];
+  for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
+    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
+    const double* f = frames + 6 * start;
+    for (int i = 0; i < n; ++i)
+      for (int k = run.first; k < run.first + run.count; ++k) levels[8 * i + k] = std::fabs(f[6 * i + k]);
+    ChannelPeakHold::UpdateRun(mChannelPeak + run.first, run.count, levels + run.first, n);
+  }
+}
+
+void RMSMM6::PeakFrames(const double* frames, int count, int channelSet) {
+  const ChannelRun run = SetOf(channelSet);
+  double peaks[ISPD_ITU::kMaxRun * 8];
+  for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
+    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
+    const double* f = frames + 6 * start;
+    for (int k = run.first; k < run.first + run.count; ++k) mTruePeak[k].ProcessRun(f + k, 6, n, peaks + k, 8);
+  }
+  double largest = mPeakMax.load(kRelaxed);
+  for (int i = 0; i < count; ++i) {
+    double p = 0.0;
+    for (int k = run.first; k < run.first + run.count; ++k) {
+      const double a = std::fabs(frames[6 * i + k]);
+      if (a > p) p = a;
+    }
+    if (p > largest) largest = p;
+  }
+  RaiseTo(mPeakMax, largest);
 }
 
 int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
@@ -179,7 +210,7 @@ int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double 
 double RMSMM6::GetCrestVal_db() {
   const double il = RoundedDb(std::sqrt(mLongTermMS.load(kRelaxed))) + mLevelOffsetDb.load(kRelaxed);
   mLongTermDb.store(il, kRelaxed);
-  if (!(il > -144.0)) return -144.0;
+  if (!(il > SILENCE_DB)) return SILENCE_DB;
   const double pk = RoundedDb(std::fabs(mPeakMax.load(kRelaxed))) + mPeakOffsetDb.load(kRelaxed);
   mPeakMaxDb.store(pk, kRelaxed);
   if (!(pk - il > 0.0)) return 0.0;

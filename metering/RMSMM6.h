@@ -53,6 +53,12 @@ class RMSMM6 {
   // Sample peak of the set and, when truePeakOn is not 0, the true-peak detectors. Returns 0.
   int Process_Peak(double x1, double x2, double x3, double x4, double x5, double x6, double truePeakOn, int channelSet);
 
+  // count frames of six interleaved inputs (frame i at frames + 6 i): as Process_M, and as
+  // Process_Peak with the true peaks on, on each frame, to the last bit, each channel running
+  // over all frames at once.
+  void HoldFrames(const double* frames, int count, int channelSet);
+  void PeakFrames(const double* frames, int count, int channelSet);
+
   // Windowed and long-term mean square of the weighted inputs. "one" is ignored; kind
   // selects the channel weights (1 "BS1770", 2 "Leq(M)", 0 otherwise). Returns 1 when
   // a new windowed value was made.
@@ -62,32 +68,34 @@ class RMSMM6 {
   // Crest factor in dB (Peak Max over IL, at least 0); refreshes mLongTermDb and mPeakMaxDb.
   double GetCrestVal_db();
 
-  double mSampleRate;
-  double* mBuffer = nullptr;  // ring of per-sample channel sums, mCapacity entries
-  int mCapacity = 0;
-  int mPos;
-  int mFull;
-  int mSinceValue;
-  double mWindowSum;
-  std::atomic<double> mMomentaryMS;     // "ML"
-  std::atomic<double> mMomentaryMaxMS;  // "ML Max"
-  std::atomic<double> mMomentaryDb;     // readings as last shown, written by the plug-in
-  std::atomic<double> mMomentaryMaxDb;
-  double mLongTermSum;
-  int64_t mLongTermCount;           // 64 bits: never wraps in a long measurement
-  std::atomic<double> mLongTermMS;  // "IL"
-  std::atomic<double> mLongTermDb;
-  std::atomic<double> mPeakMax;  // "Peak Max"
-  std::atomic<double> mPeakMaxDb;
-  double mWindowMinMs;
-  double mWindowMaxMs;
-  std::atomic<double> mWindowMs;
-  int mWindowSamples;
-  double mUpdateRatio;
-  std::atomic<double> mLevelOffsetDb;  // 3.0 in "AVG+3"
-  std::atomic<double> mPeakOffsetDb;
-  int mMeterMode = RMS_MODE_SUM;
-  ISPD_ITU mTruePeak[6];
-  ChannelPeakHold mChannelPeak[6];
-  WindowRuns mRuns;  // renews mWindowSum exactly from the window's samples on every value
+  // Names: "MS" is a mean square, "Ms" milliseconds, "Db" a level in dB as last shown
+  // (rounded to a tenth, offsets applied; written by the plug-in and the editor).
+  double mSampleRate;                   // Hz
+  double* mBuffer = nullptr;            // ring of per-sample channel sums, mCapacity entries
+  int mCapacity = 0;                    // ring entries: the longest window in samples
+  int mPos;                             // next write position in mBuffer
+  int mFull;                            // 1 once the window has been filled since the reset
+  int mSinceValue;                      // samples since the last windowed value
+  double mWindowSum;                    // sum of the window's channel sums
+  std::atomic<double> mMomentaryMS;     // "ML": mean square over the window
+  std::atomic<double> mMomentaryMaxMS;  // "ML Max": largest mMomentaryMS since the reset
+  std::atomic<double> mMomentaryDb;     // dB: "ML" as last shown
+  std::atomic<double> mMomentaryMaxDb;  // dB: "ML Max" as last shown
+  double mLongTermSum;                  // sum of every channel sum since the reset
+  int64_t mLongTermCount;               // samples since the reset; 64 bits never wrap in a measurement
+  std::atomic<double> mLongTermMS;      // "IL": mean square since the reset
+  std::atomic<double> mLongTermDb;      // dB: "IL" as last shown
+  std::atomic<double> mPeakMax;         // "Peak Max": largest sample magnitude of the set since the reset
+  std::atomic<double> mPeakMaxDb;       // dB: "Peak Max" as last shown
+  double mWindowMinMs;                  // shortest window, ms
+  double mWindowMaxMs;                  // longest window, ms (sizes the ring)
+  std::atomic<double> mWindowMs;        // window, ms
+  int mWindowSamples;                   // window, samples
+  double mUpdateRatio;                  // overlap of consecutive windowed values, 0..1
+  std::atomic<double> mLevelOffsetDb;   // dB added to the level readings: 3.0 in "AVG+3", else 0
+  std::atomic<double> mPeakOffsetDb;    // dB added to the peak readings: 0
+  int mMeterMode = RMS_MODE_SUM;        // ERMSMeterMode
+  ISPD_ITU mTruePeak[6];                // true-peak detectors of the six inputs
+  ChannelPeakHold mChannelPeak[6];      // sample-peak holds and bars of the six inputs
+  WindowRuns mRuns;                     // renews mWindowSum exactly from the window's samples on every value
 };

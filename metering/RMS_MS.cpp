@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "LoudnessMath.h"
+
 RMS_MS::~RMS_MS() { delete[] mBuffer; }
 
 void RMS_MS::Init(double windowMs, double updateRatio, double sampleRate) {
@@ -32,8 +34,8 @@ void RMS_MS::Reset() {
   mFull.store(0, std::memory_order_relaxed);
   mBlockReady = 0;
   mSinceBlock = 0;
-  mMaxDb.store(-144.0, std::memory_order_relaxed);
-  mValueDb.store(-144.0, std::memory_order_relaxed);
+  mMaxDb.store(SILENCE_DB, std::memory_order_relaxed);
+  mValueDb.store(SILENCE_DB, std::memory_order_relaxed);
   mRuns.Start(mWindowSamples, mUpdateRatio);
 }
 

@@ -35,20 +35,20 @@ class RMS_MS {
   // Sum of G_i y_i^2 over the channels of the configuration.
   static inline double WeightedSum(const double* y, int channelConfig);
 
-  double* mBuffer = nullptr;
-  double mWindowMs;
-  int mWindowSamples;
-  double mUpdateRatio;
-  int mPos;
-  double mSum;
-  std::atomic<double> mValue;  // mean square of the last completed block
-  std::atomic<double> mMax;    // largest window mean square since the reset
-  std::atomic<double> mMaxDb;  // as last shown, written by the editor
-  std::atomic<double> mValueDb;
-  std::atomic<int> mFull;
-  int mBlockReady;
-  int mSinceBlock;
-  WindowRuns mRuns;  // renews mSum exactly from the window's samples on every block
+  double* mBuffer = nullptr;     // ring of the last mWindowSamples weighted sums of squares
+  double mWindowMs;              // window length, milliseconds
+  int mWindowSamples;            // window length W, samples (at least 1)
+  double mUpdateRatio;           // overlap of consecutive blocks, 0..1 (0.75: a block every W / 4)
+  int mPos;                      // next write position in mBuffer
+  double mSum;                   // running sum of the ring's values
+  std::atomic<double> mValue;    // mean square of the last completed block
+  std::atomic<double> mMax;      // largest window mean square since the reset
+  std::atomic<double> mMaxDb;    // LUFS: loudness of mMax as last shown, rounded to a tenth
+  std::atomic<double> mValueDb;  // LUFS: loudness of mValue as last shown, rounded to a tenth
+  std::atomic<int> mFull;        // 1 once the window has been filled since the reset
+  int mBlockReady;               // 1 when the last sample completed a block
+  int mSinceBlock;               // samples since the last completed block
+  WindowRuns mRuns;              // renews mSum exactly from the window's samples on every block
 };
 
 namespace ebu {

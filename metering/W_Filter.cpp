@@ -1,5 +1,7 @@
 #include "W_Filter.h"
 
+#include "LaneGroups.h"
+
 namespace {
 // Section design types (see BiQuad_Filter).
 enum { kHighPass = 0, kLowPass2x = 1, kBandPass = 2, kLowShelf = 4, kHighShelf = 5, kHighShelf6 = 6 };
@@ -113,4 +115,125 @@ void W_Filter::ClearState() {
   for (BiQuad_Filter& s : mSections) s.ClearState();
   mKShelf.ClearState();
   mKHighPass.ClearState();
+}
+
+namespace {
+// The sections each type runs, in their order.
+template <int Type>
+struct SectionsOf;
+template <>
+struct SectionsOf<2> {
+  static constexpr int kCount = 6;
+  static constexpr int kIndex[6] = {0, 1, 2, 3, 4, 5};
+};
+template <>
+struct SectionsOf<3> {
+  static constexpr int kCount = 4;
+  static constexpr int kIndex[4] = {1, 3, 4, 5};
+};
+template <>
+struct SectionsOf<4> {
+  static constexpr int kCount = 5;
+  static constexpr int kIndex[5] = {0, 1, 3, 4, 5};
+};
+template <>
+struct SectionsOf<5> {
+  static constexpr int kCount = 5;
+  static constexpr int kIndex[5] = {1, 2, 3, 4, 5};
+};
+
+// The filters of channels [First, First + N) of a type in lanes.
+template <int Type>
+struct FiltersOf {
+  template <typename Lanes, int First, int N>
+  struct Group {
+    typedef SectionsOf<Type == 6 ? 2 : Type> List;
+    lanes::Section<Lanes, N> sections[List::kCount];
+    Lanes gain;
+
+    VEXLORA_KERNEL_INLINE void Take(W_Filter* f, const double*, double*) {
+      for (int j = 0; j < List::kCount; ++j)
+        sections[j].Take([&](int k) -> BiQuad_Filter& { return f[First + k].mSections[List::kIndex[j]]; });
+      SplatLanes(gain, f[0].mGain);
+    }
+    VEXLORA_KERNEL_INLINE void Give(W_Filter* f, const double*, double*) const {
+      for (int j = 0; j < List::kCount; ++j)
+        sections[j].Give([&](int k) -> BiQuad_Filter& { return f[First + k].mSections[List::kIndex[j]]; });
+    }
+    VEXLORA_KERNEL_INLINE void Frame(int i, W_Filter*, const double* frames, double* y) {
+      Lanes x = {};
+      for (int k = 0; k < N; ++k) x[k] = frames[6 * i + First + k];
+      for (int j = 0; j < List::kCount; ++j) sections[j].Process(x);
+      x = x * gain;
+      for (int k = 0; k < N; ++k) y[8 * i + First + k] = x[k];
+    }
+  };
+};
+
+// K-weighting: the high-pass stage first, then the shelf, with the weighting filters' guard.
+template <>
+struct FiltersOf<1> {
+  template <typename Lanes, int First, int N>
+  struct Group {
+    lanes::KStage<Lanes, N> highPass, shelf;
+    Lanes gain;
+
+    VEXLORA_KERNEL_INLINE void Take(W_Filter* f, const double*, double*) {
+      highPass.Take([&](int k) -> KFilterStage& { return f[First + k].mKHighPass; });
+      shelf.Take([&](int k) -> KFilterStage& { return f[First + k].mKShelf; });
+      SplatLanes(gain, f[0].mGain);
+    }
+    VEXLORA_KERNEL_INLINE void Give(W_Filter* f, const double*, double*) const {
+      highPass.Give([&](int k) -> KFilterStage& { return f[First + k].mKHighPass; });
+      shelf.Give([&](int k) -> KFilterStage& { return f[First + k].mKShelf; });
+    }
+    VEXLORA_KERNEL_INLINE void Frame(int i, W_Filter*, const double* frames, double* y) {
+      Lanes x = {};
+      for (int k = 0; k < N; ++k) x[k] = frames[6 * i + First + k];
+      highPass.Step(x, BiQuad_Filter::kGuard);
+      shelf.Step(x, BiQuad_Filter::kGuard);
+      x = x * gain;
+      for (int k = 0; k < N; ++k) y[8 * i + First + k] = x[k];
+    }
+  };
+};
+
+template <bool Wide>
+VEXLORA_KERNEL_INLINE void Run(W_Filter* filters, const double* frames, int n, double* y) {
+  switch (filters[0].mType) {
+    case 1:
+      return lanes::RunGroups<FiltersOf<1>::Group, 6, Wide>(n, filters, frames, y);
+    case 2:
+      return lanes::RunGroups<FiltersOf<2>::Group, 6, Wide>(n, filters, frames, y);
+    case 3:
+      return lanes::RunGroups<FiltersOf<3>::Group, 6, Wide>(n, filters, frames, y);
+    case 4:
+      return lanes::RunGroups<FiltersOf<4>::Group, 6, Wide>(n, filters, frames, y);
+    case 5:
+      return lanes::RunGroups<FiltersOf<5>::Group, 6, Wide>(n, filters, frames, y);
+    case 6:
+      return lanes::RunGroups<FiltersOf<6>::Group, 6, Wide>(n, filters, frames, y);
+    default:  // pass-through
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 6; ++k) y[8 * i + k] = frames[6 * i + k];
+  }
+}
+
+void PortableFiltersRun(W_Filter* filters, const double* frames, int n, double* y) {
+  Run<false>(filters, frames, n, y);
+}
+
+#if VEXLORA_HAVE_AVX_KERNELS
+VEXLORA_TARGET_AVX void AvxFiltersRun(W_Filter* filters, const double* frames, int n, double* y) {
+  Run<true>(filters, frames, n, y);
+}
+#endif
+}  // namespace
+
+void W_Filter::ProcessRun(W_Filter* filters, const double* frames, int n, double* y) {
+  if (n <= 0) return;
+#if VEXLORA_HAVE_AVX_KERNELS
+  if (ActiveVectorUnit() == VectorUnit::Avx) return AvxFiltersRun(filters, frames, n, y);
+#endif
+  PortableFiltersRun(filters, frames, n, y);
 }

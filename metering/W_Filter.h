@@ -24,11 +24,17 @@ class W_Filter {
   // Clears the history of every section and both K stages; designs and gain stay.
   void ClearState();
 
-  KFilterStage mKShelf;     // K-weighting high shelf, type 1
-  KFilterStage mKHighPass;  // K-weighting high-pass, type 1
-  BiQuad_Filter mSections[6];
-  int mType;
-  double mGain;
+  // n frames of six interleaved inputs (frame i at frames + 6 i) through six filters, one per
+  // channel: y[8 i + k] = filters[k].Process(frames[6 i + k]), the channels side by side in
+  // vector lanes, to the last bit. The six share the type and design of the first, as those
+  // of one meter do.
+  static void ProcessRun(W_Filter* filters, const double* frames, int n, double* y);
+
+  KFilterStage mKShelf;        // K-weighting high shelf, type 1
+  KFilterStage mKHighPass;     // K-weighting high-pass, type 1
+  BiQuad_Filter mSections[6];  // sections S0 to S5 of the curves of types 2 to 6 (each uses some)
+  int mType;                   // weighting type (above)
+  double mGain;                // linear normalisation factor applied after the cascade
 
  private:
   static inline double RunK(KFilterStage& k, double x);

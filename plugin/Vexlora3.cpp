@@ -4,18 +4,15 @@
 
 #include "CMAudioProcessor.h"
 #include "IParam.h"
+#include "LoudnessMath.h"
 #include "MeterSampleRates.h"
 #include "Vexlora3Identity.h"
+#include "Vexlora3Readings.h"
 
 namespace {
 
 const int kFactoryPresetCount = 17;
 
-// The OUT parameters in the order they are sent.
-const int kEBUOutParams[] = {PARAM_OUT_EBU_IL,     PARAM_OUT_EBU_ML,     PARAM_OUT_EBU_ML_MAX, PARAM_OUT_EBU_SL,
-                             PARAM_OUT_EBU_SL_MAX, PARAM_OUT_EBU_TP_MAX, PARAM_OUT_EBU_LRA};
-const int kRMSOutParams[] = {PARAM_OUT_RMS_IL,       PARAM_OUT_RMS_ML,     PARAM_OUT_RMS_ML_MAX,
-                             PARAM_OUT_RMS_PEAK_MAX, PARAM_OUT_RMS_TP_MAX, PARAM_OUT_RMS_CREST};
 // The host gestures cover all thirteen, RMS first.
 const int kGestureParams[] = {PARAM_OUT_RMS_IL,     PARAM_OUT_RMS_ML,    PARAM_OUT_RMS_ML_MAX, PARAM_OUT_RMS_PEAK_MAX,
                               PARAM_OUT_RMS_TP_MAX, PARAM_OUT_RMS_CREST, PARAM_OUT_EBU_IL,     PARAM_OUT_EBU_ML,
@@ -27,27 +24,8 @@ const int kRestoredFromPreset[] = {PARAM_METER_TYPE,    PARAM_RMS_CHANNEL_CONFIG
                                    PARAM_RMS_OFFSET,    PARAM_RMS_WEIGHTING,      PARAM_EBU_CHANNEL_CONFIG,
                                    PARAM_EBU_GAIN,      PARAM_EBU_REF_LEVEL,      PARAM_EBU_OFFSET};
 
-inline double Round01(double x) { return std::floor(x * 10.0 + 0.5) / 10.0; }
-
-inline double AmplitudeDb(double a) { return a > SILENCE_AMPLITUDE ? std::log(a) * GAIN_TO_DB : SILENCE_DB; }
-
-inline double Loudness(double m) {
-  return std::fabs(m) > SILENCE_MEAN_SQUARE ? std::log(m) * MS_TO_LOUDNESS - 0.691 : SILENCE_DB;
-}
-
 inline double Load(const std::atomic<double>& v) { return v.load(std::memory_order_relaxed); }
 inline void Store(std::atomic<double>& v, double x) { v.store(x, std::memory_order_relaxed); }
-
-double LargestMaxPeak(const ISPD_ITU* detectors) {
-  double m = Load(detectors[0].mMaxPeak);
-  for (int i = 1; i < 6; ++i) m = std::fmax(m, Load(detectors[i].mMaxPeak));
-  return m;
-}
-
-bool IntegratorHasData(const RMSInt& integrated) {
-  return integrated.mWrapped.load(std::memory_order_relaxed) != 0 ||
-         integrated.mCount.load(std::memory_order_relaxed) > 0;
-}
 
 // Channels (bit k for channel k + 1) that each configuration gains and meters; a value
 // outside the enum includes none.
@@ -174,11 +152,11 @@ void Vexlora3::InitParameter() {
   weighting->SetDisplayText(5, "Leq(M)");
   weighting->SetDisplayText(6, "Leq(A)+3");
 
-  GetParam(PARAM_OUT_RMS_IL)->InitDouble("OUT:RMS IL", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_ML)->InitDouble("OUT:RMS ML", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_ML_MAX)->InitDouble("OUT:RMS ML Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_PEAK_MAX)->InitDouble("OUT:RMS Peak Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
-  GetParam(PARAM_OUT_RMS_TP_MAX)->InitDouble("OUT:RMS TP Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_IL)->InitDouble("OUT:RMS IL", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_ML)->InitDouble("OUT:RMS ML", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_ML_MAX)->InitDouble("OUT:RMS ML Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_PEAK_MAX)->InitDouble("OUT:RMS Peak Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_RMS_TP_MAX)->InitDouble("OUT:RMS TP Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
   GetParam(PARAM_OUT_RMS_CREST)->InitDouble("OUT:RMS Crest", 0.0, 0.0, 144.0, 0.1, "dB", "", 1.0);
 
   IParam* ebuConfig = GetParam(PARAM_EBU_CHANNEL_CONFIG);
@@ -193,12 +171,13 @@ void Vexlora3::InitParameter() {
   GetParam(PARAM_EBU_REF_LEVEL)->InitDouble("EBU RefLevel", mEBURefLevel, -60.0, 12.0, 0.1, "LUFS", "", 1.0);
   GetParam(PARAM_EBU_OFFSET)->InitInt("EBU Offset", mEBUOffset, 0, 1, "", "");
 
-  GetParam(PARAM_OUT_EBU_IL)->InitDouble("OUT:EBU IL", -70.0, -70.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_ML)->InitDouble("OUT:EBU ML", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_ML_MAX)->InitDouble("OUT:EBU ML Max", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_SL)->InitDouble("OUT:EBU SL", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_SL_MAX)->InitDouble("OUT:EBU SL Max", -144.0, -144.0, 24.0, 0.1, "LUFS", "", 1.0);
-  GetParam(PARAM_OUT_EBU_TP_MAX)->InitDouble("OUT:EBU TP Max", -144.0, -144.0, 24.0, 0.1, "dBFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_IL)
+      ->InitDouble("OUT:EBU IL", LOUDNESS_ABSOLUTE_GATE, LOUDNESS_ABSOLUTE_GATE, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_ML)->InitDouble("OUT:EBU ML", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_ML_MAX)->InitDouble("OUT:EBU ML Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_SL)->InitDouble("OUT:EBU SL", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_SL_MAX)->InitDouble("OUT:EBU SL Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "LUFS", "", 1.0);
+  GetParam(PARAM_OUT_EBU_TP_MAX)->InitDouble("OUT:EBU TP Max", SILENCE_DB, SILENCE_DB, 24.0, 0.1, "dBFS", "", 1.0);
   GetParam(PARAM_OUT_EBU_LRA)->InitDouble("OUT:EBU LRA", 0.0, 0.0, 144.0, 0.1, "LU", "", 1.0);
 }
 
@@ -266,6 +245,21 @@ void Vexlora3::Reconfigure() {
   for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, mDSPSampleRate);
 }
 
+namespace {
+// A counter that goes up by one per frame and back to 0 when it reaches its period, moved on by
+// n frames; true when it reached the period on one of them.
+bool CountFrames(int& counter, int period, int n) {
+  if (n <= 0) return false;
+  if (counter + n < period) {
+    counter += n;
+    return false;
+  }
+  const int first = period - counter > 1 ? period - counter : 1;  // frames up to the first return
+  counter = period > 1 ? (n - first) % period : 0;
+  return true;
+}
+}  // namespace
+
 void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) {
   if (nFrames < 0) nFrames = 0;
 
@@ -283,7 +277,7 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
   const bool rms = type == METER_TYPE_RMS;
   const int config = ebu ? mEBUChannelConfig : mRMSChannelConfig;
   const double gainDb = ebu ? mEBUGain : mRMSGain;
-  const double gain = gainDb > SILENCE_DB ? std::exp(gainDb * DB_TO_GAIN) : 0.0;
+  const double gain = DbToGain(gainDb);
   const unsigned included = ebu ? EBUChannels(config) : (rms ? RMSChannels(config) : 0u);
   const bool sync = mSync != 0;
   const bool writeAutomation = mWriteAutomation != 0;
@@ -291,56 +285,63 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
   RMSMM6* rmsMeter = mRMSMeter;
   EBUMM6* ebuMeter = mEBUMeter;
 
-  for (int i = 0; i < nFrames; ++i) {
-    double s[6];
-    for (int k = 0; k < 6; ++k) {
-      s[k] = 0.0;
-      if (!(included & (1u << k)) || !channels[k]) continue;
-      double& x = channels[k][i];
-      x *= gain;
-      // A broken sample passes on as it is but reaches the meters as silence, so it cannot
-      // leave a reading stuck until the next reset.
-      s[k] = std::isfinite(x) ? x : 0.0;
+  // The host renders a block at one transport state, so it is asked once per block.
+  bool running = true;
+  if (sync) {
+    ITimeInfo time;
+    GetTime(&time);
+    running = time.mTransportIsRunning;
+    if (running && !mTransportWasRunning) {
+      rmsMeter->Reset();
+      ebuMeter->Reset();
+      for (W_Filter& filter : mWeightingFilters) filter.ClearState();
     }
+    mTransportWasRunning = running;
+  }
 
-    bool running = true;
-    if (sync) {
-      ITimeInfo time;
-      GetTime(&time);
-      running = time.mTransportIsRunning;
-      if (running && !mTransportWasRunning) {
-        rmsMeter->Reset();
-        ebuMeter->Reset();
-        for (W_Filter& filter : mWeightingFilters) filter.ClearState();
+  // Runs of frames that end at the latest on the frame after which the OUT parameters are sent,
+  // so that they carry the readings of that frame.
+  for (int start = 0; start < nFrames;) {
+    const int toSend = mAutomationCounter + 1 >= mAutomationPeriod ? 1 : mAutomationPeriod - mAutomationCounter;
+    int n = nFrames - start;
+    if (n > toSend) n = toSend;
+    if (n > kMeterRun) n = kMeterRun;
+
+    // The included channels with the gain applied, passed on so; a broken sample reaches the
+    // meters as silence, so it cannot leave a reading stuck until the next reset.
+    double* frames = mMeterFrames;
+    for (int k = 0; k < 6; ++k) {
+      double* x = (included & (1u << k)) ? channels[k] : nullptr;
+      if (!x) {
+        for (int i = 0; i < n; ++i) frames[6 * i + k] = 0.0;
+        continue;
       }
-      mTransportWasRunning = running;
+      x += start;
+      for (int i = 0; i < n; ++i) {
+        x[i] *= gain;
+        frames[6 * i + k] = std::isfinite(x[i]) ? x[i] : 0.0;
+      }
     }
 
     if (ebu) {
-      ebuMeter->Process_M1(s[0], s[1], s[2], s[3], s[4], s[5], config);
-      ebuMeter->Process1(s[0], s[1], s[2], s[3], s[4], s[5], config, running ? 1 : 0);
+      ebuMeter->ProcessFrames(frames, n, config, running ? 1 : 0);
     } else if (rms) {
-      rmsMeter->Process_M(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, config);
+      // Holds, true peaks and weighting each over the whole run, then the windows frame by frame.
+      rmsMeter->HoldFrames(frames, n, config);
       if (running) {
-        rmsMeter->Process_Peak(s[0], s[1], s[2], s[3], s[4], s[5], 1.0, config);
-        double w[6];
-        for (int k = 0; k < 6; ++k) w[k] = mWeightingFilters[k].Process(s[k]);
-        rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
+        rmsMeter->PeakFrames(frames, n, config);
+        W_Filter::ProcessRun(mWeightingFilters, frames, n, mMeterWeighted);
+        for (int i = 0; i < n; ++i) {
+          const double* w = mMeterWeighted + 8 * i;
+          rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
+        }
       }
     }
 
-    if (++mBarsCounter >= mBarsPeriod) {
-      mBarsCounter = 0;
-      mBarsDue = true;
-    }
-    if (++mReadoutsCounter >= mReadoutsPeriod) {
-      mReadoutsCounter = 0;
-      mReadoutsDue = true;
-    }
-    if (++mAutomationCounter >= mAutomationPeriod) {
-      mAutomationCounter = 0;
-      if (writeAutomation) WriteAutomation();
-    }
+    if (CountFrames(mBarsCounter, mBarsPeriod, n)) mBarsDue = true;
+    if (CountFrames(mReadoutsCounter, mReadoutsPeriod, n)) mReadoutsDue = true;
+    if (CountFrames(mAutomationCounter, mAutomationPeriod, n) && writeAutomation) WriteAutomation();
+    start += n;
   }
 
   const int nCopy = nIn < nOut ? nIn : nOut;
@@ -356,46 +357,9 @@ void Vexlora3::SendOutParam(int idx, double value) {
 }
 
 void Vexlora3::WriteAutomation() {
-  if (mMeterType == METER_TYPE_EBU) {
-    EBUMM6& m = *mEBUMeter;
-    const double rel = mEBUOffset == 1 ? mEBURefLevel.Get() : 0.0;
-    const double momentary = Round01(Loudness(Load(m.mMomentary.mValue)));
-    const double momentaryMax = Round01(Loudness(Load(m.mMomentary.mMax)));
-    const double shortTerm = Round01(Loudness(Load(m.mShortTerm.mValue)));
-    const double shortTermMax = Round01(Loudness(Load(m.mShortTerm.mMax)));
-    Store(m.mMomentary.mValueDb, momentary);
-    Store(m.mMomentary.mMaxDb, momentaryMax);
-    Store(m.mShortTerm.mValueDb, shortTerm);
-    Store(m.mShortTerm.mMaxDb, shortTermMax);
-    const double values[] = {Round01(Load(m.mIntegrated.mLoudness)) - rel,
-                             momentary - rel,
-                             momentaryMax - rel,
-                             shortTerm - rel,
-                             shortTermMax - rel,
-                             AmplitudeDb(std::fmax(LargestMaxPeak(m.mTruePeak), 0.0)),
-                             Round01(Load(m.mRange.mRange))};
-    for (int i = 0; i < 7; ++i) SendOutParam(kEBUOutParams[i], values[i]);
-  } else if (mMeterType == METER_TYPE_RMS) {
-    RMSMM6& m = *mRMSMeter;
-    const double rel = mRMSOffset == 1 ? mRMSRefLevel.Get() : 0.0;
-    const double levelOffset = Load(m.mLevelOffsetDb);
-    const double peakOffset = Load(m.mPeakOffsetDb);
-    const double longTerm = Round01(AmplitudeDb(std::sqrt(Load(m.mLongTermMS)))) + levelOffset;
-    const double momentary = Round01(AmplitudeDb(std::sqrt(Load(m.mMomentaryMS)))) + levelOffset;
-    const double momentaryMax = Round01(AmplitudeDb(std::sqrt(Load(m.mMomentaryMaxMS)))) + levelOffset;
-    const double peakMax = Round01(AmplitudeDb(Load(m.mPeakMax))) + peakOffset;
-    Store(m.mLongTermDb, longTerm);
-    Store(m.mMomentaryDb, momentary);
-    Store(m.mMomentaryMaxDb, momentaryMax);
-    Store(m.mPeakMaxDb, peakMax);
-    const double values[] = {longTerm - rel,
-                             momentary - rel,
-                             momentaryMax - rel,
-                             peakMax,
-                             Round01(AmplitudeDb(LargestMaxPeak(m.mTruePeak))) + peakOffset,
-                             m.GetCrestVal_db()};
-    for (int i = 0; i < 6; ++i) SendOutParam(kRMSOutParams[i], values[i]);
-  }
+  const ShownReadings shown = ReadActiveShown(*this);
+  KeepShown(shown);
+  for (int i = 0; i < shown.count; ++i) SendOutParam(shown.items[i].param, shown.items[i].value);
 }
 
 void Vexlora3::BeginAutomationGestures() {
@@ -535,63 +499,17 @@ void Vexlora3::OnParamChange(int idx) {
 }
 
 bool Vexlora3::MatchGainToReading(int code) {
-  if (!mRMSMeter || !mEBUMeter) return false;
-  RMSMM6& rms = *mRMSMeter;
-  EBUMM6& ebu = *mEBUMeter;
+  // The readout each click spot lies on, for the commands 31 to 38.
+  static const int kReadoutOf[] = {PARAM_OUT_RMS_IL,     PARAM_OUT_RMS_ML_MAX, PARAM_OUT_RMS_PEAK_MAX,
+                                   PARAM_OUT_RMS_TP_MAX, PARAM_OUT_EBU_IL,     PARAM_OUT_EBU_SL_MAX,
+                                   PARAM_OUT_EBU_ML_MAX, PARAM_OUT_EBU_TP_MAX};
+  if (!mRMSMeter || !mEBUMeter || code < CMD_MATCH_RMS_IL || code > CMD_MATCH_EBU_TP_MAX) return false;
+  const ShownReading shown = ReadShown(*this, kReadoutOf[code - CMD_MATCH_RMS_IL]);
+  KeepShown(shown);
   // A reading at its floor holds no signal: a gain calibrated from it would be meaningless
   // (and +60 dB on the outputs), so such a click changes nothing.
-  double reading = SILENCE_DB;
-  bool valid = false;
-  switch (code) {
-    case CMD_MATCH_RMS_IL: {
-      const double db = Round01(AmplitudeDb(std::sqrt(Load(rms.mLongTermMS))));
-      reading = db + Load(rms.mLevelOffsetDb);
-      Store(rms.mLongTermDb, reading);
-      valid = db > SILENCE_DB;
-      break;
-    }
-    case CMD_MATCH_RMS_ML_MAX: {
-      const double db = Round01(AmplitudeDb(std::sqrt(Load(rms.mMomentaryMaxMS))));
-      reading = db + Load(rms.mLevelOffsetDb);
-      Store(rms.mMomentaryMaxDb, reading);
-      valid = db > SILENCE_DB;
-      break;
-    }
-    case CMD_MATCH_RMS_PEAK_MAX: {
-      const double db = Round01(AmplitudeDb(Load(rms.mPeakMax)));
-      reading = db + Load(rms.mPeakOffsetDb);
-      Store(rms.mPeakMaxDb, reading);
-      valid = db > SILENCE_DB;
-      break;
-    }
-    case CMD_MATCH_RMS_TP_MAX: {
-      const double db = Round01(AmplitudeDb(LargestMaxPeak(rms.mTruePeak)));
-      reading = db + Load(rms.mPeakOffsetDb);
-      valid = db > SILENCE_DB;
-      break;
-    }
-    case CMD_MATCH_EBU_IL:
-      reading = Round01(Load(ebu.mIntegrated.mLoudness));
-      valid = IntegratorHasData(ebu.mIntegrated) && reading > EBU_IL_FLOOR;
-      break;
-    case CMD_MATCH_EBU_SL_MAX:
-      reading = Round01(Loudness(Load(ebu.mShortTerm.mMax)));
-      Store(ebu.mShortTerm.mMaxDb, reading);
-      valid = reading > SILENCE_DB && ebu.mShortTerm.mFull.load(std::memory_order_relaxed) != 0;
-      break;
-    case CMD_MATCH_EBU_ML_MAX:
-      reading = Round01(Loudness(Load(ebu.mMomentary.mMax)));
-      Store(ebu.mMomentary.mMaxDb, reading);
-      valid = reading > SILENCE_DB && ebu.mMomentary.mFull.load(std::memory_order_relaxed) != 0;
-      break;
-    case CMD_MATCH_EBU_TP_MAX:
-      reading = Round01(AmplitudeDb(std::fmax(LargestMaxPeak(ebu.mTruePeak), 0.0)));
-      valid = reading > SILENCE_DB;
-      break;
-    default:
-      return false;
-  }
-  if (!valid) return false;
+  if (!shown.hasData || !shown.hasSignal) return false;
+  const double reading = shown.level;
 
   const bool isRMS = code <= CMD_MATCH_RMS_TP_MAX;
   const double ref = isRMS ? mRMSRefLevel.Get() : mEBURefLevel.Get();

@@ -1,11 +1,15 @@
 #pragma once
 // The level and loudness meter plug-in: parameter table, lifecycle, audio path, parameter
 // changes, editor commands and factory presets. The editor side is in Vexlora3_editor.cpp.
+#include <atomic>
+#include <thread>
+
 #include "EBUMM6.h"
 #include "IPlugPathes.h"
 #include "IPlugPresetmanager.h"
 #include "IPlugRTAS.h"
 #include "RMSMM6.h"
+#include "SVGScene.h"
 #include "Vexlora3Defs.h"
 #include "W_Filter.h"
 #include "heapbuf.h"
@@ -30,10 +34,25 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   // Sets the meters, the weighting filters and the refresh periods up for mDSPSampleRate.
   void InitDSP();
 
-  // Editor side (Vexlora3_editor.cpp).
+  // Editor side (Vexlora3_scene.cpp, Vexlora3_layout.cpp, Vexlora3_editor.cpp).
+  void OnGUIOpen() override;
+  void OnGUIClose() override;
+  void OnGUIIdle() override;
+  void OnWindowResize(int keepControls) override;
+
+  // The 60 elements of the editor's vector scene, and the three builders of one meter channel.
   void InitSVGData();
+  void InitSVG_MeterBar(int index);
+  void InitSVG_MeterTxt(int index);
+  void InitSVG_MeterLed(int index);
+  // Status 0 attaches the 177 controls and places them, 1 only places them again.
   void InitControls(IGraphics* graphics, int status);
+  // The shown group, the unit captions and the bar captions and labels of the active type.
   void UpdateGUI();
+  // The six bars, their value texts and over LEDs; the numeric readouts.
+  void ProcessDoubleReplacing_GUI0();
+  void ProcessDoubleReplacing_GUI1();
+  void UpdateMeter(double barDb, double textDb, int barControl, int textControl, int ledControl);
 
   bool mLoadingDefaults = false;
   double mDSPSampleRate;
@@ -53,6 +72,7 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   RelaxedAtomic<bool> mBarsDue{false};
   RelaxedAtomic<bool> mReadoutsDue{false};
   ISVGResizeControl* mResizeControl = nullptr;  // the editor's grip, not owned
+  SVG_Element_List mSVGScene;
 
   // Mirrors of the settings: plain values, written under the lock, read by the audio path and,
   // without the lock, by the editor.
@@ -90,15 +110,44 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   EBUMM6* mEBUMeter = nullptr;
   W_Filter mWeightingFilters[6] = {};
 
+  // The editor's controls by index (attach order), filled once by InitControls.
   WDL_TypedBuf<int> mRMSControls;
   WDL_TypedBuf<int> mEBUControls;
+  int mRMSILControl = -1, mRMSILUnitControl = -1;
+  int mRMSMLControl = -1, mRMSMLUnitControl = -1;
+  int mRMSMLMaxControl = -1, mRMSMLMaxUnitControl = -1;
+  int mRMSPeakMaxControl = -1, mRMSPeakMaxUnitControl = -1;
+  int mRMSTPMaxControl = -1, mRMSTPMaxUnitControl = -1;
+  int mRMSCrestControl = -1, mRMSCrestUnitControl = -1;
+  int mEBUILControl = -1, mEBUILUnitControl = -1;
+  int mEBUSLControl = -1, mEBUSLUnitControl = -1;
+  int mEBUSLMaxControl = -1, mEBUSLMaxUnitControl = -1;
+  int mEBUMLControl = -1, mEBUMLUnitControl = -1;
+  int mEBUMLMaxControl = -1, mEBUMLMaxUnitControl = -1;
+  int mEBUTPMaxControl = -1, mEBUTPMaxUnitControl = -1;
+  int mEBULRAControl = -1, mEBULRAUnitControl = -1;
+  int mBarCaptionControl = -1;
+  int mBarUnitControl = -1;
+  int mBarControls[6] = {-1, -1, -1, -1, -1, -1};
+  int mLEDControls[6] = {-1, -1, -1, -1, -1, -1};
+  int mBarValueControls[6] = {-1, -1, -1, -1, -1, -1};
+  int mChannelLabelControls[6] = {-1, -1, -1, -1, -1, -1};
+
+  // The thread of the editor's ticks; UpdateGUI from any other, while a view is open, only
+  // raises mGUIDue for the next tick.
+  std::atomic<std::thread::id> mEditorThread{};
+  std::atomic<bool> mGUIDue{false};
+
+  // Frames the audio path hands the meter at once, and room for them, six samples a frame,
+  // and for their weighted samples, eight lanes a frame.
+  static constexpr int kMeterRun = 256;
+  double mMeterFrames[kMeterRun * 6];
+  double mMeterWeighted[kMeterRun * 8];
 
   // The host gestures on the OUT parameters are open (begun and not yet ended).
   bool mAutomationGesturesOpen = false;
 
  private:
-  friend struct Vexlora3TestAccess;
-
   // Window and mode of the RMS meter from the mirrors.
   void ApplyRMSWindow();
   void ApplyRMSMode();
@@ -118,8 +167,14 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
 
   // Editor side (Vexlora3_editor.cpp).
   void CreateEditorEngine();
+  // The current scale pair into every atom of the scalable elements.
   void ScaleSVGScene();
   void DestroyEditor();
+  // The shown group and the captions, at once.
+  void ApplyGUI();
+  // The editor's thread is the one that runs its ticks, opens it and resizes it.
+  void NoteEditorThread();
+  bool OnEditorThread() const;
   // The editor's mouse button is down on a click control.
   bool EditorMouseDown() const;
   // The click is a Ctrl-click without Shift.

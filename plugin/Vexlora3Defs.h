@@ -1,6 +1,7 @@
 #pragma once
 // Indices, command codes and constants shared by the meter plug-in and its editor.
 #include "RelaxedAtomic.h"
+#include "Vexlora3Identity.h"
 
 // The 29 parameters, in the order the host controls, the state and the preset files use.
 enum EMeterParam {
@@ -64,16 +65,6 @@ const double GUI_BASE_WIDTH = 616.0;
 const double GUI_BASE_HEIGHT = 352.0;
 const double GUI_SCALE_MIN = 1.0;
 const double GUI_SCALE_MAX = 3.0;
-// The editor's frame rate, and the identifier of the plug-in's bundle, by which the editor
-// engine finds the bundle's folder.
-const int GUI_FPS = 30;
-const char* const PLUG_BUNDLE_ID = "com.kestravond.rtas.vexlora3";
 
-// Readout arithmetic of the audio path, the editor refresh and the calibration commands.
-const double SILENCE_DB = -144.0;
-const double SILENCE_AMPLITUDE = 6.309e-8;
-const double SILENCE_MEAN_SQUARE = 4.667e-15;
-const double DB_TO_GAIN = 0.11512925464970228;  // ln 10 / 20
-const double GAIN_TO_DB = 8.685889638065037;    // 20 / ln 10
-const double MS_TO_LOUDNESS = 4.342944819;      // 10 / ln 10, cut to ten digits as always shown
-const double EBU_IL_FLOOR = -70.0;              // the integrated loudness's absolute gate
+// The editor's frame rate.
+const int GUI_FPS = 30;

@@ -238,12 +238,12 @@ void IPlugProcess::ResizeGraphics(int, int, int keepControls) {
   if (mEditor) mEditor->Close();
   if (mPlug) mPlug->OnWindowResize(keepControls);
 
-  unsigned char token[38] = {};
+  unsigned char token[kFicTokenHeaderSize] = {};
   const uint32_t root = GetRootNameHandle();
   const uint32_t words[8] = {root, 'SETV', 'WNRS', 'DGDN', 'Proc', root, 0, 0};
   std::memcpy(token, words, sizeof(words));
   const int16_t size = sizeof(token);
-  std::memcpy(token + 36, &size, sizeof(size));
+  std::memcpy(token + kFicTokenSizeOffset, &size, sizeof(size));
   FicSDSDispatchToken(token);
 }
 

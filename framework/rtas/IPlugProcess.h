@@ -16,7 +16,8 @@ IPlugBase* MakePlug();
 
 const OSType BYPASS_CONTROL_ID = 'bypa';
 const OSType PARAM_CONTROL_ID_BASE = ' ld ';  // parameter i has ' ld ' + i
-const int CHUNK_HEADER_SIZE = 56;
+// The host library's header in front of the plug-in's state in a chunk.
+const int CHUNK_HEADER_SIZE = kFicChunkHeaderSize;
 
 class ProcessInterface {
  public:

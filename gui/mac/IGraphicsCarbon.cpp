@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "IGraphicsMac.h"
@@ -27,11 +28,6 @@ const EventTypeSpec kTextFieldEvents[] = {
   {kEventClassKeyboard, kEventRawKeyRepeat},
 };
 // clang-format on
-
-template <class T, size_t N>
-constexpr ItemCount Count(const T (&)[N]) {
-  return N;
-}
 
 // The key code the engine takes, -1 for a key it does not know. The space bar and the arrows
 // count by key whatever character they carry.
@@ -94,10 +90,10 @@ IGraphicsCarbon::IGraphicsCarbon(IGraphicsMac* graphicsMac, WindowRef window, Co
   if (CreateUserPaneControl(window, &bounds, features, &mPane) != noErr) mPane = nullptr;
 
   if (mPane) {
-    InstallEventHandler(GetControlEventTarget(mPane), NewEventHandlerUPP(MainEventHandler), Count(kControlEvents),
+    InstallEventHandler(GetControlEventTarget(mPane), NewEventHandlerUPP(MainEventHandler), std::size(kControlEvents),
                         kControlEvents, this, &mPaneEventHandler);
   }
-  InstallEventHandler(GetWindowEventTarget(window), NewEventHandlerUPP(MainEventHandler), Count(kWindowEvents),
+  InstallEventHandler(GetWindowEventTarget(window), NewEventHandlerUPP(MainEventHandler), std::size(kWindowEvents),
                       kWindowEvents, this, &mWindowEventHandler);
   InstallEventLoopTimer(GetMainEventLoop(), 0.0, kEventDurationSecond / mEngine->FPS(),
                         NewEventLoopTimerUPP(TimerHandler), this, &mFrameTimer);
@@ -469,7 +465,7 @@ void IGraphicsCarbon::CreateTextEntry(IControl* control, IText* text, IRECT* tex
   ControlRef field = nullptr;
   if (CreateEditUnicodeTextControl(nullptr, &bounds, nullptr, false, nullptr, &field) != noErr || !field) return;
   HIViewAddSubview(mPane, field);
-  InstallEventHandler(GetControlEventTarget(field), NewEventHandlerUPP(TextEntryHandler), Count(kTextFieldEvents),
+  InstallEventHandler(GetControlEventTarget(field), NewEventHandlerUPP(TextEntryHandler), std::size(kTextFieldEvents),
                       kTextFieldEvents, this, &mTextEventHandler);
   mTextField = field;
 

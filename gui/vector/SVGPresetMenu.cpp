@@ -1,10 +1,5 @@
 #include "SVGPresetMenu.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <cstring>
 
 #include "IGraphics.h"
@@ -22,36 +17,6 @@ const int kSaveDefaultItem = 4;
 
 // The longest program name taken from a file name, in bytes.
 const int kMaxProgramName = 1023;
-
-// A parameter file: a 56-byte header, seven big-endian words and the program name, then one
-// 4-byte value per parameter.
-const int kFXPHeaderSize = 56;
-const int kFXPHeaderWordsSize = 28;
-
-uint32_t BigEndian32(const unsigned char* bytes) {
-  return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
-         (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
-}
-
-// Whether the plug-in's parameter-file reader will take the file, by its rules: a regular file
-// with its header words and a value for every parameter (bytes after them do not matter).
-// Opened without blocking, so a FIFO in its place is refused, not waited on.
-bool ParameterFileFits(IPlugBase* plug, const char* path) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const int nParams = plug->GetNParams();
-  const long long needed = kFXPHeaderSize + 4LL * nParams;
-  struct stat info;
-  unsigned char header[kFXPHeaderWordsSize];
-  const bool fits = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= needed &&
-                    read(fd, header, sizeof(header)) == static_cast<ssize_t>(sizeof(header)) &&
-                    std::memcmp(header, "CcnK", 4) == 0 && std::memcmp(header + 8, "FxCk", 4) == 0 &&
-                    BigEndian32(header + 12) == 1 &&
-                    BigEndian32(header + 16) == static_cast<uint32_t>(plug->GetUniqueID()) &&
-                    BigEndian32(header + 24) == static_cast<uint32_t>(nParams);
-  close(fd);
-  return fits;
-}
 
 }  // namespace
 
@@ -182,7 +147,7 @@ void IExtPresetMenu_SVG1::LoadPreset() {
   if (!mFilePath.GetLength()) return;
   // The file replaces every setting through slot 0; one the plug-in would refuse must not cost
   // the settings of this moment first.
-  if (!ParameterFileFits(mPlug, mFilePath.Get())) return;
+  if (!mPlug->IsLoadableFXP(&mFilePath)) return;
   mPlug->RestorePreset(0, false);
   mPlug->LoadProgramFromFXP(&mFilePath, false);
 }

@@ -44,3 +44,9 @@ struct SFicPlugInChunk : SFicPlugInChunkHeader {
 
 const int kFicChunkHeaderSize = static_cast<int>(sizeof(SFicPlugInChunkHeader));
 static_assert(sizeof(SFicPlugInChunkHeader) == 56, "the chunk header is 56 bytes");
+
+// A name-space token sent to the host carries its own size in bytes as a 16-bit word at
+// kFicTokenSizeOffset; a token without data after that word (the window-resize request) is
+// kFicTokenHeaderSize bytes.
+const int kFicTokenSizeOffset = 36;
+const int kFicTokenHeaderSize = kFicTokenSizeOffset + 2;

@@ -172,7 +172,12 @@ struct CarbonState {
   Registry<MenuRef, Menu> fMenus;
   std::vector<MenuRef> fMenuList;
   short fNextMenuID = 128;
-  std::deque<std::vector<std::string>> fMenuScripts;
+  struct MenuScript {
+    bool fRaw;
+    SInt32 fAnswer;
+    std::vector<std::string> fPath;
+  };
+  std::deque<MenuScript> fMenuScripts;
   std::vector<MacPopupShown> fPopups;
   std::vector<std::string> fMenuErrors;
   MacHelpTag fTag = {};
@@ -1434,9 +1439,9 @@ SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, short popUpItem) {
   if (!Get(s.fMenus, menu, "PopUpMenuSelect")) return 0;
   s.fPopups.push_back(MacPopupShown{top, left, popUpItem, Snapshot(menu, 0)});
   if (s.fMenuScripts.empty()) return 0;
-  const std::vector<std::string> path = std::move(s.fMenuScripts.front());
+  const CarbonState::MenuScript script = std::move(s.fMenuScripts.front());
   s.fMenuScripts.pop_front();
-  return Choose(menu, path);
+  return script.fRaw ? script.fAnswer : Choose(menu, script.fPath);
 }
 
 // Help tags.
@@ -1691,7 +1696,8 @@ int EditClicks(ControlRef control) {
   return c ? c->fClicks : 0;
 }
 
-void ScriptMenuChoice(std::vector<std::string> path) { Carbon().fMenuScripts.push_back(std::move(path)); }
+void ScriptMenuChoice(std::vector<std::string> path) { Carbon().fMenuScripts.push_back({false, 0, std::move(path)}); }
+void ScriptMenuAnswer(SInt32 answer) { Carbon().fMenuScripts.push_back({true, answer, {}}); }
 const std::vector<MacPopupShown>& PopupsShown() { return Carbon().fPopups; }
 const std::vector<std::string>& MenuScriptErrors() { return Carbon().fMenuErrors; }
 int LiveMenus() { return static_cast<int>(Carbon().fMenus.Count()); }

@@ -110,6 +110,8 @@ int EditClicks(ControlRef control);
 // the menu down its submenus; without a queued path, or with an empty one, nothing is chosen.
 // A path that names no item that can be chosen chooses nothing and is noted.
 void ScriptMenuChoice(std::vector<std::string> path);
+// The next popup answers exactly this (menu ID << 16 | item), whatever its menus hold.
+void ScriptMenuAnswer(SInt32 answer);
 const std::vector<MacPopupShown>& PopupsShown();
 const std::vector<std::string>& MenuScriptErrors();
 int LiveMenus();

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "FoundationInternal.h"
 #include "MacWorld.h"
 
 NSPoint NSMakePoint(CGFloat x, CGFloat y) { return CGPointMake(x, y); }
 NSSize NSMakeSize(CGFloat width, CGFloat height) { return CGSizeMake(width, height); }
 NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat width, CGFloat height) { return CGRectMake(x, y, width, height); }
+NSRange NSMakeRange(NSUInteger location, NSUInteger length) { return {location, length}; }
 
 namespace {
 
@@ -158,14 +160,23 @@ std::string Text(NSString* s) {
   return reinterpret_cast<NSUInteger>(self);
 }
 
+- (id)performSelector:(SEL)aSelector {
+  IMP imp = class_getMethodImplementation(object_getClass(self), aSelector);
+  return reinterpret_cast<id (*)(id, SEL)>(imp)(self, aSelector);
+}
+
+- (id)performSelector:(SEL)aSelector withObject:(id)anArgument {
+  IMP imp = class_getMethodImplementation(object_getClass(self), aSelector);
+  return reinterpret_cast<id (*)(id, SEL, id)>(imp)(self, aSelector, anArgument);
+}
+
 - (void)performSelector:(SEL)aSelector withObject:(id)anArgument afterDelay:(NSTimeInterval)delay {
   id target = [self retain];
   id argument = [anArgument retain];
   MacWorldInternal::QueuePerform(
       delay,
       [=] {
-        IMP imp = class_getMethodImplementation(object_getClass(target), aSelector);
-        reinterpret_cast<id (*)(id, SEL, id)>(imp)(target, aSelector, argument);
+        [target performSelector:aSelector withObject:argument];
         [argument release];
         [target release];
       },
@@ -228,7 +239,6 @@ std::string Text(NSString* s) {
 // Strings made at run time: a copy of the UTF-8 text.
 @interface NSHeapString : NSString {
   char* mText;
-  NSUInteger mLength;
 }
 - (id)initWithBytes:(const char*)text length:(NSUInteger)length;
 @end
@@ -240,7 +250,6 @@ std::string Text(NSString* s) {
   mText = static_cast<char*>(malloc(length + 1));
   if (length) memcpy(mText, text, length);
   mText[length] = '\0';
-  mLength = length;
   return self;
 }
 
@@ -251,10 +260,6 @@ std::string Text(NSString* s) {
 
 - (const char*)UTF8String {
   return mText;
-}
-
-- (NSUInteger)length {
-  return mLength;
 }
 
 @end
@@ -321,7 +326,7 @@ std::string Trimmed(const std::string& path) {
 }
 
 - (NSUInteger)length {
-  return 0;
+  return MacText::UTF16Length([self UTF8String]);
 }
 
 - (BOOL)isEqualToString:(NSString*)other {
@@ -405,10 +410,6 @@ std::string Trimmed(const std::string& path) {
   return c_string;
 }
 
-- (NSUInteger)length {
-  return len;
-}
-
 - (id)retain {
   return self;
 }
@@ -440,6 +441,12 @@ std::string Trimmed(const std::string& path) {
   NSArray* array = [[[self alloc] init] autorelease];
   [array appendObject:object];
   return array;
+}
+
+- (id)initWithArray:(NSArray*)array {
+  self = [self init];
+  for (NSUInteger i = 0; i < [array count]; ++i) [self appendObject:[array objectAtIndex:i]];
+  return self;
 }
 
 - (void)appendObject:(id)object {
@@ -485,6 +492,15 @@ std::string Trimmed(const std::string& path) {
 
 - (void)addObject:(id)object {
   [self appendObject:object];
+}
+
+- (void)insertObject:(id)object atIndex:(NSUInteger)index {
+  const NSUInteger before = mCount;
+  [self appendObject:object];
+  if (mCount == before || index >= before) return;
+  id last = mItems[mCount - 1];
+  memmove(mItems + index + 1, mItems + index, (mCount - 1 - index) * sizeof(id));
+  mItems[index] = last;
 }
 
 - (void)removeObjectAtIndex:(NSUInteger)index {

@@ -107,6 +107,7 @@ void Reset() {
   w.fCounts.fProfilesOpen = counts.fProfilesOpen;
   w.fCounts.fCFStringsLive = counts.fCFStringsLive;
   MacWorldInternal::ResetCarbon();
+  MacWorldInternal::ResetCocoa();
 }
 
 void SetSystemVersion(int32_t version) { TheWorld().fSystemVersion = version; }

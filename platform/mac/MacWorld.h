@@ -100,8 +100,9 @@ struct MacObjectCounts {
 namespace MacWorld {
 
 // Back to a fresh world: system 10.8.5 with a display profile, a 1440 x 900 main display with
-// the cursor shown at its centre, no bundles, scripts, records or queued performs. Objects
-// still alive keep working; the counts start again from them.
+// the cursor shown at its centre, no bundles, scripts, records or queued performs, no timers
+// on the run loop and no posted events. Objects still alive keep working; the counts start
+// again from them.
 void Reset();
 
 // What Gestalt answers for the system version (0x1085: 10.8.5).
@@ -182,4 +183,6 @@ bool HostWindowFrame(void* windowRef, CGRect* frame);
 void QueuePerform(double delay, std::function<void()> run, std::function<void()> drop);
 // Empties the Carbon side of the world (CarbonWorld.h).
 void ResetCarbon();
+// Empties the AppKit side of the world (CocoaWorld.h).
+void ResetCocoa();
 }  // namespace MacWorldInternal

@@ -98,13 +98,17 @@ class Probe : public IControl {
     return mTakesKeys;
   }
   void OnMouseOver(int x, int y, IMouseMod*) override { Log("over " + Pos(x, y)); }
-  void TextFromTextEntry(const char* text) override { Log(std::string("text ") + text); }
+  void TextFromTextEntry(const char* text) override {
+    Log(std::string("text ") + text);
+    if (mCloseOnText) mPlug->GetGraphics()->CloseWindow();
+  }
 
   std::string mName;
   CarbonPlug* mLogPlug;
   IColor mFill;
   bool mTakesKeys = true;
   bool mChooseOnPress = false;
+  bool mCloseOnText = false;  // the text taken closes the editor's view
   IPopupMenu mMenu;
   IPopupMenu* mLastChoice = nullptr;
 

@@ -300,3 +300,75 @@ TEST_F(WholeRun, RenderThreadAndHostThreadAtOnce) {
   EXPECT_GT(fromRender, 0) << "the OUT controls were written from the render thread meanwhile";
   EXPECT_EQ(instance->GetDroppedEvents(), 0u);
 }
+
+// A source played on the render thread renders exactly as the same frames handed over block by
+// block: the same OUT values at the same times, the same audio out, down to the last, shorter
+// block.
+TEST_F(WholeRun, PlayingASourceRendersAsBlockByBlock) {
+  const int block = 300, frames = 48000 * 3 + 123;
+  auto sample = [](int c, int64_t s) { return static_cast<float>(0.2 * std::sin(0.01 * (c + 1) * double(s))); };
+  auto setUp = [](DigiHostInstance* instance) {
+    instance->SetControlPlain(kType, 1);
+    instance->SetControlPlain(2 + 18, 4);  // "EBU Channel Config" 5.1
+    instance->SetControlPlain(kWriteAutomation, 1);
+    instance->SetEventCapacity(1 << 16);
+    instance->TakeEvents();
+  };
+
+  DigiHostInstance* byBlock = Make('EFN5', block);
+  setUp(byBlock);
+  std::vector<DigiControlEvent> wantEvents;
+  std::vector<std::vector<float>> in(6, std::vector<float>(block)), out(6, std::vector<float>(block));
+  std::vector<const float*> ins;
+  std::vector<float*> outs;
+  for (int c = 0; c < 6; ++c) {
+    ins.push_back(in[c].data());
+    outs.push_back(out[c].data());
+  }
+  mEngine.Play();
+  for (int at = 0; at < frames; at += block) {
+    const int n = std::min(block, frames - at);
+    for (int c = 0; c < 6; ++c)
+      for (int s = 0; s < n; ++s) in[c][s] = sample(c, at + s);
+    byBlock->Render(ins.data(), outs.data(), n);
+    for (const DigiControlEvent& e : byBlock->TakeEvents()) wantEvents.push_back(e);
+  }
+  mEngine.Stop();
+
+  DigiHostEngine engine;
+  std::string error;
+  ASSERT_TRUE(engine.LoadBundle(VEXLORA_BUNDLE, &error)) << error;
+  DigiHostInstance* played = engine.CreateInstance('EFN5', 48000, block, &error);
+  ASSERT_NE(played, nullptr) << error;
+  setUp(played);
+  std::vector<DigiControlEvent> events;
+  int64_t at = 0;
+  engine.Play();
+  played->Play(
+      block,
+      [&](float** to, int nIn, int maxFrames) {
+        const int n = static_cast<int>(std::min<int64_t>(maxFrames, frames - at));
+        for (int c = 0; c < nIn; ++c)
+          for (int s = 0; s < n; ++s) to[c][s] = sample(c, at + s);
+        at += n;
+        return n;
+      },
+      [&] {
+        for (const DigiControlEvent& e : played->TakeEvents()) events.push_back(e);
+      });
+  engine.Stop();
+
+  EXPECT_EQ(played->GetStreamPos(), frames);
+  EXPECT_EQ(played->GetBlocksRendered(), byBlock->GetBlocksRendered());
+  ASSERT_EQ(events.size(), wantEvents.size());
+  ASSERT_GT(events.size(), 100u);
+  for (size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE("event " + std::to_string(i));
+    EXPECT_EQ(events[i].fKind, wantEvents[i].fKind);
+    EXPECT_EQ(events[i].fIndex, wantEvents[i].fIndex);
+    EXPECT_EQ(events[i].fValue, wantEvents[i].fValue);
+    EXPECT_EQ(events[i].fSamplePos, wantEvents[i].fSamplePos);
+    EXPECT_TRUE(events[i].fOnRenderThread);
+  }
+  EXPECT_EQ(played->GetDroppedEvents(), 0u);
+}

@@ -37,9 +37,8 @@ inline void FeedAll(EBUMM6& m, const Frames& f, int config, int integrate = 1) {
   for (size_t n = 0; n < f.Count(); ++n) Feed(m, f.At(n), config, integrate);
 }
 
-// Mean square that reads the given loudness.
-inline double MeanSquareOf(double lufs) { return std::exp((lufs + 0.691) / 4.342944819); }
-
+// Short names for the conversions the tests use most.
+inline double MeanSquareOf(double lufs) { return LoudnessToMeanSquare(lufs); }
 inline double Lufs(double meanSquare) { return MeanSquareToLoudness(meanSquare); }
 
 // White noise on the channels in the mask, at the given amplitude.

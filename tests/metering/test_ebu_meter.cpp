@@ -235,11 +235,23 @@ TEST(EBUMeter, InitAgainRebuildsForTheNewRate) {
   ExpectSameReadings(*m, *fresh);
 }
 
-// The K-weighting of each channel count with the channels side by side, on every vector unit,
-// against each channel's stages run one after the other: bit for bit, through silence (the
-// guards), huge and non-finite input.
+// The K-weighting of each channel count over runs of frames with the channels side by side, on
+// every vector unit, against each channel's stages run frame by frame: bit for bit, through
+// silence (the guards), huge and non-finite input.
 TEST(EBUMeter, KWeightingSideBySideEqualsChannelByChannel) {
   auto design = MakeMeter(48000.0);
+  std::mt19937 gen(4);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int frames = 6000;
+  std::vector<double> x(6 * frames);
+  for (int n = 0; n < frames; ++n)
+    for (int c = 0; c < 6; ++c) {
+      double& v = x[6 * n + c];
+      v = n > 2000 && n < 3000 ? 0.0 : u(gen);
+      if (n == 4000 + c) v = c % 2 ? 1e300 : std::nan("");
+      if (c == 0 && n >= 4000 && n < 4010) v = n % 2 ? HUGE_VAL : -HUGE_VAL;
+    }
+  auto same = [](double a, double b) { return a == b || (a != a && b != b); };
   for (VectorUnit unit : AvailableUnits())
     for (int count = 1; count <= 6; ++count) {
       SCOPED_TRACE(std::to_string(count) + " channels, " + UnitName(unit));
@@ -249,28 +261,24 @@ TEST(EBUMeter, KWeightingSideBySideEqualsChannelByChannel) {
         shelf[c] = shelfOne[c] = design->mKShelf[c];
         hp[c] = hpOne[c] = design->mKHighPass[c];
       }
-      std::mt19937 gen(count);
-      std::uniform_real_distribution<double> u(-1.0, 1.0);
-      for (int n = 0; n < 6000; ++n) {
-        double x[6], y[6] = {};
-        for (int c = 0; c < 6; ++c) {
-          x[c] = n > 2000 && n < 3000 ? 0.0 : u(gen);
-          if (n == 4000 + c) x[c] = c % 2 ? 1e300 : std::nan("");
-        }
-        if (n >= 4000 && n < 4010) x[0] = n % 2 ? HUGE_VAL : -HUGE_VAL;
-        KFilterStage::ProcessChannels(shelf, hp, x, y, count);
-        auto same = [](double a, double b) { return a == b || (a != a && b != b); };
-        for (int c = 0; c < count; ++c) {
-          const double want = hpOne[c].Process(shelfOne[c].Process(x[c]));
-          ASSERT_TRUE(same(y[c], want)) << "channel " << c << ", sample " << n << ": " << y[c] << ", one by one "
-                                        << want;
-          for (const KFilterStage* k : {&shelf[c], &hp[c]}) {
-            const KFilterStage& one = k == &shelf[c] ? shelfOne[c] : hpOne[c];
-            ASSERT_TRUE(same(k->x1, one.x1) && same(k->x2, one.x2) && same(k->y1, one.y1) && same(k->y2, one.y2))
-                << "state of channel " << c << ", sample " << n;
-          }
-        }
+      std::vector<double> y(8 * frames);
+      for (int at = 0, run = 0; at < frames; ++run) {
+        const int n = std::min(frames - at, 1 + (run * 53) % 300);
+        KFilterStage::ProcessRun(shelf, hp, &x[6 * at], n, count, &y[8 * at]);
+        at += n;
       }
+      for (int n = 0; n < frames; ++n)
+        for (int c = 0; c < count; ++c) {
+          const double want = hpOne[c].Process(shelfOne[c].Process(x[6 * n + c]));
+          ASSERT_TRUE(same(y[8 * n + c], want))
+              << "channel " << c << ", frame " << n << ": " << y[8 * n + c] << ", one by one " << want;
+        }
+      for (int c = 0; c < 6; ++c)
+        for (const KFilterStage* k : {&shelf[c], &hp[c]}) {
+          const KFilterStage& one = k == &shelf[c] ? shelfOne[c] : hpOne[c];
+          EXPECT_TRUE(same(k->x1, one.x1) && same(k->x2, one.x2) && same(k->y1, one.y1) && same(k->y2, one.y2))
+              << "state of channel " << c;
+        }
     }
 }
 

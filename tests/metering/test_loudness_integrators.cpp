@@ -275,6 +275,8 @@ class PlainIntegrators {
     for (int i = 0; i < 10; ++i) {
       PlainIntegrators next = *this;
       next.Process(x);
+      // A block too quiet to be stored leaves no gate to aim at.
+      if (next.mStored.empty()) break;
       const double y = MeanSquareAtLeast(Lufs(SumOfStored(next.mStored) / next.mStored.size()) + gate);
       if (y == x) break;
       x = y;

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "LoudnessMath.h"
 #include "RMSMM6.h"
 #include "W_Filter.h"
+#include "vector_units.h"
 
 namespace {
 const double kPi = 3.14159265358979323846;
@@ -52,11 +55,9 @@ void FeedSine(RMSMM6& m, unsigned mask, double seconds, int set, int kind = 0, d
   }
 }
 
-// Readout arithmetic: 20 log10(sqrt(ms)) to the nearest 0.1, plus the level offset.
+// A level readout: 20 log10(sqrt(ms)) rounded to a tenth, plus the level offset.
 double ReadingDb(double meanSquare, double offsetDb) {
-  const double a = std::sqrt(meanSquare);
-  const double db = a > 6.309e-8 ? std::log(a) * 8.685889638065037 : -144.0;
-  return std::floor(10.0 * db + 0.5) / 10.0 + offsetDb;
+  return RoundToTenth(AmplitudeToDb(std::sqrt(meanSquare))) + offsetDb;
 }
 
 bool Untouched(const RMSMM6& m, int c) {
@@ -500,4 +501,43 @@ TEST(RMSMeterWithWeighting, MWeightedToneAt2kHzReadsItsLevel) {
     const double expected = 10.0 * std::log10(0.5 * (input == 3 ? 0.5 : 1.0)) + 0.05;
     EXPECT_NEAR(10.0 * std::log10(m->mMomentaryMS), expected, 0.01);
   }
+}
+
+// Holds and peaks over many frames at once read, and leave the meter, exactly as frame by
+// frame, for every channel set (and a value outside them) on every vector unit, at 48 and
+// 96 kHz.
+TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const double odd[] = {1e100, -1e30, 4.9e-324, -0.0};
+  for (VectorUnit unit : AvailableUnits())
+    for (double rate : {48000.0, 96000.0})
+      for (int set = RMS_CH_STEREO; set <= RMS_CH_6 + 1; ++set) {
+        SCOPED_TRACE(std::string(set <= RMS_CH_6 ? kSetNames[set] : "no set") + ", rate " + std::to_string(rate) +
+                     ", " + UnitName(unit));
+        UnitInUse use(unit);
+        auto once = MakeMeter(rate), many = MakeMeter(rate);
+        std::vector<double> frames(6 * 2000);
+        for (double& x : frames) x = gen() % 211 == 0 ? odd[gen() % 4] : u(gen) * u(gen);
+        for (int at = 0, run = 0; at < 2000; ++run) {
+          const int n = std::min(2000 - at, 1 + (run * 131) % 400);
+          many->HoldFrames(&frames[6 * at], n, set);
+          many->PeakFrames(&frames[6 * at], n, set);
+          for (int i = 0; i < n; ++i) {
+            const double* x = &frames[6 * (at + i)];
+            once->Process_M(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set);
+            once->Process_Peak(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set);
+          }
+          at += n;
+          ASSERT_EQ(many->mPeakMax, once->mPeakMax) << "after frame " << at;
+          for (int c = 0; c < 6; ++c) {
+            ASSERT_EQ(many->mChannelPeak[c].mHold, once->mChannelPeak[c].mHold) << "channel " << c;
+            ASSERT_EQ(many->mChannelPeak[c].mBar, once->mChannelPeak[c].mBar) << "channel " << c;
+            ASSERT_EQ(many->mTruePeak[c].mMaxPeak, once->mTruePeak[c].mMaxPeak) << "channel " << c;
+            ASSERT_EQ(many->mTruePeak[c].mPeak, once->mTruePeak[c].mPeak) << "channel " << c;
+            ASSERT_EQ(many->mTruePeak[c].mRingPos, once->mTruePeak[c].mRingPos) << "channel " << c;
+            for (int i = 0; i < 48; ++i) ASSERT_EQ(many->mTruePeak[c].mRing[i], once->mTruePeak[c].mRing[i]);
+          }
+        }
+      }
 }

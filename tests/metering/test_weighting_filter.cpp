@@ -6,6 +6,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "BiQuad_Filter.h"
 #include "W_Filter.h"
+#include "vector_units.h"
 
 namespace {
 const double kPi = 3.14159265358979323846;
@@ -203,59 +205,76 @@ TEST(BiQuadSection, BandPassPeaksAtUnityAndMeetsItsNyquistGain) {
   }
 }
 
-TEST(BiQuadSection, BandPassCoefficientsFollowTheDesignStepsExactly) {
-  // The band-pass design step by step, squares taken before they are scaled
-  // (sqrt(G11) x tan(w0 / 2)^2 and F11 x DW^2): equal to the last bit, in every
-  // bracket of the bandwidth correction and for a centre above half the rate.
+TEST(BiQuadSection, CoefficientsAreTheStoredValuesToTheLastBit) {
+  // The band-pass design in every bracket of its bandwidth correction and for a centre above
+  // half the rate, and one section of every other design type as the curves use them:
+  // b0, b1, b2 over a0, a1, a2 as designed (not normalised), to the last bit.
   struct Case {
-    double f0, rate;
+    int type;
+    double f0, Q, gainDb, rate;
+    double coefficients[6];
   };
   // clang-format off
   const Case cases[] = {
-    {7700.0, 192000.0},  // r 0.040: no correction
-    {7700.0, 96000.0},   {7100.0, 32000.0}, {7100.0, 44100.0}, {7100.0, 48000.0},  // r > 0.125
-    {12500.0, 48000.0},  // r > 0.25
-    {14400.0, 48000.0},  // r > 0.294
-    {14750.0, 48000.0},  // r > 0.306
-    {16000.0, 48000.0},  // r > 0.312
-    {19000.0, 48000.0},  // r > 0.375
-    {22000.0, 48000.0},  // r > 0.45
-    {30000.0, 48000.0},  // moved to 23999 Hz
+    {2, 7700, 0.5, 0, 192000,  // r 0.040: no correction
+     {0.31950917882390822, -0.24638625990736981, -0.07312291891653841,
+      1, -1.5560256762457536, 0.60613720441162311}},
+    {2, 7700, 0.5, 0, 96000,  // r > 0.125
+     {0.4968890878593431, -0.37337084502865203, -0.12351824283069102,
+      1, -1.2085956669118838, 0.37235080063189274}},
+    {2, 7100, 0.5, 0, 32000,  // r > 0.125
+     {0.67057371418124978, -0.39691631925851245, -0.27365739492273738,
+      1, -0.28885917146658691, 0.0054954191370648938}},
+    {2, 7100, 0.5, 0, 44100,  // r > 0.125
+     {0.64092255369036322, -0.43338368789651832, -0.20753886579384484,
+      1, -0.64773206113264314, 0.12048446214509785}},
+    {2, 7100, 0.5, 0, 48000,  // r > 0.125
+     {0.62756144437374106, -0.43414231067862291, -0.19341913369511818,
+      1, -0.73203552204960798, 0.15232489505794181}},
+    {2, 12500, 0.5, 0, 48000,  // r > 0.25
+     {0.66340836579444407, -0.37033618039503369, -0.29307218539941038,
+      1, -0.094386039611672204, -0.022757309904690347}},
+    {2, 14400, 0.5, 0, 48000,  // r > 0.294
+     {0.76648011832318963, -0.23304571526495463, -0.53343440305823486,
+      1, 0.063719263279234412, -0.33041164692032238}},
+    {2, 14750, 0.5, 0, 48000,  // r > 0.306
+     {0.75114960748320803, -0.22987117826877188, -0.52127842921443623,
+      1, 0.098101649000336466, -0.30571626993721285}},
+    {2, 16000, 0.5, 0, 48000,  // r > 0.312
+     {0.70988054583832327, -0.20541094872990937, -0.50446959710841388,
+      1, 0.22363279052757015, -0.25355109862470038}},
+    {2, 19000, 0.5, 0, 48000,  // r > 0.375
+     {0.62096797397769798, -0.12864941731144366, -0.49231855666625429,
+      1, 0.54038106880109105, -0.1569389528574362}},
+    {2, 22000, 0.5, 0, 48000,  // r > 0.45
+     {0.56654119016179527, -0.050458189160338639, -0.51608300100145665,
+      1, 0.78342164271241943, -0.11158417913348055}},
+    {2, 30000, 0.5, 0, 48000,  // moved to 23999 Hz
+     {0.52252084758721362, -2.5950193764744522e-05, -0.52249489739344901,
+      1, 0.95490864537045594, -0.045039454241369674}},
+    {0, 239, 0.29, 0, 48000,  // high-pass of the A curve
+     {0.99975533173066544, -1.9995106634613309, 0.99975533173066544,
+      1.0539309029424, -1.9990213269226618, 0.94606909705760001}},
+    {1, 10800, 0.82, 0, 48000,  // low-pass at twice the rate, M curve
+     {0.11979701719998453, 0.23959403439996907, 0.11979701719998453,
+      1.3960049075184049, -1.5208119312000619, 0.60399509248159522}},
+    {4, 30, 0.6, 2, 48000,  // low shelf of the A curve
+     {2.2518166731368265, -4.4880371001080697, 2.2362592553456739,
+      2.2509687493668236, -4.488041093058226, 2.2371031861655202}},
+    {5, 19000, 0.64, 8, 48000,  // high shelf, M curve
+     {5.2592194696374888, 4.6464011201315074, 1.4634734130509146,
+      4.2463970865062581, 5.2712536819924249, 1.8514432343212275}},
+    {6, 12300, 0.7, -6, 48000,  // high shelf of type 6, M curve
+     {2.0675401914829887, 0.50845778054439972, 0.36696044975848474,
+      2.8975461560927642, -0.45000115758892678, 0.49541342328203575}},
   };
   // clang-format on
   for (const Case& c : cases) {
-    SCOPED_TRACE(Where(2, c.rate, c.f0));
-    const double Q = 0.5;
-    const double f = c.f0 > c.rate / 2.0 ? c.rate / 2.0 - 1.0 : c.f0;
-    const double GB2 = 0.5000000000000001, F = 0.4999999999999999;
-    const double w0 = 2.0 * kPi * f / c.rate, r = f / c.rate;
-    double k = 1.0;
-    if (r > 0.125) k = (r - 0.125) * 0.8000000000000007 + 1.0;
-    if (r > 0.25) k = (r - 0.25) * 2.7272727272727257 + 1.1;
-    if (r > 0.294) k = (r - 0.294) * (-5.0) + 1.22;
-    if (r > 0.306) k = (r - 0.306) * (-3.3333333333333335) + 1.16;
-    if (r > 0.312) k = (r - 0.312) * (-3.8095238095238075) + 1.14;
-    if (r > 0.375) k = (r - 0.375) * (-1.3333333333333328) + 0.9;
-    if (r > 0.45) k = (r - 0.45) * (-1.000000000000001) + 0.8;
-    const double Dw = 2.0 * std::atan(std::sin(w0 / 2.0) / Q) * k;
-    const double m = Dw * Dw * 4.93480220054468 / 0.4999999999999999;
-    const double G1 = std::sqrt(m / (m + Sq(w0 * w0 - kPi * kPi)));
-    const double G11 = std::fabs(1.0 - G1 * G1), F11 = std::fabs(GB2 - G1 * G1);
-    const double W2 = std::sqrt(G11) * Sq(std::tan(w0 / 2.0));
-    const double DW = (1.0 + std::sqrt(GB2 / F11) * W2) * std::tan(Dw / 2.0);
-    const double C = F11 * Sq(DW) - 2.0 * W2 * (GB2 - std::sqrt(F11 * GB2));
-    const double D = 2.0 * W2 * (1.0 - std::sqrt(G11));
-    const double A = std::sqrt((C + D) / F), B = std::sqrt((C + GB2 * D) / F);
-    const double n = 1.0 + W2 + A;
-
+    SCOPED_TRACE(Where(c.type, c.rate, c.f0));
     BiQuad_Filter s;
-    s.Init(2, c.f0, Q, 0.0, c.rate);
-    EXPECT_EQ(s.mB0, (G1 + B) / n);
-    EXPECT_EQ(s.mB1, -2.0 * G1 / n);
-    EXPECT_EQ(s.mB2, (G1 - B) / n);
-    EXPECT_EQ(s.mA0, 1.0);
-    EXPECT_EQ(s.mA1, -2.0 * (1.0 - W2) / n);
-    EXPECT_EQ(s.mA2, (1.0 + W2 - A) / n);
+    s.Init(c.type, c.f0, c.Q, c.gainDb, c.rate);
+    const double got[6] = {s.mB0, s.mB1, s.mB2, s.mA0, s.mA1, s.mA2};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], c.coefficients[i]) << "coefficient " << i;
   }
 }
 
@@ -467,4 +486,47 @@ TEST(WeightingFilter, ClearStateKeepsTheDesignAndLeavesOnlyTheGuards) {
     // And a signal after the clear runs exactly as through a fresh filter.
     for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(fresh.Process(x[i]), cleared.Process(x[i])) << "sample " << i;
   }
+}
+
+// Six filters of every type run over many frames with the channels side by side, on every
+// vector unit, against each filter run sample by sample: bit for bit, at rates whose designs
+// differ (sections at twice the rate among them), through silence and huge input.
+TEST(WeightingFilter, ChannelsSideBySideEqualOneByOne) {
+  std::mt19937 gen(12);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> frames(6 * 3000);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = (i / 6 > 1000 && i / 6 < 1500) ? 0.0 : u(gen);
+  frames[6 * 2000 + 1] = 1e100;
+  frames[6 * 2001 + 4] = -1e30;
+  for (VectorUnit unit : AvailableUnits())
+    for (int type = 0; type <= 7; ++type)
+      for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
+        SCOPED_TRACE("type " + std::to_string(type) + ", rate " + std::to_string(rate) + ", " + UnitName(unit));
+        UnitInUse use(unit);
+        W_Filter side[6], one[6];
+        std::memset(static_cast<void*>(side), 0, sizeof side);  // the stages a type leaves alone
+        std::memset(static_cast<void*>(one), 0, sizeof one);
+        for (int k = 0; k < 6; ++k) {
+          side[k].Init(type, rate);
+          one[k].Init(type, rate);
+        }
+        std::vector<double> y(8 * 3000);
+        for (int at = 0; at < 3000; at += 700) {
+          const int n = std::min(700, 3000 - at);
+          W_Filter::ProcessRun(side, &frames[6 * at], n, &y[8 * at]);
+        }
+        for (int i = 0; i < 3000; ++i)
+          for (int k = 0; k < 6; ++k) {
+            const double want = one[k].Process(frames[6 * i + k]);
+            ASSERT_EQ(std::memcmp(&y[8 * i + k], &want, sizeof want), 0)
+                << "channel " << k << ", frame " << i << ": " << y[8 * i + k] << ", one by one " << want;
+          }
+        for (int k = 0; k < 6; ++k) {
+          for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(std::memcmp(side[k].mSections[j].mState, one[k].mSections[j].mState, sizeof(double) * 12), 0)
+                << "section " << j << " of channel " << k;
+          EXPECT_EQ(std::memcmp(&side[k].mKShelf, &one[k].mKShelf, sizeof one[k].mKShelf), 0) << "channel " << k;
+          EXPECT_EQ(std::memcmp(&side[k].mKHighPass, &one[k].mKHighPass, sizeof one[k].mKHighPass), 0);
+        }
+      }
 }

@@ -11,34 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "IGraphics.h"
 #include "TempHome.h"
 #include "Vexlora3.h"
-
-// Reaches the steps behind the editor's clicks and drags, which otherwise need an editor with
-// mouse state. Each runs as OnParamChange runs a confirmed command: under the lock, with the
-// re-entry guard set, then the reconfigure when the command asks for one.
-struct Vexlora3TestAccess {
-  static bool ClickReadout(Vexlora3* p, int code) {
-    WDL_MutexLock lock(p->GetMutex());
-    p->mInParamChange = true;
-    const bool changed = p->MatchGainToReading(code);
-    if (changed) p->Reconfigure();
-    p->mInParamChange = false;
-    return changed;
-  }
-  static void DragGrip(Vexlora3* p, double dx, double dy) {
-    WDL_MutexLock lock(p->GetMutex());
-    p->mInParamChange = true;
-    p->ResizeFromDrag(dx, dy);
-    p->mInParamChange = false;
-  }
-  static void CtrlClickLogo(Vexlora3* p) {
-    WDL_MutexLock lock(p->GetMutex());
-    p->mInParamChange = true;
-    p->ResetGUIScale();
-    p->mInParamChange = false;
-  }
-};
 
 namespace plugin_test {
 
@@ -47,9 +22,11 @@ using UserFolder = TempHome;
 
 inline std::unique_ptr<Vexlora3> NewPlug() { return std::unique_ptr<Vexlora3>(static_cast<Vexlora3*>(MakePlug())); }
 
-// What the host binding does with a host control value: store it and tell the plug-in.
+// What the host binding does with a host control value: show it in the editor's controls,
+// store it and tell the plug-in.
 inline void SetPlain(Vexlora3* p, int idx, double value) {
   WDL_MutexLock lock(p->GetMutex());
+  if (IGraphics* graphics = p->GetGraphics()) graphics->SetParameterFromPlug(idx, value, false);
   p->GetParam(idx)->mValue = value;
   p->OnParamChange(idx);
 }

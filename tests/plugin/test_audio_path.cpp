@@ -1,12 +1,11 @@
 // The per-sample audio path: gain and channel selection, the meter feeds, the refresh flags and
 // the pass-through, driven through IPlugRTAS::ProcessAudio.
+#include "LoudnessMath.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
 
 namespace {
-
-double Gain(double db) { return db > -144.0 ? std::exp(db * 0.11512925464970228) : 0.0; }
 
 // Channels (1-based bits 0..5) each configuration gains and meters.
 unsigned Included(int type, int config) {
@@ -53,7 +52,7 @@ struct ReferenceMeters {
 
   void Feed(const Case& c, const Channels& in) {
     const unsigned inc = Included(c.type, c.config);
-    const double g = Gain(c.gainDb);
+    const double g = DbToGain(c.gainDb);
     const int kind = c.weighting == 1 ? 1 : (c.weighting == 5 ? 2 : 0);
     for (size_t i = 0; i < in[0].size(); ++i) {
       double s[6] = {};
@@ -160,7 +159,7 @@ TEST_F(AudioPath, SettingsReachTheMetersAndTheGainReachesTheOutputs) {
     for (int k = 0; k < 6; ++k) EXPECT_EQ(plug->mWeightingFilters[k].mType, c.weighting);
 
     const unsigned inc = Included(c.type, c.config);
-    const double g = Gain(c.gainDb);
+    const double g = DbToGain(c.gainDb);
     for (int k = 0; k < c.channels; ++k) {
       const bool gained = inc & (1u << k);
       for (size_t i = 0; i < in[k].size(); i += 97) {

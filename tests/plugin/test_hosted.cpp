@@ -7,6 +7,7 @@
 #include "DigiHostEngine.h"
 #include "FicHost.h"
 #include "IPlugProcess.h"
+#include "LoudnessMath.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
@@ -15,9 +16,6 @@ namespace {
 
 long Control(int param) { return param + PARAM_CONTROL_OFFSET; }
 
-double Round01(double x) { return std::floor(x * 10.0 + 0.5) / 10.0; }
-double Db(double a) { return a > 6.309e-8 ? std::log(a) * 8.685889638065037 : -144.0; }
-double Loud(double m) { return std::fabs(m) > 4.667e-15 ? std::log(m) * 4.342944819 - 0.691 : -144.0; }
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 const std::vector<int> kRMSOut = {PARAM_OUT_RMS_IL,       PARAM_OUT_RMS_ML,     PARAM_OUT_RMS_ML_MAX,
@@ -249,6 +247,39 @@ TEST_F(HostedMeter, OutParametersAreSentEveryAutomationPeriodFromTheRenderThread
   EXPECT_EQ(plug->mRMSGain, 0.0) << "the reported values change no setting";
 }
 
+// The plug-in hands the meter many frames at once but sends the OUT parameters with the readings
+// of the very frame that ends each period: the values sent do not depend on how the host cuts
+// the audio into blocks, one frame each or thousands.
+TEST_F(HostedMeter, OutValuesDoNotDependOnTheHostsBlocks) {
+  for (int type : {METER_TYPE_EBU, METER_TYPE_RMS}) {
+    SCOPED_TRACE(type == METER_TYPE_EBU ? "EBU" : "RMS");
+    // A tone swelling by 60 dB a second, so that the maxima move by tenths of a dB within a
+    // block: the readings of a frame early or late would be sent otherwise.
+    Channels in = TestSignal(2, 44100 + 17, 44100.0);
+    for (auto& ch : in)
+      for (size_t i = 0; i < ch.size(); ++i)
+        ch[i] *= static_cast<float>(std::pow(10.0, (-60.0 + 60.0 * i / 44100.0) / 20.0));
+    std::vector<std::vector<double>> sent;
+    for (const std::vector<int>& blocks :
+         {std::vector<int>{1}, std::vector<int>{4096}, std::vector<int>{1, 2205, 333}}) {
+      DigiHostInstance* instance = Make('EFN2', 44100, 4096);
+      ASSERT_TRUE(instance->SetControlPlain(Control(PARAM_METER_TYPE), type));
+      ASSERT_TRUE(instance->SetControlPlain(Control(PARAM_RMS_WEIGHTING), 1));
+      ASSERT_TRUE(instance->SetControlPlain(Control(PARAM_WRITE_AUTOMATION), 1));
+      instance->SetEventCapacity(1 << 16);
+      instance->TakeEvents();
+      Channels out;
+      Render(instance, in, &out, blocks);
+      std::vector<double> values;
+      for (const DigiControlEvent& e : instance->TakeEvents()) values.push_back(e.fPlain);
+      sent.push_back(values);
+    }
+    ASSERT_GT(sent[0].size(), 6u * 15);
+    EXPECT_EQ(sent[1], sent[0]) << "blocks of 4096 frames";
+    EXPECT_EQ(sent[2], sent[0]) << "blocks of 1, 2205 and 333 frames";
+  }
+}
+
 struct OutCase {
   const char* what;
   int type;
@@ -298,30 +329,30 @@ TEST_F(HostedMeter, OutValuesFollowTheReadoutsWithRoundingOffsetsAndClamping) {
       const double rel = c.offset ? c.ref : 0.0;
       double tp = 0.0;
       for (const ISPD_ITU& d : m.mTruePeak) tp = std::max(tp, Relaxed(d.mMaxPeak));
-      want = {Round01(Relaxed(m.mIntegrated.mLoudness)) - rel,
-              Round01(Loud(Relaxed(m.mMomentary.mValue))) - rel,
-              Round01(Loud(Relaxed(m.mMomentary.mMax))) - rel,
-              Round01(Loud(Relaxed(m.mShortTerm.mValue))) - rel,
-              Round01(Loud(Relaxed(m.mShortTerm.mMax))) - rel,
-              Db(tp),
-              Round01(Relaxed(m.mRange.mRange))};
-      EXPECT_EQ(Relaxed(m.mMomentary.mValueDb), Round01(Loud(Relaxed(m.mMomentary.mValue))))
+      want = {RoundToTenth(Relaxed(m.mIntegrated.mLoudness)) - rel,
+              RoundToTenth(MeanSquareToLoudness(Relaxed(m.mMomentary.mValue))) - rel,
+              RoundToTenth(MeanSquareToLoudness(Relaxed(m.mMomentary.mMax))) - rel,
+              RoundToTenth(MeanSquareToLoudness(Relaxed(m.mShortTerm.mValue))) - rel,
+              RoundToTenth(MeanSquareToLoudness(Relaxed(m.mShortTerm.mMax))) - rel,
+              AmplitudeToDb(tp),
+              RoundToTenth(Relaxed(m.mRange.mRange))};
+      EXPECT_EQ(Relaxed(m.mMomentary.mValueDb), RoundToTenth(MeanSquareToLoudness(Relaxed(m.mMomentary.mValue))))
           << "the momentary reading is stored as the readout shows it";
-      EXPECT_EQ(Relaxed(m.mShortTerm.mMaxDb), Round01(Loud(Relaxed(m.mShortTerm.mMax))));
+      EXPECT_EQ(Relaxed(m.mShortTerm.mMaxDb), RoundToTenth(MeanSquareToLoudness(Relaxed(m.mShortTerm.mMax))));
     } else {
       RMSMM6& m = *plug->mRMSMeter;
       const double rel = c.offset ? c.ref : 0.0;
       const double lift = 3.0;  // "AVG+3"
       double tp = 0.0;
       for (const ISPD_ITU& d : m.mTruePeak) tp = std::max(tp, Relaxed(d.mMaxPeak));
-      const double il = Round01(Db(std::sqrt(Relaxed(m.mLongTermMS)))) + lift;
-      const double pk = Round01(Db(Relaxed(m.mPeakMax)));
+      const double il = RoundToTenth(AmplitudeToDb(std::sqrt(Relaxed(m.mLongTermMS)))) + lift;
+      const double pk = RoundToTenth(AmplitudeToDb(Relaxed(m.mPeakMax)));
       double crest = il > -144.0 ? std::max(pk - il, 0.0) : -144.0;
       want = {il - rel,
-              Round01(Db(std::sqrt(Relaxed(m.mMomentaryMS)))) + lift - rel,
-              Round01(Db(std::sqrt(Relaxed(m.mMomentaryMaxMS)))) + lift - rel,
+              RoundToTenth(AmplitudeToDb(std::sqrt(Relaxed(m.mMomentaryMS)))) + lift - rel,
+              RoundToTenth(AmplitudeToDb(std::sqrt(Relaxed(m.mMomentaryMaxMS)))) + lift - rel,
               pk,
-              Round01(Db(tp)),
+              RoundToTenth(AmplitudeToDb(tp)),
               crest};
       EXPECT_EQ(Relaxed(m.mLongTermDb), il) << "the integrated reading is stored as the readout shows it";
       EXPECT_NEAR(Relaxed(m.mMomentaryMaxDb), want[2] + rel, 1e-9);

@@ -1,8 +1,10 @@
 // Parameter changes from host and editor, the re-entry guard, and the editor's commands.
 #include "IGraphics.h"
-#include "plugin_test_support.h"
+#include "LoudnessMath.h"
+#include "editor_test_support.h"
 
 using namespace plugin_test;
+using namespace editor_test;
 
 namespace {
 
@@ -204,7 +206,7 @@ TEST_F(ParamChanges, ResetCommandRestartsBothMeters) {
 }
 
 // Commands 31 to 40 confirm the click or read the grip through the editor engine; with no
-// button held there (and no grip yet) they change nothing, readings or not.
+// button held there and the grip not dragged they change nothing, readings or not.
 TEST_F(ParamChanges, EditorCommandsDoNothingWithoutAClickInTheEditor) {
   FillBoth();
   SetPlain(mPlug.get(), PARAM_GUI_SCALE, 2.0);
@@ -275,7 +277,7 @@ TEST_F(Calibration, IntegratedRMSLevelSetsTheGainToMeetTheReference) {
   SetPlain(mPlug.get(), PARAM_RMS_GAIN, 2.0);
   PlaySome();
   SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
-  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL));
+  ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL);
   EXPECT_DOUBLE_EQ(mPlug->mRMSGain, 4.0) << "-18 - (-20 - 2)";
   EXPECT_DOUBLE_EQ(Value(mPlug.get(), PARAM_RMS_GAIN), 4.0) << "mirror and parameter hold the same value";
   EXPECT_FALSE(RMSHoldsReadings()) << "the meters restart";
@@ -301,7 +303,7 @@ TEST_F(Calibration, EachReadoutFeedsItsOwnFormula) {
     SCOPED_TRACE(r.code);
     SetPlain(mPlug.get(), PARAM_RMS_GAIN, r.gainBefore);
     SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
-    ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), r.code));
+    ClickReadout(mPlug.get(), r.code);
     EXPECT_NEAR(mPlug->mRMSGain, r.want, 1e-9);
     EXPECT_NEAR(Value(mPlug.get(), PARAM_RMS_GAIN), r.want, 1e-9);
   }
@@ -311,7 +313,7 @@ TEST_F(Calibration, EachReadoutFeedsItsOwnFormula) {
   SetPlain(mPlug.get(), PARAM_RMS_METER_MODE, RMS_MODE_AVG3);
   SetPlain(mPlug.get(), PARAM_RMS_GAIN, 0.0);
   SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
-  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL));
+  ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL);
   EXPECT_NEAR(mPlug->mRMSGain, -1.0, 1e-9) << "-18 - (-17)";
 }
 
@@ -319,39 +321,37 @@ TEST_F(Calibration, EBUReadoutsFromRealAudio) {
   SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU);
   PlaySome();
   const EBUMM6& m = *mPlug->mEBUMeter;
-  auto round01 = [](double x) { return std::floor(x * 10.0 + 0.5) / 10.0; };
-  auto loud = [](double ms) { return std::log(ms) * 4.342944819 - 0.691; };
-  const double il = round01(Relaxed(m.mIntegrated.mLoudness));
-  const double mlMax = round01(loud(Relaxed(m.mMomentary.mMax)));
-  const double tp = round01(std::log(Relaxed(m.mTruePeak[1].mMaxPeak)) * 8.685889638065037);
+  const double il = RoundToTenth(Relaxed(m.mIntegrated.mLoudness));
+  const double mlMax = RoundToTenth(MeanSquareToLoudness(Relaxed(m.mMomentary.mMax)));
+  const double tp = RoundToTenth(AmplitudeToDb(Relaxed(m.mTruePeak[1].mMaxPeak)));
   ASSERT_GT(il, -70.0);
 
-  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL));
+  ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL);
   EXPECT_NEAR(mPlug->mEBUGain, -23.0 - il, 1e-9);
   EXPECT_NEAR(Value(mPlug.get(), PARAM_EBU_GAIN), -23.0 - il, 1e-9);
   EXPECT_FALSE(EBUHoldsReadings()) << "the meters restart";
 
   SetPlain(mPlug.get(), PARAM_EBU_GAIN, 0.0);
   PlaySome();
-  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_ML_MAX));
+  ClickReadout(mPlug.get(), CMD_MATCH_EBU_ML_MAX);
   EXPECT_NEAR(mPlug->mEBUGain, -23.0 - mlMax, 1e-9);
 
   SetPlain(mPlug.get(), PARAM_EBU_GAIN, 0.0);
   PlaySome();
-  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_TP_MAX));
+  ClickReadout(mPlug.get(), CMD_MATCH_EBU_TP_MAX);
   EXPECT_NEAR(mPlug->mEBUGain, -23.0 - tp, 1e-9) << "the louder channel's true peak";
 }
 
 TEST_F(Calibration, NewGainIsLimitedToTheGainRange) {
   SetPlain(mPlug.get(), PARAM_RMS_REF_LEVEL, 100.0);
   SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
-  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL));
+  ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL);
   EXPECT_EQ(mPlug->mRMSGain, 60.0);
   EXPECT_EQ(Value(mPlug.get(), PARAM_RMS_GAIN), 60.0);
   SetPlain(mPlug.get(), PARAM_RMS_REF_LEVEL, -120.0);
   SetPlain(mPlug.get(), PARAM_RMS_GAIN, 0.0);
   SetRMSLevels(-20.0, -10.0, -3.0, 0.5);
-  ASSERT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_PEAK_MAX));
+  ClickReadout(mPlug.get(), CMD_MATCH_RMS_PEAK_MAX);
   EXPECT_EQ(mPlug->mRMSGain, -60.0);
 }
 
@@ -363,8 +363,10 @@ TEST_F(Calibration, ReadingsWithoutSignalChangeNothing) {
   SetPlain(mPlug.get(), PARAM_EBU_GAIN, -2.5);
   for (int code = CMD_MATCH_RMS_IL; code <= CMD_MATCH_EBU_TP_MAX; ++code) {
     SCOPED_TRACE(code);
+    // The spots of a meter type show in its own view only.
+    SetPlain(mPlug.get(), PARAM_METER_TYPE, code <= CMD_MATCH_RMS_TP_MAX ? METER_TYPE_RMS : METER_TYPE_EBU);
     mPlug->OnParamChange(CMD_RESET_METERS);
-    EXPECT_FALSE(Vexlora3TestAccess::ClickReadout(mPlug.get(), code));
+    ClickReadout(mPlug.get(), code);
     EXPECT_EQ(mPlug->mRMSGain, 1.5);
     EXPECT_EQ(Value(mPlug.get(), PARAM_RMS_GAIN), 1.5);
     EXPECT_EQ(mPlug->mEBUGain, -2.5);
@@ -374,10 +376,10 @@ TEST_F(Calibration, ReadingsWithoutSignalChangeNothing) {
   EBUMM6& ebu = *mPlug->mEBUMeter;
   ebu.mIntegrated.mCount.store(3);
   ebu.mIntegrated.mLoudness.store(-70.0);
-  EXPECT_FALSE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL));
+  ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL);
   EXPECT_EQ(mPlug->mEBUGain, -2.5);
   ebu.mIntegrated.mLoudness.store(-69.9);
-  EXPECT_TRUE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL));
+  ClickReadout(mPlug.get(), CMD_MATCH_EBU_IL);
   EXPECT_NEAR(mPlug->mEBUGain, -23.0 - (-69.9 - -2.5), 1e-9);
 }
 
@@ -385,8 +387,8 @@ TEST_F(Calibration, ReadingIsStoredEvenWhenItFailsTheGuard) {
   RMSMM6& m = *mPlug->mRMSMeter;
   m.mLongTermDb.store(0.0);
   m.mPeakMaxDb.store(0.0);
-  EXPECT_FALSE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL));
-  EXPECT_FALSE(Vexlora3TestAccess::ClickReadout(mPlug.get(), CMD_MATCH_RMS_PEAK_MAX));
+  ClickReadout(mPlug.get(), CMD_MATCH_RMS_IL);
+  ClickReadout(mPlug.get(), CMD_MATCH_RMS_PEAK_MAX);
   EXPECT_EQ(Relaxed(m.mLongTermDb), -144.0);
   EXPECT_EQ(Relaxed(m.mPeakMaxDb), -144.0);
 }
@@ -407,15 +409,15 @@ TEST_F(ParamChanges, GripScalesByTheDragAndStaysInRange) {
       {2.0, -1300, 10, 1.0},     // past the left edge: negative factor
       {2.0, 10, -800, 1.0},      // past the top edge
       {2.0, -1232, 0, 1.0},      // factor exactly 0
-      {2.0, NAN, 0, 1.0},        // no number
-      {2.0, INFINITY, 1, 1.0},
+      {2.0, 2000000000, 1, 3.0}, // as far as the mouse can go
+      {2.0, -2000000000, 0, 1.0},
   };
   // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.startScale << " by " << r.dx << ", " << r.dy);
     SetPlain(mPlug.get(), PARAM_GUI_SCALE, r.startScale);
     mPlug->mResizePending = false;
-    Vexlora3TestAccess::DragGrip(mPlug.get(), r.dx, r.dy);
+    DragGrip(mPlug.get(), static_cast<int>(r.dx), static_cast<int>(r.dy));
     EXPECT_NEAR(mPlug->mGUIScale, r.want, 1e-12);
     EXPECT_EQ(mPlug->mGUIScaleX, mPlug->mGUIScale.Get());
     EXPECT_EQ(mPlug->mGUIScaleY, mPlug->mGUIScale.Get());
@@ -423,14 +425,29 @@ TEST_F(ParamChanges, GripScalesByTheDragAndStaysInRange) {
     EXPECT_TRUE(mPlug->mResizePending);
   }
   mPlug->mResizePending = false;
-  Vexlora3TestAccess::DragGrip(mPlug.get(), 0, 0);
+  DragGrip(mPlug.get(), 0, 0);
+  EXPECT_FALSE(mPlug->mResizePending) << "the engine passes no drag without movement";
+  // Nor does the command itself act on a grip that did not move since its press.
+  int x, y;
+  IGraphics* g = mPlug->GetGraphics();
+  CentreOf(g, 176, &x, &y);
+  IMouseMod mod(true);
+  g->OnMouseDown(x, y, &mod);
+  mPlug->OnParamChange(CMD_RESIZE_DRAG);
+  g->OnMouseUp(x, y, &mod);
   EXPECT_FALSE(mPlug->mResizePending) << "a drag event without movement changes nothing";
 }
 
 TEST_F(ParamChanges, CtrlClickOnTheMakersNameResetsTheScale) {
   SetPlain(mPlug.get(), PARAM_GUI_SCALE, 2.5);
   mPlug->mResizePending = false;
-  Vexlora3TestAccess::CtrlClickLogo(mPlug.get());
+  IGraphics* g = mPlug->GetGraphics();
+  const int makersName = 13;
+  Click(g, makersName);
+  Click(g, makersName, IMouseMod(true, false, true, true));
+  EXPECT_EQ(mPlug->mGUIScale, 2.5) << "a plain click and one with shift held change nothing";
+  EXPECT_FALSE(mPlug->mResizePending);
+  Click(g, makersName, IMouseMod(true, false, false, true));
   EXPECT_EQ(mPlug->mGUIScale, 1.0);
   EXPECT_EQ(mPlug->mGUIScaleX, 1.0);
   EXPECT_EQ(Value(mPlug.get(), PARAM_GUI_SCALE), 1.0);

@@ -117,6 +117,9 @@ TEST_F(FXPFiles, LoadingReplacesTheCurrentSlotAndRestoresItWithOneSweep) {
   plug.SetCurrentPresetIdx(2);
   plug.SetDistinctValues(0.8);
   plug.mChanges.clear();
+  const std::vector<double> unchanged = plug.Values();
+  ASSERT_TRUE(plug.IsLoadableFXP(&path));
+  EXPECT_EQ(plug.Values(), unchanged) << "the check reads the file and changes nothing";
   ASSERT_TRUE(plug.LoadProgramFromFXP(&path, false));
   ExpectNearValues(plug.Values(), saved, "after loading");
   EXPECT_STREQ(plug.GetPresetName(2), "Stored") << "an empty slot takes the file's name, not a user-preset name";
@@ -248,6 +251,7 @@ TEST_F(FXPFiles, DamagedFilesAreRefusedByBothReadersWithNothingChanged) {
     WriteFile(File("bad.fxp"), bytes);
     WDL_String path(File("bad.fxp").c_str());
     Snapshot before(plug);
+    EXPECT_FALSE(plug.IsLoadableFXP(&path)) << c.what;
     EXPECT_FALSE(plug.LoadProgramFromFXP(&path, false)) << c.what;
     EXPECT_FALSE(plug.LoadProgramFromFXP(&path, true)) << c.what;
     EXPECT_FALSE(plug.LoadProgramFromFXPtoPreset(&path)) << c.what;

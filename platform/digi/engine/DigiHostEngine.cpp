@@ -162,23 +162,36 @@ void DigiHostInstance::RunBlock(float** in, float** out, int nFrames, const Snap
   mBlocks.fetch_add(1);
 }
 
+void DigiHostInstance::BeginBlock(int nFrames) {
+  if (mEngine->IsPlaying()) ApplyAutomation(mEngine->GetPosition(), nFrames);
+  if (mMidiClient) mMidiClient->Stage(mPendingMidi);
+  mPendingMidi.clear();
+}
+
+void DigiHostInstance::EndBlock(int nFrames) {
+  if (mMidiClient) mMidiClient->Clear();
+  mEngine->AdvanceTransport(nFrames);
+}
+
 void DigiHostInstance::Render(const float* const* in, float* const* out, int nFrames) {
   if (!mProcess || mLooping || nFrames < 0) return;
-  if (mEngine->IsPlaying()) ApplyAutomation(mEngine->GetPosition(), nFrames);
-
+  BeginBlock(nFrames);
   // The host's buffer lists: the inputs, then the side chain while it is connected.
   std::vector<float*> ins(static_cast<size_t>(GetNumInputs()) + 1, nullptr);
   for (int i = 0; i < GetNumInputs(); ++i) ins[static_cast<size_t>(i)] = const_cast<float*>(in[i]);
   mSideChain.assign(static_cast<size_t>(nFrames > 0 ? nFrames : 1), 0.0f);
   ins.back() = mSideChain.data();
   std::vector<float*> outs(out, out + GetNumOutputs());
-
-  if (mMidiClient) mMidiClient->Stage(mPendingMidi);
-  mPendingMidi.clear();
   const Snapshot snapshot = mEngine->TakeSnapshot();
   mEngine->PostToRenderThread([&] { RunBlock(ins.data(), outs.data(), nFrames, snapshot); }, true);
-  if (mMidiClient) mMidiClient->Clear();
-  mEngine->AdvanceTransport(nFrames);
+  EndBlock(nFrames);
+}
+
+DigiHostInstance::BlockBuffers::BlockBuffers(int inputs, int outputs, int blockSize)
+    : in(static_cast<size_t>(inputs) + 1, std::vector<float>(static_cast<size_t>(blockSize), 0.0f)),
+      out(static_cast<size_t>(outputs), std::vector<float>(static_cast<size_t>(blockSize), 0.0f)) {
+  for (auto& b : in) ins.push_back(b.data());
+  for (auto& b : out) outs.push_back(b.data());
 }
 
 void DigiHostInstance::StartRendering(int blockSize, Feed feed) {
@@ -187,21 +200,32 @@ void DigiHostInstance::StartRendering(int blockSize, Feed feed) {
   mStopLoop = false;
   mEngine->PostToRenderThread(
       [this, blockSize, feed] {
-        std::vector<std::vector<float>> inBufs(static_cast<size_t>(GetNumInputs()) + 1,
-                                               std::vector<float>(static_cast<size_t>(blockSize), 0.0f));
-        std::vector<std::vector<float>> outBufs(static_cast<size_t>(GetNumOutputs()),
-                                                std::vector<float>(static_cast<size_t>(blockSize), 0.0f));
-        std::vector<float*> ins;
-        std::vector<float*> outs;
-        for (auto& b : inBufs) ins.push_back(b.data());
-        for (auto& b : outBufs) outs.push_back(b.data());
+        BlockBuffers buffers(GetNumInputs(), GetNumOutputs(), blockSize);
         while (!mStopLoop) {
-          if (feed) feed(ins.data(), GetNumInputs(), blockSize, mStreamPos.load());
-          RunBlock(ins.data(), outs.data(), blockSize, mEngine->TakeSnapshot());
+          if (feed) feed(buffers.ins.data(), GetNumInputs(), blockSize, mStreamPos.load());
+          RunBlock(buffers.ins.data(), buffers.outs.data(), blockSize, mEngine->TakeSnapshot());
           mEngine->AdvanceTransport(blockSize);
         }
       },
       false);
+}
+
+void DigiHostInstance::Play(int blockSize, Source source, Between between) {
+  if (!mProcess || mLooping || blockSize <= 0 || !source) return;
+  mEngine->PostToRenderThread(
+      [&] {
+        BlockBuffers buffers(GetNumInputs(), GetNumOutputs(), blockSize);
+        for (;;) {
+          int n = source(buffers.ins.data(), GetNumInputs(), blockSize);
+          if (n <= 0) break;
+          if (n > blockSize) n = blockSize;
+          BeginBlock(n);
+          RunBlock(buffers.ins.data(), buffers.outs.data(), n, mEngine->TakeSnapshot());
+          EndBlock(n);
+          if (between) between();
+        }
+      },
+      true);
 }
 
 void DigiHostInstance::StopRendering() {
@@ -653,8 +677,8 @@ ComponentResult DigiHostEngine::DispatchToken(const void* token) {
   if (!token) return kFicUnexpectedErr;
   const unsigned char* bytes = static_cast<const unsigned char*>(token);
   int16_t size = 0;
-  std::memcpy(&size, bytes + 36, sizeof(size));
-  if (size < 38) return kFicUnexpectedErr;
+  std::memcpy(&size, bytes + kFicTokenSizeOffset, sizeof(size));
+  if (size < kFicTokenHeaderSize) return kFicUnexpectedErr;
   uint32_t words[5];
   std::memcpy(words, bytes, sizeof(words));
   std::lock_guard<std::mutex> lock(mTokenMutex);

@@ -74,6 +74,15 @@ class DigiHostInstance {
   using Feed = std::function<void(float** in, int nIn, int nFrames, int64_t streamPos)>;
   void StartRendering(int blockSize, Feed feed);
   void StopRendering();
+  // Plays a source through the plug-in as a host bounces a track: block after block on the
+  // render thread, each as Render renders it (the automation points and MIDI applied there too),
+  // with no hand-over between threads per block.
+  // source fills the inputs of at most blockSize frames and gives their number, 0 at its end;
+  // between runs after each block on the render thread, where TakeEvents may be called.
+  // Returns when the source has ended.
+  using Source = std::function<int(float** in, int nIn, int maxFrames)>;
+  using Between = std::function<void()>;
+  void Play(int blockSize, Source source, Between between);
   int64_t GetStreamPos() const { return mStreamPos.load(); }
   int64_t GetBlocksRendered() const { return mBlocks.load(); }
 
@@ -149,6 +158,17 @@ class DigiHostInstance {
   void HandOverPort();
   void DisposeEditorWindow();
   static OSStatus HostMouseHandler(EventHandlerCallRef callRef, EventRef event, void* instance);
+  // The host's part of a block before and after it is rendered: the automation points up to its
+  // end and its MIDI; then the transport moves on.
+  void BeginBlock(int nFrames);
+  void EndBlock(int nFrames);
+  // Buffers of blockSize frames that the render thread owns: the inputs and the side chain (all
+  // silent until filled), and the outputs.
+  struct BlockBuffers {
+    BlockBuffers(int inputs, int outputs, int blockSize);
+    std::vector<std::vector<float>> in, out;
+    std::vector<float*> ins, outs;
+  };
   void Record(DigiControlEvent::Kind kind, long index, long value);
   void ApplyAutomation(int64_t from, int nFrames);
 

@@ -1,0 +1,156 @@
+#pragma once
+// Channels side by side in vector lanes for the kernels that run a meter's channels over many
+// frames: the channels in groups of lanes (pairs on the portable unit; 0-3 and 4-5 with AVX),
+// each group's state held in its lanes from the first frame to the last, and the recursive
+// sections the weighting filters are made of, lane by lane in their scalar arithmetic.
+#include <type_traits>
+
+#include "BiQuad_Filter.h"
+#include "KFilterStage.h"
+#include "VectorUnit.h"
+
+namespace lanes {
+// Count channels (1 to 6) over n frames: Group<Lanes, First, N> takes its state from the
+// channels [First, First + N), steps frame by frame and gives the state back; args go to all.
+template <template <typename, int, int> class Group, int Count, bool Wide, typename... Args>
+VEXLORA_KERNEL_INLINE void RunGroups(int n, Args&... args) {
+  constexpr bool kFour = Wide && Count > 2;
+  constexpr int k1 = kFour ? (Count < 4 ? Count : 4) : (Count < 2 ? Count : 2);
+  constexpr int k2 = Count - k1 < 2 ? Count - k1 : 2;
+  constexpr int k3 = Count - k1 - k2;
+  typedef typename std::conditional<kFour, Lanes4, Lanes2>::type FirstLanes;
+  Group<FirstLanes, 0, k1> g1;
+  Group<Lanes2, k1, (k2 > 0 ? k2 : 1)> g2;
+  Group<Lanes2, k1 + k2, (k3 > 0 ? k3 : 1)> g3;
+  g1.Take(args...);
+  if constexpr (k2 > 0) g2.Take(args...);
+  if constexpr (k3 > 0) g3.Take(args...);
+  for (int i = 0; i < n; ++i) {
+    g1.Frame(i, args...);
+    if constexpr (k2 > 0) g2.Frame(i, args...);
+    if constexpr (k3 > 0) g3.Frame(i, args...);
+  }
+  g1.Give(args...);
+  if constexpr (k2 > 0) g2.Give(args...);
+  if constexpr (k3 > 0) g3.Give(args...);
+}
+
+template <template <typename, int, int> class Group, bool Wide, typename... Args>
+VEXLORA_KERNEL_INLINE void RunChannels(int count, int n, Args&... args) {
+  switch (count) {
+    case 1:
+      return RunGroups<Group, 1, Wide>(n, args...);
+    case 2:
+      return RunGroups<Group, 2, Wide>(n, args...);
+    case 3:
+      return RunGroups<Group, 3, Wide>(n, args...);
+    case 4:
+      return RunGroups<Group, 4, Wide>(n, args...);
+    case 5:
+      return RunGroups<Group, 5, Wide>(n, args...);
+    default:
+      return RunGroups<Group, 6, Wide>(n, args...);
+  }
+}
+
+// A K-weighting stage (KFilterStage) of N channels, the design of the first in every lane;
+// the guard is added to the input and to the output.
+template <typename Lanes, int N>
+struct KStage {
+  Lanes x1 = {}, x2 = {}, y1 = {}, y2 = {};
+  Lanes b0, b1, b2, a1, a2;
+
+  template <typename StageOf>
+  VEXLORA_KERNEL_INLINE void Take(StageOf stageOf) {
+    for (int k = 0; k < N; ++k) {
+      const KFilterStage& s = stageOf(k);
+      x1[k] = s.x1;
+      x2[k] = s.x2;
+      y1[k] = s.y1;
+      y2[k] = s.y2;
+    }
+    const KFilterStage& d = stageOf(0);
+    SplatLanes(b0, d.b0);
+    SplatLanes(b1, d.b1);
+    SplatLanes(b2, d.b2);
+    SplatLanes(a1, d.a1);
+    SplatLanes(a2, d.a2);
+  }
+  template <typename StageOf>
+  VEXLORA_KERNEL_INLINE void Give(StageOf stageOf) const {
+    for (int k = 0; k < N; ++k) {
+      KFilterStage& s = stageOf(k);
+      s.x1 = x1[k];
+      s.x2 = x2[k];
+      s.y1 = y1[k];
+      s.y2 = y2[k];
+    }
+  }
+  // x in, y out.
+  VEXLORA_KERNEL_INLINE void Step(Lanes& x, double guard) {
+    const Lanes in = x + guard;
+    Lanes y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    y = y + guard;
+    x2 = x1;
+    x1 = in;
+    y2 = y1;
+    y1 = y;
+    x = y;
+  }
+};
+
+// A weighting section (BiQuad_Filter) of N channels, the design of the first in every lane.
+template <typename Lanes, int N>
+struct Section {
+  Lanes x1 = {}, x2 = {}, y1 = {}, y2 = {};  // mState 0, 1, 3 and 4; 2 and 5 repeat 0 and 3
+  Lanes b0, b1, b2, a0, a1, a2;
+  bool doubled;  // runs at twice the rate
+
+  template <typename SectionOf>
+  VEXLORA_KERNEL_INLINE void Take(SectionOf sectionOf) {
+    for (int k = 0; k < N; ++k) {
+      const double* s = sectionOf(k).mState;
+      x1[k] = s[0];
+      x2[k] = s[1];
+      y1[k] = s[3];
+      y2[k] = s[4];
+    }
+    const BiQuad_Filter& d = sectionOf(0);
+    SplatLanes(b0, d.mB0);
+    SplatLanes(b1, d.mB1);
+    SplatLanes(b2, d.mB2);
+    SplatLanes(a0, d.mA0);
+    SplatLanes(a1, d.mA1);
+    SplatLanes(a2, d.mA2);
+    doubled = d.mType == 1;
+  }
+  template <typename SectionOf>
+  VEXLORA_KERNEL_INLINE void Give(SectionOf sectionOf) const {
+    for (int k = 0; k < N; ++k) {
+      double* s = sectionOf(k).mState;
+      s[0] = s[2] = x1[k];
+      s[1] = x2[k];
+      s[3] = s[5] = y1[k];
+      s[4] = y2[k];
+    }
+  }
+  VEXLORA_KERNEL_INLINE void Tick(Lanes& in) {
+    Lanes y = (b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0 + BiQuad_Filter::kGuard;
+    x2 = x1;
+    x1 = in;
+    y2 = y1;
+    y1 = y;
+    in = y;
+  }
+  // BiQuad_Filter::Process: x in, y out.
+  VEXLORA_KERNEL_INLINE void Process(Lanes& x) {
+    x = x + BiQuad_Filter::kGuard;
+    Tick(x);
+    if (!doubled) return;
+    Lanes stuffed;  // the zero after each input, with its guard
+    SplatLanes(stuffed, BiQuad_Filter::kGuard);
+    Tick(stuffed);
+    x = 2.0 * stuffed;
+  }
+};
+}  // namespace lanes
