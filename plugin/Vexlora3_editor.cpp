@@ -98,6 +98,8 @@ void Vexlora3::OnGUIOpen() {
     mGraphics->Resize(static_cast<int>(GUI_BASE_WIDTH * mGUIScaleX), static_cast<int>(GUI_BASE_HEIGHT * mGUIScaleY), 1);
   }
   mGUIOpened = true;
+  // Captions left due by a view closed before its next tick.
+  if (mGUIDue.exchange(false, std::memory_order_acq_rel)) ApplyGUI();
 }
 
 void Vexlora3::OnGUIClose() {}
