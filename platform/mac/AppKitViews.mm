@@ -172,9 +172,7 @@ double BaseScale() {
 // The window of this view and its subviews; those whose window changed are collected.
 - (void)assignWindow:(NSWindow*)window moved:(NSMutableArray*)moved {
   if (mWindow != window) {
-    NSWindow* old = mWindow;
-    // A responder that leaves the window stops being its first responder.
-    if (old && [old firstResponder] == self) [old makeFirstResponder:nil];
+    [mWindow viewLeft:self];
     mWindow = window;
     [moved addObject:self];
   }
@@ -575,8 +573,7 @@ double BaseScale() {
     case NSRightMouseUp:
     case NSLeftMouseDragged:
     case NSRightMouseDragged: {
-      NSView* target =
-          mMouseDownView && [mMouseDownView window] == self ? mMouseDownView : [mContentView hitTest:location];
+      NSView* target = mMouseDownView ? mMouseDownView : [mContentView hitTest:location];
       if ([event type] == NSLeftMouseUp || [event type] == NSRightMouseUp) mMouseDownView = nil;
       if (!target) break;
       switch ([event type]) {
@@ -608,6 +605,13 @@ double BaseScale() {
       break;
   }
   [self release];
+}
+
+- (void)viewLeft:(NSView*)view {
+  // A responder that leaves the window stops being its first responder, and gets no more of a
+  // press it had.
+  if (mFirstResponder == view) [self makeFirstResponder:nil];
+  if (mMouseDownView == view) mMouseDownView = nil;
 }
 
 - (MacWindowPixels*)backingStore {
