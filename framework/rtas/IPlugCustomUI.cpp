@@ -17,18 +17,30 @@ IPlugCustomUI::IPlugCustomUI(void* process) : mProcess(process), mWindow(nullptr
 
 IPlugCustomUI::~IPlugCustomUI() { mGraphics = nullptr; }
 
-// The editor engine cannot show itself in a host window yet: the window is only kept.
-long IPlugCustomUI::Open(void* window, short, short) {
+// The plug-in's first opening may resize the editor, which closes it again at once; the host
+// then opens it anew at the new size.
+long IPlugCustomUI::Open(void* window, short x, short y) {
   mWindow = window;
+  if (mGraphics) {
+    mGraphics->OpenWindow(window, nullptr, x, y);
+    mGraphics->SetAllControlsDirty(false);
+    if (mPlug) mPlug->OnGUIOpen();
+  }
   return 1;
 }
 
 long IPlugCustomUI::Close() {
-  if (mWindow && mGraphics) mWindow = nullptr;
+  if (mWindow && mGraphics) {
+    mGraphics->CloseWindow();
+    mWindow = nullptr;
+  }
   return 1;
 }
 
-void IPlugCustomUI::Draw(long, long, long, long) {}
+// The editor's next tick redraws everything; the host's area does not matter.
+void IPlugCustomUI::Draw(long, long, long, long) {
+  if (mGraphics) mGraphics->SetAllControlsDirty(false);
+}
 
 void IPlugCustomUI::GetRect(short* left, short* top, short* right, short* bottom) {
   if (!mGraphics) return;

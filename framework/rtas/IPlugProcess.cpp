@@ -62,6 +62,8 @@ IPlugProcess::IPlugProcess(OSType plugInID)
 }
 
 IPlugProcess::~IPlugProcess() {
+  // The library may draw its view after this; it reaches no editor then.
+  UnbindHostView();
   if (mEditor) {
     delete mEditor;
     mEditor = nullptr;
@@ -198,12 +200,18 @@ CPlugInView* IPlugProcess::CreateCPlugInView() {
     if (auto* digiView = dynamic_cast<IPlugDigiView*>(mHostView)) digiView->SetCustomUI(mEditor);
     return view;
   } catch (...) {
+    // A child of an earlier view may still be shown; it must not reach the wrapper deleted here.
+    UnbindHostView();
     delete mEditor;
     mEditor = nullptr;
     delete view;
     mHostView = nullptr;
     return nullptr;
   }
+}
+
+void IPlugProcess::UnbindHostView() {
+  if (auto* digiView = dynamic_cast<IPlugDigiView*>(mHostView)) digiView->SetCustomUI(nullptr);
 }
 
 void IPlugProcess::SetViewPort(GrafPtr port) {

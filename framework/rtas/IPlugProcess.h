@@ -93,6 +93,9 @@ class IPlugProcess : public virtual CEffectProcess, private ProcessInterface {
   DirectMidiClient* GetMidiClient() const { return mMidiClient; }
 
  protected:
+  // The library's child view, which the library owns, lets go of the wrapper.
+  void UnbindHostView();
+
   GrafPtr mPort;
   EditorInterface* mEditor;
   Rect mViewRect;  // top, left, bottom, right

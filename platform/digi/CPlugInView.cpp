@@ -1,7 +1,9 @@
 #include "CPlugInView.h"
 
+#include <cctype>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -47,11 +49,39 @@ void CNoResourceView::SetSize(int width, int height) {
   SetRect(r);
 }
 
+void CNoResourceView::DrawContents(Rect* r) {
+  for (CPlugInView* child : mChildren) child->DrawContents(r);
+}
+
+namespace {
+
+// The factory name of a description "!Name[('ID')]"; false when it is malformed. Nothing past
+// kMaxViewDescription characters is read.
+bool ParseViewDescription(const char* description, std::string* name) {
+  if (!description) return false;
+  const size_t length = strnlen(description, kMaxViewDescription + 1);
+  if (length > kMaxViewDescription) return false;
+  const std::string text(description, length);
+  size_t at = 0;
+  if (text.compare(at, 1, "!") != 0) return false;
+  ++at;
+  const size_t nameStart = at;
+  while (at < length && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) ++at;
+  if (at == nameStart) return false;
+  *name = text.substr(nameStart, at - nameStart);
+  if (text.compare(at, 3, "[('") != 0) return false;
+  at += 3;
+  for (int i = 0; i < 4; ++i, ++at) {
+    if (at >= length || !std::isprint(static_cast<unsigned char>(text[at])) || text[at] == '\'') return false;
+  }
+  return text.compare(at, std::string::npos, "')]") == 0;
+}
+
+}  // namespace
+
 CPlugInView* CNoResourceView::AddView2(const char* description, const Rect* r, long) {
-  if (!description || description[0] != '!') return nullptr;
-  const char* name = description + 1;
-  const char* end = std::strchr(name, '[');
-  std::string procName = end ? std::string(name, static_cast<size_t>(end - name)) : std::string(name);
+  std::string procName;
+  if (!ParseViewDescription(description, &procName)) throw std::invalid_argument("malformed view description");
   CustomViewProc proc = CCustomView::FindViewProc(procName.c_str());
   if (!proc) return nullptr;
   CPlugInView* child = proc();

@@ -25,6 +25,9 @@ class CPlugInView {
   Rect mRect = {0, 0, 0, 0};
 };
 
+// The longest view description the library reads.
+const size_t kMaxViewDescription = 255;
+
 class CCustomView;
 typedef CCustomView* (*CustomViewProc)();
 
@@ -45,9 +48,13 @@ class CNoResourceView : public CPlugInView {
   CNoResourceView();
   ~CNoResourceView() override;
 
+  // Draws the children, in the order they were added.
+  void DrawContents(Rect* r) override;
   void SetSize(int width, int height);
-  // Makes a child from a description "!Name[('ID')]" through the factory registered under
-  // Name; null when there is none.
+  // Makes a child from a description "!Name[('ID')]" (a name of letters, digits and
+  // underscores, a four-character ID, kMaxViewDescription characters at most) through the
+  // factory registered under Name; null when no factory has that name. A malformed description
+  // makes no child and throws std::invalid_argument.
   CPlugInView* AddView2(const char* description, const Rect* r, long flags);
   int GetNumChildren() const { return static_cast<int>(mChildren.size()); }
   CPlugInView* GetChild(int idx) const;

@@ -4,6 +4,47 @@
 #include "CProcessGroup.h"
 #include "FicLibrary.h"
 
+namespace fic {
+
+// The host's handle on a view of a process.
+class HostView : public IFicView {
+ public:
+  HostView(CPlugInView* view, CProcess* process) : mView(view), mProcess(process) {}
+
+  void Draw(const Rect& area) override {
+    CGroupCriticalSection cs;
+    Rect r = area;
+    try {
+      mView->DrawContents(&r);
+    } catch (...) {
+    }
+  }
+
+  void Release() override {
+    {
+      CGroupCriticalSection cs;
+      if (mProcess) {
+        mProcess->mViewHeldByHost = nullptr;
+        delete mProcess->mReleasedView;
+        mProcess->mReleasedView = mView;
+      } else {
+        delete mView;
+      }
+    }
+    delete this;
+  }
+
+  // The host keeps the view; it goes when the host releases it.
+  void ProcessGone() { mProcess = nullptr; }
+
+ private:
+  ~HostView() override {}
+  CPlugInView* mView;
+  CProcess* mProcess;
+};
+
+}  // namespace fic
+
 CProcess::CProcess() {
   const fic::PendingProcess* pending = fic::Pending();
   const SFicProcessSetup* setup = pending ? pending->fSetup : nullptr;
@@ -13,6 +54,8 @@ CProcess::CProcess() {
 }
 
 CProcess::~CProcess() {
+  if (mViewHeldByHost) mViewHeldByHost->ProcessGone();
+  delete mReleasedView;
   for (CPluginControl* control : mControls) delete control;
   mControls.clear();
 }
@@ -24,6 +67,20 @@ void CProcess::GetViewRect(Rect*) {}
 CPlugInView* CProcess::CreateCPlugInView() { return nullptr; }
 
 void CProcess::DoTokenIdle() {}
+
+ComponentResult CProcess::MakeViewForHost(IFicView** view) {
+  if (!view) return kFicUnexpectedErr;
+  *view = nullptr;
+  if (mViewHeldByHost) return kFicViewErr;
+  CPlugInView* made = CreateCPlugInView();
+  if (!made) return kFicViewErr;
+  // The process keeps nothing of a view it has made another for.
+  delete mReleasedView;
+  mReleasedView = nullptr;
+  mViewHeldByHost = new fic::HostView(made, this);
+  *view = mViewHeldByHost;
+  return noErr;
+}
 
 void CProcess::DoIdle(void*) {}
 

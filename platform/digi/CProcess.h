@@ -9,6 +9,10 @@
 
 class CPlugInView;
 class CProcessGroup;
+class IFicView;
+namespace fic {
+class HostView;
+}
 
 class CProcess {
  public:
@@ -63,6 +67,10 @@ class CProcess {
   // process's own SetControlValue): store it, follow the master bypass, tell the algorithm.
   void TakeControlValue(long index, long value);
   bool IsBypassedState() const { return mBypassed.load(std::memory_order_relaxed); }
+  // The library's side of the plug-in window: a view from CreateCPlugInView handed to the
+  // host, which holds at most one per process. A view the host released stays until the
+  // process makes another or goes, so what the process keeps of it stays good.
+  ComponentResult MakeViewForHost(IFicView** view);
 
  protected:
   long mMasterBypassIndex = 0;
@@ -75,4 +83,7 @@ class CProcess {
   uint32_t mRootName;
   void* mHostRef;
   GrafPtr mViewPort = nullptr;
+  friend class fic::HostView;
+  fic::HostView* mViewHeldByHost = nullptr;
+  CPlugInView* mReleasedView = nullptr;  // owned
 };

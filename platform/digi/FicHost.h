@@ -86,6 +86,19 @@ struct SFicControlInfo {
   int fNumEntries;  // list entries, 0 for the other kinds
 };
 
+// A view a process made for the host's plug-in window. The host asks it to draw when its window
+// draws and releases it when the window closes; it may outlive its process.
+class IFicView {
+ public:
+  // The host view draws area (view coordinates): the library has its views draw their contents.
+  virtual void Draw(const Rect& area) = 0;
+  // The interface is gone afterwards.
+  virtual void Release() = 0;
+
+ protected:
+  virtual ~IFicView() {}
+};
+
 // One plug-in instance as the host drives it. Everything but RenderAudio is a host call that
 // the library serialises with its group critical section; RenderAudio belongs to the host's
 // render thread.
@@ -105,6 +118,12 @@ class IFicProcess {
   virtual ComponentResult PlainToControlValue(long index, double plain, long* value) = 0;
   virtual ComponentResult IsControlAutomatable(long index, short* automatable) = 0;
   virtual ComponentResult ChooseControl(Point where, long* index) = 0;
+
+  // The plug-in window: the editor's rectangle, a view for the window (one at a time), and the
+  // window's port handed over (null takes it away).
+  virtual ComponentResult GetViewRect(Rect* viewRect) = 0;
+  virtual ComponentResult CreateView(IFicView** view) = 0;
+  virtual ComponentResult SetViewPort(GrafPtr port) = 0;
 
   virtual ComponentResult GetNumChunks(long* count) = 0;
   virtual ComponentResult GetIndexedChunkID(long index, OSType* chunkID) = 0;

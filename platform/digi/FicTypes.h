@@ -18,6 +18,8 @@ const ComponentResult kFicNoGroupErr = -7003;
 const ComponentResult kFicUnexpectedErr = -7401;
 // A control index the process has no control for.
 const ComponentResult kFicControlIndexErr = -7101;
+// The process made no view for the host's window, or the host holds one already.
+const ComponentResult kFicViewErr = -7110;
 
 // Plug-in types an effect type reports for its processes.
 enum EPlugInType {

@@ -177,6 +177,25 @@ class FicProcessPort : public IFicProcess {
     return Call([&] { return mProcess->ChooseControl(where, index); });
   }
 
+  ComponentResult GetViewRect(Rect* viewRect) override {
+    return Call([&]() -> ComponentResult {
+      if (!viewRect) return kFicUnexpectedErr;
+      mProcess->GetViewRect(viewRect);
+      return noErr;
+    });
+  }
+
+  ComponentResult CreateView(IFicView** view) override {
+    return Call([&] { return mProcess->MakeViewForHost(view); });
+  }
+
+  ComponentResult SetViewPort(GrafPtr port) override {
+    return Call([&] {
+      mProcess->SetViewPort(port);
+      return noErr;
+    });
+  }
+
   ComponentResult GetNumChunks(long* count) override {
     return Call([&] { return mProcess->GetNumChunks(count); });
   }

@@ -1,6 +1,9 @@
 #include "TestPlug.h"
 
+#include <cmath>
+
 #include "IGraphics.h"
+#include "IGraphicsMac.h"
 
 TestPlugConfig gTestPlugConfig;
 TestPlug* gLastPlug = nullptr;
@@ -37,6 +40,7 @@ TestPlug::TestPlug()
   GetParam(kLevel)->InitDouble("OUT:Level", -144.0, -144.0, 24.0, 0.1, "dB");
   MakePresetFromNamedParams("Loud", 1, kGain, 6.0);
   if (gTestPlugConfig.attachGraphics) AttachGraphics(new TestGraphics(this, 616, 352, 30));
+  if (gTestPlugConfig.macEditor) MakeEditor();
   mChanges.reserve(1 << 16);
   mMidi.reserve(1 << 12);
 }
@@ -71,6 +75,11 @@ void TestPlug::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     mTempo = GetTempo();
   }
   const double gain = std::exp(GetParam(kGain)->mValue * 0.11512925464970228);
+  double peak = 0.0;
+  for (int c = 0; c < GetNInChannels(); ++c) {
+    for (int s = 0; s < nFrames; ++s) peak = std::max(peak, std::fabs(inputs[c][s]));
+  }
+  mBlockPeak = peak;
   for (int c = 0; c < GetNOutChannels(); ++c) {
     for (int s = 0; s < nFrames; ++s) outputs[c][s] = c < GetNInChannels() ? inputs[c][s] * gain : 0.0;
   }
@@ -94,4 +103,102 @@ void TestPlug::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
 void TestPlug::ProcessMidiMsg(IMidiMsg* msg) {
   mMidi.push_back(*msg);
   IPlugRTAS::ProcessMidiMsg(msg);
+}
+
+// The editor.
+
+namespace {
+
+// A rectangle of the base that scales with the editor.
+IRECTResize Scaled(const IRECT& r) {
+  return IRECTResize(IRECTp(r.L, RESIZE_SCALE), IRECTp(r.T, RESIZE_SCALE), IRECTp(r.W(), RESIZE_SCALE),
+                     IRECTp(r.H(), RESIZE_SCALE));
+}
+
+class Panel : public IControl {
+ public:
+  Panel(IPlugBase* plug, const IRECT& r, IColor color, int paramIdx = -1)
+      : IControl(plug, Scaled(r), paramIdx), mColor(color) {}
+  bool Draw(IGraphics* g) override { return g->FillIRect(&mColor, &mRECT); }
+
+ private:
+  IColor mColor;
+};
+
+// Filled from the bottom as far as its value.
+class LevelBar : public IControl {
+ public:
+  LevelBar(IPlugBase* plug, const IRECT& r) : IControl(plug, Scaled(r)) {}
+  bool Draw(IGraphics* g) override {
+    const IColor back(255, 20, 20, 20);
+    const IColor bar(255, 0, 200, 0);
+    g->FillIRect(&back, &mRECT);
+    IRECT filled = mRECT;
+    filled.T = mRECT.B - static_cast<int>(mValue.Get() * mRECT.H() + 0.5);
+    return g->FillIRect(&bar, &filled);
+  }
+};
+
+// A drag doubles the scale; a key is noted.
+class Grip : public IControl {
+ public:
+  Grip(TestPlug* plug, const IRECT& r) : IControl(plug, Scaled(r)), mTestPlug(plug) {}
+  bool Draw(IGraphics* g) override {
+    const IColor color(255, 200, 200, 200);
+    return g->FillIRect(&color, &mRECT);
+  }
+  void OnMouseDrag(int, int, int dx, int dy, IMouseMod*) override {
+    if (dx > 0 && dy > 0 && !mTestPlug->mResizeTo) mTestPlug->mResizeTo = mTestPlug->mScale * 2;
+  }
+  bool OnKeyDown(int, int, int key) override {
+    mTestPlug->mKeys.push_back(key);
+    return true;
+  }
+
+ private:
+  TestPlug* mTestPlug;
+};
+
+}  // namespace
+
+void TestPlug::MakeEditor() {
+  IGraphicsMac* graphics = new IGraphicsMac(this, 616, 352, 30);
+  graphics->AttachControl(new Panel(this, IRECT(0, 0, 616, 352), IColor(255, 60, 60, 90)));
+  mLevelBar = new LevelBar(this, kTestLevelBar);
+  graphics->AttachControl(mLevelBar);
+  graphics->AttachControl(new Panel(this, kTestGainBox, IColor(255, 200, 120, 0), kGain));
+  graphics->AttachControl(new Grip(this, kTestGrip));
+  AttachGraphics(graphics);
+}
+
+// The scale of its defaults is taken on the first opening only.
+void TestPlug::OnGUIOpen() {
+  ++mGUIOpens;
+  if (mEditorOpened || !GetGraphics()) return;
+  mEditorOpened = true;
+  if (gTestPlugConfig.openScale != mScale) {
+    mScale = gTestPlugConfig.openScale;
+    GetGraphics()->Resize(616 * mScale, 352 * mScale, 1);
+  }
+}
+
+void TestPlug::OnGUIIdle() {
+  IGraphics* graphics = GetGraphics();
+  if (!graphics || !mLevelBar) return;
+  if (mResizeTo) {
+    mScale = mResizeTo;
+    mResizeTo = 0;
+    graphics->Resize(616 * mScale, 352 * mScale, 1);
+    return;
+  }
+  const double level = std::min(1.0, mBlockPeak.load());
+  if (std::fabs(level - mLevelBar->GetValue()) > 1e-3) {
+    mLevelBar->SetValueFromPlug(level);
+    mLevelBar->SetDirty(false);
+  }
+}
+
+void TestPlug::OnWindowResize(int keepControls) {
+  mResizes.push_back(keepControls);
+  if (IGraphics* graphics = GetGraphics()) graphics->ResizeUpdateControls(616, 352, mScale, mScale);
 }

@@ -15,6 +15,10 @@ enum ETestParam { kGain, kMode, kSwitch, kFlag, kLevel, kNumTestParams };
 struct TestPlugConfig {
   bool noneKindParam = false;  // one more parameter that has no kind
   bool attachGraphics = false;
+  // The macOS editor engine with a small editor (TestPlug.cpp), which adopts openScale on its
+  // first opening, as a plug-in does with a scale from its default preset.
+  bool macEditor = false;
+  int openScale = 1;
 };
 extern TestPlugConfig gTestPlugConfig;
 
@@ -39,7 +43,9 @@ class TestPlug : public IPlugRTAS {
   void ProcessMidiMsg(IMidiMsg* msg) override;
   void OnIdle() override { ++mIdles; }
   void OnHostIdentified() override { ++mHostIdentified; }
-  void OnWindowResize(int keepControls) override { mResizes.push_back(keepControls); }
+  void OnWindowResize(int keepControls) override;
+  void OnGUIOpen() override;
+  void OnGUIIdle() override;
 
   double* InputScratch(int i) { return mInChannels.Get(i)->mScratch.Get(); }
   bool HasDelayLine() const { return mDelayLine != nullptr; }
@@ -63,11 +69,29 @@ class TestPlug : public IPlugRTAS {
   // Every this many samples the audio path sends "OUT:Level" to the host.
   int mWriteLevelEvery = 0;
 
+  // The editor (macEditor): 616 x 352 times the scale. Its level bar shows the largest sample
+  // of the last block, which the editor reads without a lock; its grip doubles the scale.
+  int mScale = 1;
+  int mResizeTo = 0;  // a scale the next editor tick applies
+  int mGUIOpens = 0;
+  std::atomic<double> mBlockPeak{0.0};
+  std::vector<int> mKeys;
+
  private:
+  void MakeEditor();
+
   bool mInAudio = false;
   bool mInChange = false;
   int mLevelCounter = 0;
+  bool mEditorOpened = false;
+  IControl* mLevelBar = nullptr;
 };
+
+// The test editor's layout on its 616 x 352 base: the level bar, the box bound to "Gain" and
+// the grip.
+const IRECT kTestLevelBar(20, 20, 60, 332);
+const IRECT kTestGainBox(100, 20, 200, 60);
+const IRECT kTestGrip(596, 332, 616, 352);
 
 // The last plug-in MakePlug made, and how many were destroyed.
 extern TestPlug* gLastPlug;

@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "CPlugInView.h"
 #include "HostedFixture.h"
@@ -78,6 +81,9 @@ TEST_F(Hosted, ViewRectIsTheEditorEngineSize) {
   auto* child = dynamic_cast<IPlugDigiView*>(noResource->GetChild(0));
   ASSERT_NE(child, nullptr) << "made by the factory registered under \"IPlugDigiView\"";
   EXPECT_NE(child->GetCustomUI(), nullptr) << "bound to the editor wrapper";
+  // The view is the library's (here the test's): it outlives the process.
+  mEngine.FreeInstance(instance);
+  EXPECT_EQ(child->GetCustomUI(), nullptr) << "unbound before the wrapper went";
 }
 
 TEST_F(Hosted, WithoutEditorEngineTheViewRectStaysEmpty) {
@@ -126,6 +132,7 @@ TEST_F(Hosted, PortOpensTheEditorAtTheFirstPortsOffset) {
   Rect area = {0, 0, 10, 10};
   child->DrawContents(&area);
   EXPECT_EQ(editor->draws, 1);
+  mEngine.FreeInstance(instance);  // before the view, which is the library's
   DisposeWindow(first);
   DisposeWindow(second);
 }
@@ -176,4 +183,39 @@ TEST_F(Hosted, PortBeforeAnyWrapperOnlyReachesTheLibrary) {
   process->GetViewRect(&r);  // makes the wrapper now
   EXPECT_EQ(r.right, 0);
   DisposeWindow(window);
+}
+
+namespace {
+CCustomView* MakePlainView() { return new CCustomView; }
+}  // namespace
+
+TEST(ViewDescription, IsParsedWithinItsBoundsAndAMalformedOneMakesNoChild) {
+  CCustomView::AddNewViewProc("Plain_2", MakePlainView);
+  CNoResourceView view;
+  const Rect r = {0, 0, 10, 20};
+  EXPECT_NE(view.AddView2("!Plain_2[('NoID')]", &r, 0), nullptr);
+  EXPECT_EQ(view.AddView2("!Nobody[('NoID')]", &r, 0), nullptr) << "well formed, but no factory has the name";
+  ASSERT_EQ(view.GetNumChildren(), 1);
+  EXPECT_EQ(view.GetChild(0)->GetRect().right, 20);
+
+  // clang-format off
+  const char* const malformed[] = {
+    nullptr, "", "Plain_2[('NoID')]", "!", "![('NoID')]", "!Plain_2", "!Plain_2[", "!Plain_2[('NoI')]",
+    "!Plain_2[('NoIDs')]", "!Plain_2[('No'D')]", "!Plain_2[(NoID)]", "!Plain_2[('NoID')", "!Plain_2[('NoID')]x",
+    "!Plain 2[('NoID')]", "!Plain_2[('No\nD')]",
+  };
+  // clang-format on
+  for (const char* description : malformed) {
+    SCOPED_TRACE(description ? description : "null");
+    EXPECT_THROW(view.AddView2(description, &r, 0), std::invalid_argument);
+  }
+  // Longer than the library reads, and not terminated: nothing past the bound is read.
+  std::vector<char> endless(kMaxViewDescription + 1, 'a');
+  endless[0] = '!';
+  EXPECT_THROW(view.AddView2(endless.data(), &r, 0), std::invalid_argument);
+  std::string longest = "!" + std::string(kMaxViewDescription - 11, 'b') + "[('NoID')]";
+  EXPECT_EQ(longest.size(), kMaxViewDescription);
+  EXPECT_EQ(view.AddView2(longest.c_str(), &r, 0), nullptr) << "within the bound: parsed, no such factory";
+  EXPECT_EQ(view.GetNumChildren(), 1);
+  CCustomView::RemoveAllViewProcs();
 }

@@ -77,8 +77,16 @@ DigiHostInstance::DigiHostInstance(DigiHostEngine* engine, const SFicEffectTypeI
 
 DigiHostInstance::~DigiHostInstance() {
   StopRendering();
+  if (!mEngine->mFreesInstanceBeforeItsWindow) CloseEditor();
   if (mProcess) mProcess->Release();
   mProcess = nullptr;
+  // A window that outlived its instance draws its view once more as it goes.
+  if (mEditorView) {
+    mEditorView->Draw(mEditorRect);
+    mEditorView->Release();
+    mEditorView = nullptr;
+  }
+  DisposeEditorWindow();
 }
 
 long DigiHostInstance::GetNumControls() const { return mProcess ? mProcess->GetNumControls() : 0; }
@@ -243,6 +251,127 @@ void DigiHostInstance::DisconnectSidechain() {
 
 void DigiHostInstance::Idle() {
   if (mProcess) mProcess->Idle();
+}
+
+// ----- the editor window -----
+
+namespace {
+
+// Where the host places an editor window's content on the screen.
+const int16_t kEditorWindowLeft = 80;
+const int16_t kEditorWindowTop = 60;
+
+bool RectIsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+bool DigiHostInstance::OpenEditor(std::string* error) {
+  auto fail = [error](const std::string& message) {
+    if (error) *error = message;
+    return false;
+  };
+  if (mEditorWindow) return true;
+  if (!mProcess) return fail("no plug-in instance");
+  Rect r = {0, 0, 0, 0};
+  if (mProcess->GetViewRect(&r) != noErr || RectIsEmpty(r)) return fail("the plug-in has no editor");
+  IFicView* view = nullptr;
+  const ComponentResult result = mProcess->CreateView(&view);
+  if (result != noErr || !view) return fail("the plug-in made no view for its editor: " + std::to_string(result));
+  const Rect content = {kEditorWindowTop, kEditorWindowLeft, static_cast<int16_t>(kEditorWindowTop + r.bottom - r.top),
+                        static_cast<int16_t>(kEditorWindowLeft + r.right - r.left)};
+  WindowRef window = nullptr;
+  if (CreateNewWindow(kDocumentWindowClass, kWindowCompositingAttribute, &content, &window) != noErr) {
+    view->Release();
+    return fail("the editor's window could not be made");
+  }
+  // Installed before the editor's own handlers: it sees the clicks the editor passes on.
+  const EventTypeSpec press = {kEventClassMouse, kEventMouseDown};
+  InstallEventHandler(GetWindowEventTarget(window), NewEventHandlerUPP(HostMouseHandler), 1, &press, this,
+                      &mHostMouseHandler);
+  mEditorWindow = window;
+  mEditorView = view;
+  mEditorRect = r;
+  HandOverPort();
+  return true;
+}
+
+void DigiHostInstance::CloseEditor() {
+  if (!mEditorWindow) return;
+  if (mProcess) mProcess->SetViewPort(nullptr);
+  if (mEditorView) mEditorView->Release();
+  mEditorView = nullptr;
+  DisposeEditorWindow();
+}
+
+void DigiHostInstance::DisposeEditorWindow() {
+  if (!mEditorWindow) return;
+  if (mHostMouseHandler) RemoveEventHandler(mHostMouseHandler);
+  mHostMouseHandler = nullptr;
+  DisposeWindow(mEditorWindow);
+  mEditorWindow = nullptr;
+}
+
+void DigiHostInstance::HandOverPort() {
+  mProcess->SetViewPort(GetWindowPort(mEditorWindow));
+  ExposeEditor();
+  ++mEditorLayouts;
+}
+
+void DigiHostInstance::ExposeEditor() {
+  if (mEditorView) mEditorView->Draw(mEditorRect);
+}
+
+void DigiHostInstance::LayOutEditor() {
+  if (!mEditorWindow || !mProcess) return;
+  Rect r = {0, 0, 0, 0};
+  if (mProcess->GetViewRect(&r) == noErr && !RectIsEmpty(r)) {
+    mEditorRect = r;
+    Rect content;
+    GetWindowBounds(mEditorWindow, kWindowContentRgn, &content);
+    content.right = static_cast<int16_t>(content.left + r.right - r.left);
+    content.bottom = static_cast<int16_t>(content.top + r.bottom - r.top);
+    SetWindowBounds(mEditorWindow, kWindowContentRgn, &content);
+  }
+  HandOverPort();
+}
+
+const MacWindowPixels* DigiHostInstance::GetEditorPixels() const {
+  return mEditorWindow ? MacWorld::WindowPixels(mEditorWindow) : nullptr;
+}
+
+OSStatus DigiHostInstance::EditorMouseDown(int x, int y, UInt32 modifiers, EventMouseButton button, UInt32 clicks) {
+  return mEditorWindow ? MacWorld::SendMouseDown(mEditorWindow, x, y, modifiers, button, clicks) : eventNotHandledErr;
+}
+
+OSStatus DigiHostInstance::EditorMouseUp(int x, int y, UInt32 modifiers) {
+  return mEditorWindow ? MacWorld::SendMouseUp(mEditorWindow, x, y, modifiers) : eventNotHandledErr;
+}
+
+OSStatus DigiHostInstance::EditorMouseMoved(int x, int y, UInt32 modifiers) {
+  return mEditorWindow ? MacWorld::SendMouseMoved(mEditorWindow, x, y, modifiers) : eventNotHandledErr;
+}
+
+OSStatus DigiHostInstance::EditorMouseDragged(int x, int y, UInt32 modifiers) {
+  return mEditorWindow ? MacWorld::SendMouseDragged(mEditorWindow, x, y, modifiers) : eventNotHandledErr;
+}
+
+OSStatus DigiHostInstance::EditorKey(UInt32 virtualKey, char character, UInt32 modifiers) {
+  return mEditorWindow ? MacWorld::SendRawKey(mEditorWindow, virtualKey, character, modifiers) : eventNotHandledErr;
+}
+
+// The user's automation click: the host asks which control was chosen and shows its menu.
+OSStatus DigiHostInstance::HostMouseHandler(EventHandlerCallRef, EventRef event, void* instance) {
+  DigiHostInstance* self = static_cast<DigiHostInstance*>(instance);
+  UInt32 modifiers = 0;
+  GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof(modifiers), nullptr, &modifiers);
+  if (!(modifiers & controlKey) || !(modifiers & cmdKey) || !self->mProcess) return eventNotHandledErr;
+  HIPoint where = CGPointMake(0.0, 0.0);
+  GetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, nullptr, sizeof(where), nullptr, &where);
+  const Point point = {static_cast<int16_t>(where.y), static_cast<int16_t>(where.x)};
+  long index = 0;
+  if (self->mProcess->ChooseControl(point, &index) != noErr || index <= 0) return eventNotHandledErr;
+  self->mAutomationMenus.push_back(index);
+  return noErr;
 }
 
 ComponentResult DigiHostInstance::SaveChunk(std::vector<unsigned char>* chunk) {
@@ -550,9 +679,36 @@ ComponentResult DigiHostEngine::DispatchToken(const void* token) {
   int16_t size = 0;
   std::memcpy(&size, bytes + kFicTokenSizeOffset, sizeof(size));
   if (size < kFicTokenHeaderSize) return kFicUnexpectedErr;
+  uint32_t words[5];
+  std::memcpy(words, bytes, sizeof(words));
   std::lock_guard<std::mutex> lock(mTokenMutex);
   mTokens.emplace_back(bytes, bytes + size);
+  // A window resize is answered on the event loop's next turn, not inside the plug-in's call.
+  const bool windowResize = words[1] == static_cast<uint32_t>('SETV') && words[2] == static_cast<uint32_t>('WNRS') &&
+                            words[3] == static_cast<uint32_t>('DGDN') && words[4] == static_cast<uint32_t>('Proc');
+  if (windowResize && std::find(mPendingLayouts.begin(), mPendingLayouts.end(), words[0]) == mPendingLayouts.end()) {
+    mPendingLayouts.push_back(words[0]);
+  }
   return noErr;
+}
+
+void DigiHostEngine::RunEventLoop(int turns) {
+  for (int turn = 0; turn < turns; ++turn) {
+    std::vector<uint32_t> layouts;
+    {
+      std::lock_guard<std::mutex> lock(mTokenMutex);
+      layouts.swap(mPendingLayouts);
+    }
+    for (uint32_t root : layouts) {
+      for (const std::unique_ptr<DigiHostInstance>& instance : mInstances) {
+        if (instance->mSetup.fRootName == root) instance->LayOutEditor();
+      }
+    }
+    MacWorld::FireTimers(1);
+    for (const std::unique_ptr<DigiHostInstance>& instance : mInstances) {
+      if (instance->mEditorWindow) MacWorld::RedrawWindow(instance->mEditorWindow);
+    }
+  }
 }
 
 bool DigiHostEngine::ControlSetByProcess(void* hostRef, long index, long value) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CarbonWorld.h"
 #include "DirectMidi.h"
 #include "FicHost.h"
 
@@ -96,6 +97,34 @@ class DigiHostInstance {
   void DisconnectSidechain();
   void Idle();
 
+  // The plug-in's editor in a host window, driven from the host's editor thread: the thread
+  // that drives this engine, apart from the render thread. Opening asks for the view
+  // rectangle, makes a view, a composited Carbon window of that size and hands the window's
+  // port over; false with a message when the plug-in has no editor or made no view. Closing
+  // takes the port away, releases the view and disposes of the window.
+  bool OpenEditor(std::string* error);
+  void CloseEditor();
+  bool IsEditorOpen() const { return mEditorWindow != nullptr; }
+  WindowRef GetEditorWindow() const { return mEditorWindow; }
+  // The view rectangle the plug-in reported last (top, left, bottom, right).
+  const Rect& GetEditorRect() const { return mEditorRect; }
+  // How often the port was handed over: on opening and once per window-resize request answered.
+  int GetEditorLayouts() const { return mEditorLayouts; }
+  // The window shows again what was covered: the host view draws.
+  void ExposeEditor();
+  // The window's pixels as a person sees them; null while closed.
+  const MacWindowPixels* GetEditorPixels() const;
+  // The user in the editor window, at positions in the plug-in's view.
+  OSStatus EditorMouseDown(int x, int y, UInt32 modifiers = 0, EventMouseButton button = kEventMouseButtonPrimary,
+                           UInt32 clicks = 1);
+  OSStatus EditorMouseUp(int x, int y, UInt32 modifiers = 0);
+  OSStatus EditorMouseMoved(int x, int y, UInt32 modifiers = 0);
+  OSStatus EditorMouseDragged(int x, int y, UInt32 modifiers = 0);
+  OSStatus EditorKey(UInt32 virtualKey, char character, UInt32 modifiers = 0);
+  // The controls the host showed its automation menu for: a Ctrl-Cmd click that the editor
+  // passed on makes the host ask which control was chosen.
+  const std::vector<long>& GetAutomationMenus() const { return mAutomationMenus; }
+
   // The state as the host keeps it with a project.
   ComponentResult SaveChunk(std::vector<unsigned char>* chunk);
   ComponentResult RestoreChunk(const std::vector<unsigned char>& chunk);
@@ -123,6 +152,12 @@ class DigiHostInstance {
     bool fPlaying;
   };
   void RunBlock(float** in, float** out, int nFrames, const Snapshot& snapshot);
+  // The window laid out anew at the view rectangle the plug-in reports now, its port handed
+  // over again.
+  void LayOutEditor();
+  void HandOverPort();
+  void DisposeEditorWindow();
+  static OSStatus HostMouseHandler(EventHandlerCallRef callRef, EventRef event, void* instance);
   // The host's part of a block before and after it is rendered: the automation points up to its
   // end and its MIDI; then the transport moves on.
   void BeginBlock(int nFrames);
@@ -160,6 +195,12 @@ class DigiHostInstance {
   std::vector<float> mSideChain;
   std::atomic<bool> mLooping{false};
   std::atomic<bool> mStopLoop{false};
+  WindowRef mEditorWindow = nullptr;
+  IFicView* mEditorView = nullptr;
+  EventHandlerRef mHostMouseHandler = nullptr;
+  Rect mEditorRect = {0, 0, 0, 0};
+  int mEditorLayouts = 0;
+  std::vector<long> mAutomationMenus;
 };
 
 class DigiHostEngine : private IFicHost {
@@ -197,6 +238,15 @@ class DigiHostEngine : private IFicHost {
   void SetHighestMidiVersion(int version) { mHighestMidiVersion = version; }
   // A failed registration still writes a client pointer, as a careless host might.
   void SetFailedMidiRegistrationWritesClient(bool on) { mFailedRegistrationWritesClient = on; }
+
+  // One turn of the host's event loop on the editor thread: the window-resize requests that
+  // came since the last turn are answered (the view rectangle asked for again, the window laid
+  // out at it, the port handed over again), the loop's timers fire once (the editors' frame
+  // timers among them), and the editor windows draw what was marked.
+  void RunEventLoop(int turns = 1);
+  // A host that frees an instance before it closes the instance's editor window, which draws
+  // the view once more as it goes.
+  void SetFreesInstanceBeforeItsWindow(bool on) { mFreesInstanceBeforeItsWindow = on; }
 
   // Name-space tokens the plug-in dispatched, in order.
   std::vector<std::vector<unsigned char>> GetTokens() const;
@@ -246,6 +296,8 @@ class DigiHostEngine : private IFicHost {
 
   mutable std::mutex mTokenMutex;
   std::vector<std::vector<unsigned char>> mTokens;
+  std::vector<uint32_t> mPendingLayouts;  // root names of processes that asked for a window resize
+  bool mFreesInstanceBeforeItsWindow = false;
 
   std::thread mRenderThread;
   std::thread::id mRenderThreadId;
