@@ -316,11 +316,11 @@ TEST_F(EditorRefresh, WindowResizePlacesEveryControlAtTheNewScale) {
   EXPECT_EQ(*mGraphics->GetControl(153)->GetRECT(), IRECT(816, 224, 848, 656));
 }
 
-// Captions must not change while the editor thread draws them.
+// Captions must not change while the editor thread draws them. The view opens as the host
+// binding opens it: the engine's window first, then the plug-in hears of it.
 TEST_F(EditorRefresh, CaptionsFromAnotherThreadWaitForTheNextTickWhileAViewIsOpen) {
-  Open();
   ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
-  ASSERT_TRUE(mGraphics->WindowIsOpen());
+  Open();
   std::thread host([&] { SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU); });
   host.join();
   EXPECT_EQ(mPlug->mMeterType, METER_TYPE_EBU);
@@ -334,11 +334,23 @@ TEST_F(EditorRefresh, CaptionsFromAnotherThreadWaitForTheNextTickWhileAViewIsOpe
   SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_RMS);
   EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "Peak");
 
-  // With the view closed nothing draws: another thread changes them at once too.
+  // With the view closed for a resize nothing draws: another thread changes them at once too.
   mGraphics->CloseWindow();
+  mPlug->OnWindowResize(1);
   std::thread closed([&] { SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU); });
   closed.join();
   EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "True Peak");
+
+  // Due captions of a view that closed before its tick are applied when it opens again.
+  ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
+  mPlug->OnGUIOpen();
+  std::thread again([&] { SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_RMS); });
+  again.join();
+  mGraphics->CloseWindow();
+  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "True Peak");
+  ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
+  mPlug->OnGUIOpen();
+  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "Peak");
 }
 
 // The first opening inside the simulated host adopts the scale of "default.fxp", once.
