@@ -353,38 +353,4 @@ TEST_F(EditorRefresh, CaptionsFromAnotherThreadWaitForTheNextTickWhileAViewIsOpe
   EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "Peak");
 }
 
-// The first opening inside the simulated host adopts the scale of "default.fxp", once.
-TEST(HostedEditor, FirstOpeningTakesTheScaleOfTheDefaultPresetOnce) {
-  HostedMeter hosted;
-  {
-    auto writer = NewPlug();
-    SetPlain(writer.get(), PARAM_GUI_SCALE, 2.0);
-    writer->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
-  }
-  ASSERT_NO_FATAL_FAILURE(hosted.Load('EFN2'));
-  Vexlora3* plug = hosted.plug;
-  IGraphics* g = plug->GetGraphics();
-  EXPECT_EQ(plug->mGUIScaleX, 2.0);
-  EXPECT_EQ(g->GetWidth(), 616) << "the engine keeps its first size until opened";
-  EXPECT_EQ(g->GetHeight(), 352);
-
-  plug->OnGUIOpen();
-  EXPECT_EQ(g->GetWidth(), 1232);
-  EXPECT_EQ(g->GetHeight(), 704);
-  EXPECT_EQ(*g->GetControl(176)->GetRECT(), IRECT(1216, 688, 1232, 704)) << "the controls followed";
-  EXPECT_EQ(plug->mSVGScene.Get(32)->mLayers.Get(1)->mAtoms.Get(0)->mScaleY, 2.0) << "the scene too";
-  const size_t tokens = hosted.engine.GetTokens().size();
-  EXPECT_EQ(tokens, 1u) << "the host is asked to lay its window out anew";
-
-  plug->OnGUIOpen();
-  EXPECT_EQ(hosted.engine.GetTokens().size(), tokens) << "a later opening does not resize";
-
-  // A scale from the host reaches the window at the next tick.
-  hosted.SetPlain(PARAM_GUI_SCALE, 1.5);
-  Tick(g);
-  EXPECT_EQ(g->GetWidth(), 924);
-  EXPECT_EQ(*g->GetControl(176)->GetRECT(), IRECT(908, 512, 924, 528));
-  EXPECT_EQ(hosted.engine.GetTokens().size(), tokens + 1);
-}
-
 }  // namespace

@@ -156,4 +156,49 @@ TEST_F(EditorWindow, TheLoopTurnsWhileTheHostRendersAndChangesTypeOffsetsAndScal
   EXPECT_EQ(Instance()->GetEditorRect().right, static_cast<int>(616 * Plug()->mGUIScaleX));
 }
 
+// The host opens the editor of an instance whose "default.fxp" holds GUI scale 2: the first
+// opening resizes it, once.
+TEST(EditorWindowDefaults, FirstOpeningTakesTheScaleOfTheDefaultPresetOnce) {
+  MacWorld::Reset();
+  {
+    HostedMeter hosted;
+    {
+      auto writer = NewPlug();
+      SetPlain(writer.get(), PARAM_GUI_SCALE, 2.0);
+      writer->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
+    }
+    ASSERT_NO_FATAL_FAILURE(hosted.Load('EFN2'));
+    Vexlora3* plug = hosted.plug;
+    IGraphics* g = plug->GetGraphics();
+    EXPECT_EQ(plug->mGUIScaleX, 2.0);
+    EXPECT_EQ(g->GetWidth(), 616) << "the engine keeps its first size until opened";
+
+    std::string error;
+    ASSERT_TRUE(hosted.instance->OpenEditor(&error)) << error;
+    EXPECT_EQ(g->GetWidth(), 1232);
+    EXPECT_EQ(g->GetHeight(), 704);
+    EXPECT_EQ(*g->GetControl(176)->GetRECT(), IRECT(1216, 688, 1232, 704)) << "the controls followed";
+    EXPECT_EQ(plug->mSVGScene.Get(32)->mLayers.Get(1)->mAtoms.Get(0)->mScaleY, 2.0) << "the scene too";
+    EXPECT_EQ(hosted.engine.GetTokens().size(), 1u) << "the host is asked to lay its window out anew";
+    hosted.engine.RunEventLoop(2);
+    EXPECT_EQ(hosted.instance->GetEditorRect().right, 1232);
+    EXPECT_EQ(hosted.instance->GetEditorRect().bottom, 704);
+    EXPECT_EQ(hosted.instance->GetEditorPixels()->Pixel(1232 - 5, 400), kRMSBand);
+
+    hosted.instance->CloseEditor();
+    ASSERT_TRUE(hosted.instance->OpenEditor(&error)) << error;
+    EXPECT_EQ(hosted.engine.GetTokens().size(), 1u) << "a later opening does not resize";
+
+    // A scale from the host reaches the window at the next tick and the host's layout after it.
+    hosted.SetPlain(PARAM_GUI_SCALE, 1.5);
+    hosted.engine.RunEventLoop(2);
+    EXPECT_EQ(hosted.engine.GetTokens().size(), 2u);
+    EXPECT_EQ(hosted.instance->GetEditorRect().right, 924);
+    EXPECT_EQ(*g->GetControl(176)->GetRECT(), IRECT(908, 512, 924, 528));
+    hosted.instance->CloseEditor();
+  }
+  EXPECT_TRUE(MacWorld::CarbonMisuses().empty()) << "first: " << MacWorld::CarbonMisuses().front();
+  MacWorld::Reset();
+}
+
 }  // namespace
