@@ -15,6 +15,7 @@
 #include "FicHost.h"
 #include "IPlugProcess.h"
 #include "SVGControls.h"
+#include "WindowWorldChecks.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
@@ -35,9 +36,7 @@ class HostedEditorWindow : public ::testing::Test {
   }
   void TearDown() override {
     mEngine.UnloadBundle();
-    EXPECT_EQ(MacWorld::LiveControls(), 0) << "every window went with its instance";
-    EXPECT_TRUE(MacWorld::Timers().empty());
-    EXPECT_TRUE(MacWorld::CarbonMisuses().empty()) << "first: " << MacWorld::CarbonMisuses().front();
+    ExpectWindowWorldLeftEmpty();
     MacWorld::Reset();
   }
 
@@ -52,16 +51,9 @@ class HostedEditorWindow : public ::testing::Test {
   }
   IGraphics* Graphics() const { return mPlug->GetGraphics(); }
   const MacWindowPixels& Pixels() const { return *mInstance->GetEditorPixels(); }
-  int WindowWidth() const {
-    Rect content;
-    GetWindowBounds(mInstance->GetEditorWindow(), kWindowContentRgn, &content);
-    return content.right - content.left;
-  }
-  int WindowHeight() const {
-    Rect content;
-    GetWindowBounds(mInstance->GetEditorWindow(), kWindowContentRgn, &content);
-    return content.bottom - content.top;
-  }
+  // The window's content, which the host makes as large as the view.
+  int WindowWidth() const { return Pixels().WidthPoints(); }
+  int WindowHeight() const { return Pixels().HeightPoints(); }
   const IRECT& RectOf(int control) const { return *Graphics()->GetControl(control)->GetRECT(); }
   std::string Shown(int control) const {
     auto* text = dynamic_cast<ITextControl_SVG1*>(Graphics()->GetControl(control));
