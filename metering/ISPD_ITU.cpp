@@ -189,16 +189,18 @@ VEXLORA_TARGET_AVX void AvxPeaks(ISPD_ITU* d, const double* x, int count) {
 }
 #endif
 
-// A run of n samples of one detector, W samples side by side in the lanes of a vector.
-// H holds the scaled inputs in time order, the K - 1 earlier ones from the ring first, so that
-// phase p of sample i is the sum over m = 0, 1, ... of tap (m, p) times H[K - 1 + i - m], in
-// the order the phase-by-phase form sums it.
-template <typename Lanes, int L>
+// A run of n samples of one detector, W samples side by side in the lanes of a vector and B
+// such vectors at a time, so that each tap is loaded once for B W samples. H holds the scaled
+// inputs in time order, the K - 1 earlier ones from the ring first, so that phase p of sample i
+// is the sum over m = 0, 1, ... of tap (m, p) times H[K - 1 + i - m], in the order the
+// phase-by-phase form sums it.
+template <typename Lanes, int L, int B>
 VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
   constexpr int K = 48 / L;
   constexpr int W = sizeof(Lanes) / sizeof(double);
-  double H[K - 1 + ISPD_ITU::kMaxRun + W - 1];
-  double X[ISPD_ITU::kMaxRun + W - 1];
+  constexpr int kStep = W * B;
+  double H[K - 1 + ISPD_ITU::kMaxRun + kStep - 1];
+  double X[ISPD_ITU::kMaxRun + kStep - 1];
   const int pos = d.mRingPos;
   for (int m = 1, at = pos; m < K; ++m) {
     at = at == 0 ? 48 - L : at - L;
@@ -208,32 +210,37 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
     X[i] = x[i * stride];
     H[K - 1 + i] = L * X[i];
   }
-  for (int i = n; i < n + W - 1; ++i) X[i] = H[K - 1 + i] = 0.0;  // the lanes after the last sample
+  for (int i = n; i < n + kStep - 1; ++i) X[i] = H[K - 1 + i] = 0.0;  // the lanes after the last sample
   Lanes taps[48];
   for (int j = 0; j < 48; ++j) SplatLanes(taps[j], d.mPhaseTaps[j]);
   Lanes gain;
   SplatLanes(gain, d.mGain);
-  for (int i = 0; i < n; i += W) {
-    Lanes y[L] = {};
+  for (int i = 0; i < n; i += kStep) {
+    Lanes y[B][L] = {};
 #pragma GCC unroll 24
     for (int m = 0; m < K; ++m) {
-      Lanes h;
-      LoadLanes(h, H + K - 1 + i - m);
-      for (int p = 0; p < L; ++p) y[p] += taps[m * L + p] * h;
+      Lanes h[B];
+      for (int b = 0; b < B; ++b) LoadLanes(h[b], H + K - 1 + i + b * W - m);
+      for (int p = 0; p < L; ++p) {
+        const Lanes t = taps[m * L + p];
+        for (int b = 0; b < B; ++b) y[b][p] += t * h[b];
+      }
     }
-    // The largest |y_p| of each sample, a NaN counting as 0, as the detector takes them.
-    Lanes c = {};
-    for (int p = 0; p < L; ++p) {
-      Lanes a = y[p];
-      ClearSigns(a);
-      a = a == a ? a : Lanes{};
-      c = a > c ? a : c;
+    for (int b = 0; b < B; ++b) {
+      // The largest |y_p| of each sample, a NaN counting as 0, as the detector takes them.
+      Lanes c = {};
+      for (int p = 0; p < L; ++p) {
+        Lanes a = y[b][p];
+        ClearSigns(a);
+        a = a == a ? a : Lanes{};
+        c = a > c ? a : c;
+      }
+      Lanes ax;
+      LoadLanes(ax, X + i + b * W);
+      ClearSigns(ax);
+      const Lanes peak = gain * (c > ax ? c : ax);
+      for (int j = 0; j < W && i + b * W + j < n; ++j) peaks[(i + b * W + j) * peakStride] = peak[j];
     }
-    Lanes ax;
-    LoadLanes(ax, X + i);
-    ClearSigns(ax);
-    const Lanes peak = gain * (c > ax ? c : ax);
-    for (int j = 0; j < W && i + j < n; ++j) peaks[(i + j) * peakStride] = peak[j];
   }
   double maxPeak = d.mMaxPeak.load(std::memory_order_relaxed);
   for (int i = 0; i < n; ++i) {
@@ -253,17 +260,17 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
 // Two samples side by side: the width every target's vectors have.
 void PortablePeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
   if (d.mFactor == 4)
-    RunPeaks<Lanes2, 4>(d, x, stride, n, peaks, peakStride);
+    RunPeaks<Lanes2, 4, 2>(d, x, stride, n, peaks, peakStride);
   else
-    RunPeaks<Lanes2, 2>(d, x, stride, n, peaks, peakStride);
+    RunPeaks<Lanes2, 2, 2>(d, x, stride, n, peaks, peakStride);
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
 VEXLORA_TARGET_AVX void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
   if (d.mFactor == 4)
-    RunPeaks<Lanes4, 4>(d, x, stride, n, peaks, peakStride);
+    RunPeaks<Lanes4, 4, 2>(d, x, stride, n, peaks, peakStride);
   else
-    RunPeaks<Lanes4, 2>(d, x, stride, n, peaks, peakStride);
+    RunPeaks<Lanes4, 2, 2>(d, x, stride, n, peaks, peakStride);
 }
 #endif
 

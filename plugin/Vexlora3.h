@@ -1,6 +1,7 @@
 #pragma once
 // The level and loudness meter plug-in: parameter table, lifecycle, audio path, parameter
-// changes, editor commands and factory presets. The editor side is in Vexlora3_editor.cpp.
+// changes, editor commands and factory presets. The editor side is in Vexlora3_scene.cpp (the
+// vector scene), Vexlora3_layout.cpp (the controls) and Vexlora3_editor.cpp (the refresh).
 #include <atomic>
 #include <thread>
 
@@ -133,11 +134,6 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   int mBarValueControls[6] = {-1, -1, -1, -1, -1, -1};
   int mChannelLabelControls[6] = {-1, -1, -1, -1, -1, -1};
 
-  // The thread of the editor's ticks; UpdateGUI from any other, while a view is open, only
-  // raises mGUIDue for the next tick.
-  std::atomic<std::thread::id> mEditorThread{};
-  std::atomic<bool> mGUIDue{false};
-
   // Frames the audio path hands the meter at once, and room for them, six samples a frame,
   // and for their weighted samples, eight lanes a frame.
   static constexpr int kMeterRun = 256;
@@ -165,7 +161,7 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   void ResizeFromDrag(double dx, double dy);
   void ResetGUIScale();
 
-  // Editor side (Vexlora3_editor.cpp).
+  // Editor side (Vexlora3_scene.cpp, Vexlora3_editor.cpp).
   void CreateEditorEngine();
   // The current scale pair into every atom of the scalable elements.
   void ScaleSVGScene();
@@ -183,6 +179,11 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   bool EditorGripMovement(double* dx, double* dy) const;
   // A plain value handed to the editor's controls of a parameter, which set it and tell the host.
   void SetParameterThroughEditor(int idx, double value);
+
+  // The thread of the editor's ticks; UpdateGUI from any other, while a view is open, only
+  // raises mGUIDue for the next tick.
+  std::atomic<std::thread::id> mEditorThread{};
+  std::atomic<bool> mGUIDue{false};
 };
 
 IPlugBase* MakePlug();

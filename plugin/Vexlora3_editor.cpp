@@ -1,5 +1,6 @@
 // The meter's editor at run time: the engine, the refresh of bars, LEDs and readouts from the
 // editor's ticks, the captions and the shown group of the active meter type, and rescaling.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -95,9 +96,11 @@ void Vexlora3::OnGUIOpen() {
   NoteEditorThread();
   // A scale loaded from "default.fxp" takes effect at the first opening.
   if (!mGUIOpened && mGraphics) {
-    mGraphics->Resize(static_cast<int>(GUI_BASE_WIDTH * mGUIScaleX), static_cast<int>(GUI_BASE_HEIGHT * mGUIScaleY), 1);
+    mGraphics->Resize(static_cast<int>(mGUIWidth * mGUIScaleX), static_cast<int>(mGUIHeight * mGUIScaleY), 1);
   }
   mGUIOpened = true;
+  // Captions left due by a view closed before its next tick.
+  if (mGUIDue.exchange(false, std::memory_order_acq_rel)) ApplyGUI();
 }
 
 void Vexlora3::OnGUIClose() {}
@@ -226,8 +229,7 @@ void Vexlora3::OnWindowResize(int keepControls) {
   if (keepControls != 1 || !mGraphics) return;
   NoteEditorThread();
   ScaleSVGScene();
-  mGraphics->ResizeUpdateControls(static_cast<int>(GUI_BASE_WIDTH), static_cast<int>(GUI_BASE_HEIGHT), mGUIScaleX,
-                                  mGUIScaleY);
+  mGraphics->ResizeUpdateControls(static_cast<int>(mGUIWidth), static_cast<int>(mGUIHeight), mGUIScaleX, mGUIScaleY);
   RedrawParamControls();
   UpdateGUI();
 }

@@ -69,63 +69,54 @@ struct AtomSpec {
   const char* text = "";
   const char* family = nullptr;  // null is "Verdana"
 
-  AtomSpec R(double r, unsigned which = kAllCorners) const {
-    AtomSpec a = *this;
-    a.radius = r;
-    a.corners = which;
-    return a;
+  // Modifiers for the table, each on the atom it is called on.
+  AtomSpec& R(double r, unsigned which = kAllCorners) {
+    radius = r;
+    corners = which;
+    return *this;
   }
-  AtomSpec Px() const {
-    AtomSpec a = *this;
-    a.pixelUnits = true;
-    return a;
+  AtomSpec& Px() {
+    pixelUnits = true;
+    return *this;
   }
-  AtomSpec Stroke(double width) const {
-    AtomSpec a = *this;
-    a.fill = false;
-    a.lineWidth = width;
-    return a;
+  AtomSpec& Stroke(double width) {
+    fill = false;
+    lineWidth = width;
+    return *this;
   }
-  AtomSpec LineWidth(double width) const {
-    AtomSpec a = *this;
-    a.lineWidth = width;
-    return a;
+  AtomSpec& LineWidth(double width) {
+    lineWidth = width;
+    return *this;
   }
-  AtomSpec Shadow(double x, double y, double opacity) const {
-    AtomSpec a = *this;
-    a.shadow = true;
-    a.shadowX = x;
-    a.shadowY = y;
-    a.shadowOpacity = opacity;
-    return a;
+  AtomSpec& Shadow(double x, double y, double opacity) {
+    shadow = true;
+    shadowX = x;
+    shadowY = y;
+    shadowOpacity = opacity;
+    return *this;
   }
-  AtomSpec Scale(double percent) const {
-    AtomSpec a = *this;
-    a.scale = percent;
-    return a;
+  AtomSpec& Scale(double percent) {
+    scale = percent;
+    return *this;
   }
-  AtomSpec Move(double x, double y) const {
-    AtomSpec a = *this;
-    a.translate = true;
-    a.moveX = x;
-    a.moveY = y;
-    return a;
+  AtomSpec& Move(double x, double y) {
+    translate = true;
+    moveX = x;
+    moveY = y;
+    return *this;
   }
-  AtomSpec Turn(double degrees) const {
-    AtomSpec a = *this;
-    a.rotate = true;
-    a.turn = degrees;
-    return a;
+  AtomSpec& Turn(double degrees) {
+    rotate = true;
+    turn = degrees;
+    return *this;
   }
-  AtomSpec Family(const char* name) const {
-    AtomSpec a = *this;
-    a.family = name;
-    return a;
+  AtomSpec& Family(const char* name) {
+    family = name;
+    return *this;
   }
-  AtomSpec Color(Paint paint) const {
-    AtomSpec a = *this;
-    a.color = paint;
-    return a;
+  AtomSpec& Color(Paint paint) {
+    color = paint;
+    return *this;
   }
 };
 
@@ -221,8 +212,8 @@ const ElementSpec kElements[] = {
   {2,  0, kScalable, {Layer(Rect(Pal(2)).R(10, kBottomLeft).Px().Shadow(2, 2, 20))}},
   {4,  0, kScalable, {Layer(Rect(Rgb(33, 34, 35)).R(10).Scale(95)),
                       Layer(Text(16, kBold, kCentre, Rgb(181, 185, 188)).Family("").Scale(95))}},
-  {5,  2, kScalable, {Layer(kPrevArrow, kPrevArrow.Color(kPressed))}},
-  {6,  2, kScalable, {Layer(kNextArrow, kNextArrow.Color(kPressed))}},
+  {5,  2, kScalable, {Layer(kPrevArrow, AtomSpec(kPrevArrow).Color(kPressed))}},
+  {6,  2, kScalable, {Layer(kNextArrow, AtomSpec(kNextArrow).Color(kPressed))}},
   {7,  0, kScalable, {Layer(Text(18, kBold | kItalic, kLeft, Pal(6)).Shadow(1, 10, 25))}},
   {8,  0, kScalable, {Layer(Text(18, kBold | kItalic, kLeft, kWhite).Shadow(1, 10, 25))}},
   {9,  0, kScalable, {Layer(Text(9, kPlain, kLeft, Pal(4)))}},
@@ -230,7 +221,7 @@ const ElementSpec kElements[] = {
   {11, 0, kScalable, {Layer(Ellipse(Rgb(61, 62, 63)).Shadow(5, 5, 25).Scale(90)),
                       Layer(Text(18, kBold, kCentre, kWhite, "VX"))}},
   {12, 0, kScalable, {Layer(Text(8, kPlain, kRight, Pal(5)))}},
-  {13, 2, kScalable, {Layer(kReset, kReset.Color(kPressed))}},
+  {13, 2, kScalable, {Layer(kReset, AtomSpec(kReset).Color(kPressed))}},
   {20, 0, kScalable, {Layer(Text(10, kPlain, kCentre, Pal(9)))}},
   {21, 2, kScalable, {Layer(kPill), Layer(kPillOutline),
                       Layer(Text(10, kPlain, kCentre, Pal(8), "OFF"), Text(10, kBold, kCentre, Pal(8), "ON"))}},
@@ -247,7 +238,7 @@ const ElementSpec kElements[] = {
   {33, 1, kScalable, {Layer(Text(12, kPlain, kRight, Pal(17)))}},
   {34, 1, kScalable, {Layer(Rect(Pal(13)).R(10).Shadow(2, 2, 20).Scale(90))}},
   {35, 2, kScalable, {Layer(Rect(Pal(17)).R(50).Stroke(10).Scale(90)),
-                      Layer(kCalibrate, kCalibrate.Color(Rgb(127, 127, 127)))}},
+                      Layer(kCalibrate, AtomSpec(kCalibrate).Color(Rgb(127, 127, 127)))}},
   {40, 0, kScalable, {Layer(Rect(Pal(12)).R(10).Px().Shadow(2, 2, 20))}},
   {41, 1, kScalable, {Layer(Text(12, kBold, kLeft, Hex("#3c3c3a")).Turn(-90))}},
   {47, 1, kScalable, {Layer(Rect(Hex("#f7f5ee"))), Layer(Rect(kMarks).Stroke(10)),
@@ -277,6 +268,19 @@ const BarStop kBarStops[] = {
 const int kBarElement = 45;
 const int kBarTextElement = 46;
 const int kLEDElement = 43;
+
+// Every atom of the scene, or of its scalable elements only.
+template <class Fn>
+void ForEachAtom(const SVG_Element_List& scene, bool scalableOnly, Fn fn) {
+  for (int e = 0; e < scene.GetSize(); ++e) {
+    const SVG_Element* element = scene.Get(e);
+    if (scalableOnly && !element->mScalable) continue;
+    for (int l = 0; l < element->mLayers.GetSize(); ++l) {
+      const SVG_Layer* layer = element->mLayers.Get(l);
+      for (int a = 0; a < layer->mAtoms.GetSize(); ++a) fn(layer->mAtoms.Get(a));
+    }
+  }
+}
 
 // What every atom the scene makes shares: no colour animation, black as its target.
 void SetSceneDefaults(SVG_NAtom* atom) {
@@ -372,20 +376,8 @@ void Vexlora3::InitSVGData() {
   InitSVG_MeterLed(kLEDElement);
 
   // The finished scene draws no blur, emboss or edge effect and no blurred shadow.
-  for (int e = 0; e < mSVGScene.GetSize(); ++e) {
-    SVG_Element* element = mSVGScene.Get(e);
-    for (int l = 0; l < element->mLayers.GetSize(); ++l) {
-      SVG_Layer* layer = element->mLayers.Get(l);
-      for (int a = 0; a < layer->mAtoms.GetSize(); ++a) layer->mAtoms.Get(a)->mEffects = false;
-    }
-  }
-  for (int e = 0; e < mSVGScene.GetSize(); ++e) {
-    SVG_Element* element = mSVGScene.Get(e);
-    for (int l = 0; l < element->mLayers.GetSize(); ++l) {
-      SVG_Layer* layer = element->mLayers.Get(l);
-      for (int a = 0; a < layer->mAtoms.GetSize(); ++a) layer->mAtoms.Get(a)->mShadowBlurOn = false;
-    }
-  }
+  ForEachAtom(mSVGScene, false, [](SVG_NAtom* atom) { atom->mEffects = false; });
+  ForEachAtom(mSVGScene, false, [](SVG_NAtom* atom) { atom->mShadowBlurOn = false; });
 }
 
 void Vexlora3::InitSVG_MeterBar(int index) {
@@ -446,19 +438,11 @@ void Vexlora3::InitSVG_MeterLed(int index) {
 void Vexlora3::ScaleSVGScene() {
   const double sx = mGUIScaleX;
   const double sy = mGUIScaleY;
-  for (int e = 0; e < mSVGScene.GetSize(); ++e) {
-    SVG_Element* element = mSVGScene.Get(e);
-    if (!element->mScalable) continue;
-    for (int l = 0; l < element->mLayers.GetSize(); ++l) {
-      SVG_Layer* layer = element->mLayers.Get(l);
-      for (int a = 0; a < layer->mAtoms.GetSize(); ++a) {
-        SVG_NAtom* atom = layer->mAtoms.Get(a);
-        atom->mScaleX = sx;
-        atom->mScaleY = sy;
-        atom->mIText.mSize = static_cast<int>(atom->mFontSize * sy);
-        // The font cache owns the font; the style makes it again at the new size.
-        atom->mIText.mCached = nullptr;
-      }
-    }
-  }
+  ForEachAtom(mSVGScene, true, [sx, sy](SVG_NAtom* atom) {
+    atom->mScaleX = sx;
+    atom->mScaleY = sy;
+    atom->mIText.mSize = static_cast<int>(atom->mFontSize * sy);
+    // The font cache owns the font; the style makes it again at the new size.
+    atom->mIText.mCached = nullptr;
+  });
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "EditorKeys.h"
 #include "IGraphicsMac.h"
 #include "IParam.h"
 
@@ -28,29 +29,6 @@ const EventTypeSpec kTextFieldEvents[] = {
   {kEventClassKeyboard, kEventRawKeyRepeat},
 };
 // clang-format on
-
-// The key code the engine takes, -1 for a key it does not know. The space bar and the arrows
-// count by key whatever character they carry.
-int EditorKey(UInt32 virtualKey, char c) {
-  switch (virtualKey) {
-    case 49:
-      return EDITOR_KEY_SPACE;
-    case 126:
-      return EDITOR_KEY_UP;
-    case 125:
-      return EDITOR_KEY_DOWN;
-    case 123:
-      return EDITOR_KEY_LEFT;
-    case 124:
-      return EDITOR_KEY_RIGHT;
-    default:
-      break;
-  }
-  if (c >= '0' && c <= '9') return EDITOR_KEY_DIGIT_0 + (c - '0');
-  if (c >= 'A' && c <= 'Z') return EDITOR_KEY_LETTER_A + (c - 'A');
-  if (c >= 'a' && c <= 'z') return EDITOR_KEY_LETTER_A + (c - 'a');
-  return -1;
-}
 
 // The characters a typed value of the parameter's kind may hold.
 bool TypedCharacterAllowed(const IParam* param, char c) {

@@ -56,6 +56,8 @@ class IGraphicsMac : public IGraphics {
   static void CheckAndCreateDir(WDL_String* path);
 
   IGraphicsCarbon* GetCarbonHost() const { return mCarbonHost; }
+  // The frame rate, set by the Cocoa view when its timer changes rate.
+  void SetFPS(int fps) { mFPS = fps; }
   // How many Carbon views this engine has closed: a view's handlers and timer compare it
   // before and after calling out to learn whether they were closed meanwhile (a new view may
   // sit at the old one's address).

@@ -223,7 +223,9 @@ CGFloat Unit(CGFloat v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; }
   NSString* proposed = String(text.substr(0, from) + inserted + text.substr(to));
   if (!proposed) return;
   NSString* replacement = nil;
-  if (mFormatter && ![mFormatter isPartialStringValid:proposed newEditingString:&replacement errorDescription:nullptr]) {
+  if (mFormatter && ![mFormatter isPartialStringValid:proposed
+                                     newEditingString:&replacement
+                                     errorDescription:nullptr]) {
     MacWorldInternal::NoteEditRefused();
     if (!replacement) return;
     proposed = replacement;

@@ -45,15 +45,15 @@ id NSApp = nil;
 }
 
 + (NSEvent*)keyEventWithType:(NSEventType)type
-                    location:(NSPoint)location
-               modifierFlags:(NSUInteger)flags
-                   timestamp:(NSTimeInterval)time
-                windowNumber:(NSInteger)windowNumber
-                     context:(NSGraphicsContext*)context
-                  characters:(NSString*)characters
- charactersIgnoringModifiers:(NSString*)unmodCharacters
-                   isARepeat:(BOOL)repeat
-                     keyCode:(unsigned short)code {
+                       location:(NSPoint)location
+                  modifierFlags:(NSUInteger)flags
+                      timestamp:(NSTimeInterval)time
+                   windowNumber:(NSInteger)windowNumber
+                        context:(NSGraphicsContext*)context
+                     characters:(NSString*)characters
+    charactersIgnoringModifiers:(NSString*)unmodCharacters
+                      isARepeat:(BOOL)repeat
+                        keyCode:(unsigned short)code {
   NSEvent* event = [self eventOfType:type
                             location:location
                        modifierFlags:flags

@@ -236,18 +236,12 @@ NSMenuItem* Find(NSMenu* menu, const std::vector<std::string>& path, std::string
 
 + (void)popUpContextMenu:(NSMenu*)menu withEvent:(NSEvent*)event forView:(NSView*)view {
   if (!menu) return;
-  MacContextMenuShown shown = {Offered(menu),
-                               [menu autoenablesItems] != NO,
-                               [event type],
-                               [event locationInWindow],
-                               [event modifierFlags],
-                               [event timestamp],
-                               [event windowNumber],
-                               [event context] != nil,
-                               [event subtype],
-                               [event data1],
-                               [event data2],
-                               view};
+  MacContextMenuShown shown = {Offered(menu),         [menu autoenablesItems] != NO,
+                               [event type],          [event locationInWindow],
+                               [event modifierFlags], [event timestamp],
+                               [event windowNumber],  [event context] != nil,
+                               [event subtype],       [event data1],
+                               [event data2],         view};
   const std::vector<std::string> path = MacWorldInternal::ContextMenuAnswer(shown);
   if (path.empty()) return;
   std::string error;

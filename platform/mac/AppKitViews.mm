@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "AppKit/AppKit.h"
+#include "Carbon/Carbon.h"
 #include "CocoaInternal.h"
+#include "GeometryInternal.h"
 #include "MacWorld.h"
 
 namespace {
@@ -18,33 +20,32 @@ struct ToolTip {
 
 std::vector<ToolTip>& ToolTips(void* tips) { return *static_cast<std::vector<ToolTip>*>(tips); }
 
-bool IsEmpty(NSRect r) { return r.size.width <= 0.0 || r.size.height <= 0.0; }
+using MacGeometry::Contains;
+using MacGeometry::Intersection;
+using MacGeometry::IsEmpty;
+using MacGeometry::Union;
 
-bool Contains(NSRect r, NSPoint p) {
-  return p.x >= r.origin.x && p.x < r.origin.x + r.size.width && p.y >= r.origin.y && p.y < r.origin.y + r.size.height;
+// As the system hits a view that is not flipped: its top edge counts, its bottom edge not.
+bool Hits(NSRect r, NSPoint p) {
+  return p.x >= r.origin.x && p.x < r.origin.x + r.size.width && p.y > r.origin.y && p.y <= r.origin.y + r.size.height;
 }
 
-NSRect Union(NSRect a, NSRect b) {
-  if (IsEmpty(a)) return b;
-  if (IsEmpty(b)) return a;
-  const double x0 = std::min(a.origin.x, b.origin.x);
-  const double y0 = std::min(a.origin.y, b.origin.y);
-  const double x1 = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
-  const double y1 = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
-  return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
-}
-
-NSRect Intersection(NSRect a, NSRect b) {
-  const double x0 = std::max(a.origin.x, b.origin.x);
-  const double y0 = std::max(a.origin.y, b.origin.y);
-  const double x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
-  const double y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
-  if (x1 <= x0 || y1 <= y0) return NSMakeRect(0.0, 0.0, 0.0, 0.0);
-  return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
+// A Carbon window's whole frame on the screen, origin at the bottom left of the main display.
+bool CarbonWindowFrame(void* windowRef, CGRect* frame) {
+  Rect bounds;
+  if (!windowRef || GetWindowBounds(static_cast<WindowRef>(windowRef), kWindowStructureRgn, &bounds) != noErr) {
+    return false;
+  }
+  const double displayHeight = static_cast<double>(CGDisplayPixelsHigh(CGMainDisplayID()));
+  *frame =
+      CGRectMake(bounds.left, displayHeight - bounds.bottom, bounds.right - bounds.left, bounds.bottom - bounds.top);
+  return true;
 }
 
 // Window points to the backing store: the screen's factor from 10.7 on.
-double BaseScale() { return MacWorldInternal::SystemVersion() >= 0x1070 ? MacWorldInternal::BackingScaleFactor() : 1.0; }
+double BaseScale() {
+  return MacWorldInternal::SystemVersion() >= 0x1070 ? MacWorldInternal::BackingScaleFactor() : 1.0;
+}
 
 }  // namespace
 
@@ -171,9 +172,7 @@ double BaseScale() { return MacWorldInternal::SystemVersion() >= 0x1070 ? MacWor
 // The window of this view and its subviews; those whose window changed are collected.
 - (void)assignWindow:(NSWindow*)window moved:(NSMutableArray*)moved {
   if (mWindow != window) {
-    NSWindow* old = mWindow;
-    // A responder that leaves the window stops being its first responder.
-    if (old && [old firstResponder] == self) [old makeFirstResponder:nil];
+    [mWindow viewLeft:self];
     mWindow = window;
     [moved addObject:self];
   }
@@ -190,7 +189,8 @@ double BaseScale() { return MacWorldInternal::SystemVersion() >= 0x1070 ? MacWor
 - (void)addSubview:(NSView*)view {
   if (!view || view == self) return;
   [view retain];
-  [view removeFromSuperview];
+  // A view that has a superview leaves it first.
+  if (view->mSuperview) [view removeFromSuperview];
   [mSubviews addObject:view];
   view->mSuperview = self;
   [view setWindow:mWindow];
@@ -240,7 +240,7 @@ double BaseScale() { return MacWorldInternal::SystemVersion() >= 0x1070 ? MacWor
 }
 
 - (NSView*)hitTest:(NSPoint)point {
-  if (!Contains(mFrame, point)) return nil;
+  if (!Hits(mFrame, point)) return nil;
   const NSPoint inside = NSMakePoint(point.x - mFrame.origin.x, point.y - mFrame.origin.y);
   for (NSUInteger i = [mSubviews count]; i > 0; --i) {
     if (NSView* hit = [[mSubviews objectAtIndex:i - 1] hitTest:inside]) return hit;
@@ -347,7 +347,7 @@ double BaseScale() { return MacWorldInternal::SystemVersion() >= 0x1070 ? MacWor
 
 - (id)initWithWindowRef:(void*)windowRef {
   CGRect frame;
-  if (!MacWorldInternal::HostWindowFrame(windowRef, &frame)) {
+  if (!MacWorldInternal::HostWindowFrame(windowRef, &frame) && !CarbonWindowFrame(windowRef, &frame)) {
     [self release];
     return nil;
   }
@@ -573,7 +573,7 @@ double BaseScale() { return MacWorldInternal::SystemVersion() >= 0x1070 ? MacWor
     case NSRightMouseUp:
     case NSLeftMouseDragged:
     case NSRightMouseDragged: {
-      NSView* target = mMouseDownView && [mMouseDownView window] == self ? mMouseDownView : [mContentView hitTest:location];
+      NSView* target = mMouseDownView ? mMouseDownView : [mContentView hitTest:location];
       if ([event type] == NSLeftMouseUp || [event type] == NSRightMouseUp) mMouseDownView = nil;
       if (!target) break;
       switch ([event type]) {
@@ -605,6 +605,13 @@ double BaseScale() { return MacWorldInternal::SystemVersion() >= 0x1070 ? MacWor
       break;
   }
   [self release];
+}
+
+- (void)viewLeft:(NSView*)view {
+  // A responder that leaves the window stops being its first responder, and gets no more of a
+  // press it had.
+  if (mFirstResponder == view) [self makeFirstResponder:nil];
+  if (mMouseDownView == view) mMouseDownView = nil;
 }
 
 - (MacWindowPixels*)backingStore {

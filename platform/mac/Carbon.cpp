@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "CarbonWorld.h"
+#include "GeometryInternal.h"
 
 namespace {
 
@@ -214,30 +215,10 @@ bool Fails(const char* function) {
 
 HIRect ToHIRect(const Rect& r) { return CGRectMake(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
-bool RectEmpty(const HIRect& r) { return r.size.width <= 0.0 || r.size.height <= 0.0; }
-
-HIRect Union(const HIRect& a, const HIRect& b) {
-  if (RectEmpty(a)) return b;
-  if (RectEmpty(b)) return a;
-  const double x0 = std::min(a.origin.x, b.origin.x);
-  const double y0 = std::min(a.origin.y, b.origin.y);
-  const double x1 = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
-  const double y1 = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
-  return CGRectMake(x0, y0, x1 - x0, y1 - y0);
-}
-
-HIRect Intersection(const HIRect& a, const HIRect& b) {
-  const double x0 = std::max(a.origin.x, b.origin.x);
-  const double y0 = std::max(a.origin.y, b.origin.y);
-  const double x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
-  const double y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
-  if (x1 <= x0 || y1 <= y0) return CGRectMake(0.0, 0.0, 0.0, 0.0);
-  return CGRectMake(x0, y0, x1 - x0, y1 - y0);
-}
-
-bool Contains(const HIRect& r, const HIPoint& p) {
-  return p.x >= r.origin.x && p.y >= r.origin.y && p.x < r.origin.x + r.size.width && p.y < r.origin.y + r.size.height;
-}
+using MacGeometry::Contains;
+using MacGeometry::Intersection;
+using MacGeometry::IsEmpty;
+using MacGeometry::Union;
 
 // Geometry. A composited window's views are placed in their superview; the root covers the
 // window from the top of its title bar, the content view the content. Controls of any other
@@ -1186,7 +1167,7 @@ OSStatus HIViewSetNeedsDisplayInRect(HIViewRef view, const HIRect* rect, Boolean
   const HIRect area = Intersection(*rect, CGRectMake(0.0, 0.0, f.size.width, f.size.height));
   if (needsDisplay) {
     c->fInvalid = Union(c->fInvalid, area);
-  } else if (!RectEmpty(c->fInvalid) && Intersection(c->fInvalid, area).size.width == c->fInvalid.size.width &&
+  } else if (!IsEmpty(c->fInvalid) && Intersection(c->fInvalid, area).size.width == c->fInvalid.size.width &&
              Intersection(c->fInvalid, area).size.height == c->fInvalid.size.height) {
     c->fInvalid = CGRectMake(0.0, 0.0, 0.0, 0.0);
   }
@@ -1623,7 +1604,7 @@ bool RedrawWindow(WindowRef window) {
   for (ControlRef view : WindowControls(window)) {
     Control* c = s.fControls.Find(view);
     w = FindWindow(window);
-    if (!c || !w || RectEmpty(c->fInvalid) || !ShownInWindow(*c)) continue;
+    if (!c || !w || IsEmpty(c->fInvalid) || !ShownInWindow(*c)) continue;
     const HIRect area = c->fInvalid;
     c->fInvalid = CGRectMake(0.0, 0.0, 0.0, 0.0);
     const HIPoint origin = ContentOrigin(*c);

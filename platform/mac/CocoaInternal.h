@@ -34,9 +34,8 @@
 
 @interface NSWindow (World)
 - (MacWindowPixels*)backingStore;
-// The application's key or main window has changed away from this one.
-- (void)resignKey;
-- (void)resignMain;
+// The view (or one of its ancestors) has left the window.
+- (void)viewLeft:(NSView*)view;
 @end
 
 @interface NSApplication (World)

@@ -74,8 +74,7 @@ NSEvent* ScrollEvent(NSWindow* window, NSPoint location, CGFloat deltaX, CGFloat
   return event;
 }
 
-NSEvent* KeyEvent(NSWindow* window, unsigned short keyCode, const std::string& characters,
-                  NSUInteger modifierFlags) {
+NSEvent* KeyEvent(NSWindow* window, unsigned short keyCode, const std::string& characters, NSUInteger modifierFlags) {
   return KeyEvent(window, keyCode, characters, characters, modifierFlags);
 }
 

@@ -49,11 +49,10 @@ thread_local NSRunLoop* tRunLoop = nil;
 
 - (void)fire {
   if (!mValid) return;
-  // The timer and its target live through the call, even when it invalidates the timer.
+  // The timer lives through the call; its target only as long as the timer holds it: an
+  // invalidation during the call may free the target while it runs, as on the system.
   [self retain];
-  id target = [mTarget retain];
-  [target performSelector:mSelector withObject:self];
-  [target release];
+  [mTarget performSelector:mSelector withObject:self];
   if (!mRepeats) [self invalidate];
   [self release];
 }

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "DigiHostEngine.h"
+#include "FicHost.h"
 #include "IGraphics.h"
+#include "IPlugProcess.h"
 #include "SVGControls.h"
 #include "plugin_test_support.h"
 
@@ -91,5 +94,23 @@ inline void DragGrip(Vexlora3* p, int dx, int dy) {
   g->OnMouseDrag(x + dx, y + dy, &mod);
   g->OnMouseUp(x + dx, y + dy, &mod);
 }
+
+// The meter loaded into the simulated host as one instance of an effect type.
+struct HostedMeter {
+  plugin_test::UserFolder folder;  // outlives the engine and its instances
+  DigiHostEngine engine;
+  DigiHostInstance* instance = nullptr;
+  Vexlora3* plug = nullptr;
+
+  void Load(OSType type) {
+    std::string error;
+    ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
+    instance = engine.CreateInstance(type, 48000, 512, &error);
+    ASSERT_NE(instance, nullptr) << error;
+    // The process registers its MIDI client with itself as the reference.
+    plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
+  }
+  bool SetPlain(int param, double value) { return instance->SetControlPlain(param + PARAM_CONTROL_OFFSET, value); }
+};
 
 }  // namespace editor_test

@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "DigiHostEngine.h"
-#include "FicHost.h"
-#include "IPlugProcess.h"
 #include "LoudnessMath.h"
 #include "Vexlora3Readings.h"
 #include "editor_test_support.h"
@@ -344,34 +341,16 @@ TEST_F(EditorRefresh, CaptionsFromAnotherThreadWaitForTheNextTickWhileAViewIsOpe
   EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "True Peak");
 }
 
-// The simulated host around the plug-in: the first opening adopts the scale of "default.fxp".
-class HostedEditor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(mEngine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
-  }
-  Vexlora3* Make() {
-    std::string error;
-    DigiHostInstance* instance = mEngine.CreateInstance('EFN2', 48000, 512, &error);
-    EXPECT_NE(instance, nullptr) << error;
-    mInstance = instance;
-    IPlugProcess* process = static_cast<IPlugProcess*>(instance->GetMidiRefCon());
-    return static_cast<Vexlora3*>(process->GetPlug());
-  }
-
-  UserFolder mFolder;
-  DigiHostEngine mEngine;
-  DigiHostInstance* mInstance = nullptr;
-};
-
-TEST_F(HostedEditor, FirstOpeningTakesTheScaleOfTheDefaultPresetOnce) {
+// The first opening inside the simulated host adopts the scale of "default.fxp", once.
+TEST(HostedEditor, FirstOpeningTakesTheScaleOfTheDefaultPresetOnce) {
+  HostedMeter hosted;
   {
     auto writer = NewPlug();
     SetPlain(writer.get(), PARAM_GUI_SCALE, 2.0);
     writer->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
   }
-  Vexlora3* plug = Make();
+  ASSERT_NO_FATAL_FAILURE(hosted.Load('EFN2'));
+  Vexlora3* plug = hosted.plug;
   IGraphics* g = plug->GetGraphics();
   EXPECT_EQ(plug->mGUIScaleX, 2.0);
   EXPECT_EQ(g->GetWidth(), 616) << "the engine keeps its first size until opened";
@@ -382,18 +361,18 @@ TEST_F(HostedEditor, FirstOpeningTakesTheScaleOfTheDefaultPresetOnce) {
   EXPECT_EQ(g->GetHeight(), 704);
   EXPECT_EQ(*g->GetControl(176)->GetRECT(), IRECT(1216, 688, 1232, 704)) << "the controls followed";
   EXPECT_EQ(plug->mSVGScene.Get(32)->mLayers.Get(1)->mAtoms.Get(0)->mScaleY, 2.0) << "the scene too";
-  const size_t tokens = mEngine.GetTokens().size();
+  const size_t tokens = hosted.engine.GetTokens().size();
   EXPECT_EQ(tokens, 1u) << "the host is asked to lay its window out anew";
 
   plug->OnGUIOpen();
-  EXPECT_EQ(mEngine.GetTokens().size(), tokens) << "a later opening does not resize";
+  EXPECT_EQ(hosted.engine.GetTokens().size(), tokens) << "a later opening does not resize";
 
   // A scale from the host reaches the window at the next tick.
-  mInstance->SetControlPlain(PARAM_GUI_SCALE + PARAM_CONTROL_OFFSET, 1.5);
+  hosted.SetPlain(PARAM_GUI_SCALE, 1.5);
   Tick(g);
   EXPECT_EQ(g->GetWidth(), 924);
   EXPECT_EQ(*g->GetControl(176)->GetRECT(), IRECT(908, 512, 924, 528));
-  EXPECT_EQ(mEngine.GetTokens().size(), tokens + 1);
+  EXPECT_EQ(hosted.engine.GetTokens().size(), tokens + 1);
 }
 
 }  // namespace

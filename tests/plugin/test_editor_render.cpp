@@ -3,9 +3,6 @@
 // folder and probed in the palette's colours.
 #include <cstdlib>
 
-#include "DigiHostEngine.h"
-#include "FicHost.h"
-#include "IPlugProcess.h"
 #include "editor_test_support.h"
 
 using namespace plugin_test;
@@ -134,15 +131,12 @@ TEST_F(EditorRender, EBUViewAfterASignal) {
 
 // The same editor inside the simulated host at scale 1.5.
 TEST(EditorRenderHosted, TheWholeEditorAtScaleOneAndAHalf) {
-  UserFolder folder;
-  DigiHostEngine engine;
-  std::string error;
-  ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
-  DigiHostInstance* instance = engine.CreateInstance('EFN5', 48000, 512, &error);
-  ASSERT_NE(instance, nullptr) << error;
-  Vexlora3* plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
-  ASSERT_TRUE(instance->SetControlPlain(PARAM_GUI_SCALE + PARAM_CONTROL_OFFSET, 1.5));
-  ASSERT_TRUE(instance->SetControlPlain(PARAM_RMS_CHANNEL_CONFIG + PARAM_CONTROL_OFFSET, RMS_CH_6));
+  HostedMeter hosted;
+  ASSERT_NO_FATAL_FAILURE(hosted.Load('EFN5'));
+  DigiHostInstance* instance = hosted.instance;
+  Vexlora3* plug = hosted.plug;
+  ASSERT_TRUE(hosted.SetPlain(PARAM_GUI_SCALE, 1.5));
+  ASSERT_TRUE(hosted.SetPlain(PARAM_RMS_CHANNEL_CONFIG, RMS_CH_6));
   plug->OnGUIOpen();
   IGraphics* g = plug->GetGraphics();
   ASSERT_EQ(g->GetWidth(), 924);
@@ -175,4 +169,22 @@ TEST(EditorRenderHosted, TheWholeEditorAtScaleOneAndAHalf) {
   EXPECT_TRUE(Near(Probe(g, barX(2), 164), kCover));
 }
 
+// Before any audio every readout holds its widest text, "-144.0", still inside its dark box:
+// beside the box the tile shows, not the white of the text.
+TEST_F(EditorRender, WidestReadoutsStayInsideTheirBoxes) {
+  const IColor firstShade(255, 0xea, 0xe7, 0xd4);
+  const IColor secondShade(255, 0xec, 0xe2, 0xa6);
+  SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU);
+  RedrawAll(mGraphics);
+  EXPECT_NE(WritePNG(mGraphics, "editor-ebu-initial"), "");
+  EXPECT_EQ(TextOf(mGraphics, mPlug->mEBUMLControl), "-144.0");
+  for (int y = 255; y < 285; y += 3) {
+    EXPECT_TRUE(Near(Probe(mGraphics, 16, y), secondShade)) << "left of the first narrow box, row " << y;
+    EXPECT_TRUE(Near(Probe(mGraphics, 106, y), firstShade)) << "left of the second narrow box, row " << y;
+  }
+  SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_RMS);
+  RedrawAll(mGraphics);
+  EXPECT_NE(WritePNG(mGraphics, "editor-rms-initial"), "");
+  for (int y = 145; y < 175; y += 3) EXPECT_TRUE(Near(Probe(mGraphics, 17, y), firstShade)) << "row " << y;
+}
 }  // namespace

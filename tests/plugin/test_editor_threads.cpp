@@ -3,9 +3,6 @@
 #include <atomic>
 #include <thread>
 
-#include "DigiHostEngine.h"
-#include "FicHost.h"
-#include "IPlugProcess.h"
 #include "editor_test_support.h"
 
 using namespace plugin_test;
@@ -14,13 +11,10 @@ using namespace editor_test;
 namespace {
 
 TEST(EditorThreads, TicksWhileTheHostRendersAndChangesTypeOffsetsAndScale) {
-  UserFolder folder;
-  DigiHostEngine engine;
-  std::string error;
-  ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
-  DigiHostInstance* instance = engine.CreateInstance('EFN5', 48000, 512, &error);
-  ASSERT_NE(instance, nullptr) << error;
-  Vexlora3* plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
+  HostedMeter hosted;
+  ASSERT_NO_FATAL_FAILURE(hosted.Load('EFN5'));
+  DigiHostInstance* instance = hosted.instance;
+  Vexlora3* plug = hosted.plug;
   IGraphics* g = plug->GetGraphics();
   plug->OnGUIOpen();
   ASSERT_NE(g->OpenWindow(nullptr), nullptr);
@@ -33,13 +27,12 @@ TEST(EditorThreads, TicksWhileTheHostRendersAndChangesTypeOffsetsAndScale) {
 
   std::atomic<bool> stop{false};
   std::thread host([&] {
-    const long kControl = PARAM_CONTROL_OFFSET;
     for (int round = 0; !stop.load(); ++round) {
-      instance->SetControlPlain(PARAM_METER_TYPE + kControl, round % 2);
-      instance->SetControlPlain(PARAM_RMS_OFFSET + kControl, (round / 2) % 2);
-      instance->SetControlPlain(PARAM_EBU_OFFSET + kControl, (round / 3) % 2);
-      instance->SetControlPlain(PARAM_EBU_CHANNEL_CONFIG + kControl, round % 5);
-      if (round % 4 == 0) instance->SetControlPlain(PARAM_GUI_SCALE + kControl, 1.0 + (round / 4 % 3) * 0.5);
+      hosted.SetPlain(PARAM_METER_TYPE, round % 2);
+      hosted.SetPlain(PARAM_RMS_OFFSET, (round / 2) % 2);
+      hosted.SetPlain(PARAM_EBU_OFFSET, (round / 3) % 2);
+      hosted.SetPlain(PARAM_EBU_CHANNEL_CONFIG, round % 5);
+      if (round % 4 == 0) hosted.SetPlain(PARAM_GUI_SCALE, 1.0 + (round / 4 % 3) * 0.5);
       std::this_thread::yield();
     }
   });

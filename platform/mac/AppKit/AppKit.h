@@ -145,7 +145,8 @@ BOOL NSApplicationLoad(void);
 - (void)setNeedsDisplayInRect:(NSRect)rect;
 - (BOOL)needsDisplay;
 // The deepest view at a point in the superview's coordinates, this one included; nil when
-// the point lies outside.
+// the point lies outside. As for every view that is not flipped, a frame holds its top edge
+// and not its bottom one.
 - (NSView*)hitTest:(NSPoint)point;
 // Between views of one window; nil stands for the window's base coordinates (points).
 - (NSPoint)convertPoint:(NSPoint)point fromView:(NSView*)view;
@@ -183,7 +184,8 @@ BOOL NSApplicationLoad(void);
   NSView* mMouseDownView;  // not retained; where drags and the release go
   void* mPixels;           // the backing store (MacWindowPixels), made when first drawn
 }
-// Over a host's Carbon window (MacWorld::RegisterHostWindow); null for one not known.
+// Over a host's Carbon window, with its whole frame (a window of the Carbon stand-in, or one
+// MacWorld::RegisterHostWindow placed); null for one not known.
 - (id)initWithWindowRef:(void*)windowRef;
 - (id)initWithContentRect:(NSRect)contentRect
                 styleMask:(NSUInteger)style
@@ -308,15 +310,15 @@ BOOL NSApplicationLoad(void);
                     clickCount:(NSInteger)clickCount
                       pressure:(float)pressure;
 + (NSEvent*)keyEventWithType:(NSEventType)type
-                    location:(NSPoint)location
-               modifierFlags:(NSUInteger)flags
-                   timestamp:(NSTimeInterval)time
-                windowNumber:(NSInteger)windowNumber
-                     context:(NSGraphicsContext*)context
-                  characters:(NSString*)characters
- charactersIgnoringModifiers:(NSString*)unmodCharacters
-                   isARepeat:(BOOL)repeat
-                     keyCode:(unsigned short)code;
+                       location:(NSPoint)location
+                  modifierFlags:(NSUInteger)flags
+                      timestamp:(NSTimeInterval)time
+                   windowNumber:(NSInteger)windowNumber
+                        context:(NSGraphicsContext*)context
+                     characters:(NSString*)characters
+    charactersIgnoringModifiers:(NSString*)unmodCharacters
+                      isARepeat:(BOOL)repeat
+                        keyCode:(unsigned short)code;
 + (NSEvent*)otherEventWithType:(NSEventType)type
                       location:(NSPoint)location
                  modifierFlags:(NSUInteger)flags
