@@ -1,5 +1,6 @@
 // vexlora3-host: plays an audio file through the plug-in inside the simulated host and prints
-// the readings of the active meter type as the editor shows them.
+// the readings of the active meter type as the editor shows them; with --editor, the editor is
+// open in the host's window while the file plays, and the window is written as a picture.
 #include <sndfile.h>
 
 #include <cerrno>
@@ -19,6 +20,8 @@ namespace {
 
 const char* const kProgram = "vexlora3-host";
 const int kMaxBlock = 65536;
+// The host's event loop turns as often as the editor's frame timer fires: 30 times a second.
+const int kEditorTicksPerSecond = 30;
 
 struct Options {
   std::string file;
@@ -27,6 +30,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> sets;
   int block = 512;
   std::string csv;
+  std::string editor;
 };
 
 struct Failure {
@@ -36,13 +40,16 @@ struct Failure {
 
 void Usage(FILE* out) {
   std::fprintf(out,
-               "usage: %s [--preset NAME] [--set NAME=VALUE]... [--block N] [--csv PATH] FILE\n"
+               "usage: %s [--preset NAME] [--set NAME=VALUE]... [--block N] [--csv PATH] [--editor PATH.png] FILE\n"
                "  --preset NAME     a factory preset by its name\n"
                "  --set NAME=VALUE  a parameter by its name, as a plain value or display text\n"
                "  --block N         the block size (default 512)\n"
                "  --csv PATH        every OUT-parameter value sent to the host, with its block time:\n"
                "                    a host records a value a plug-in sends during a block at the\n"
                "                    time the block starts, in seconds from the start of the file\n"
+               "  --editor PATH.png the editor open in the host's window while the file plays, its\n"
+               "                    timer running 30 times per second of audio; the window as it\n"
+               "                    shows at the end, written as a PNG picture\n"
                "A file of 4, 5 or 6 channels is metered in the channel configurations that cover\n"
                "its channels unless --preset or --set chooses them.\n",
                kProgram);
@@ -96,6 +103,8 @@ Options ParseArgs(int argc, char** argv) {
       options.block = static_cast<int>(n);
     } else if (arg == "--csv") {
       options.csv = needValue(i);
+    } else if (arg == "--editor") {
+      options.editor = needValue(i);
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw Failure{"unknown option " + arg, 2};
     } else if (options.file.empty()) {
@@ -240,6 +249,11 @@ int Run(const Options& options) {
     instance->SetControlPlain(index, PlainValueFor(instance, index, set.first, set.second));
   }
   ChooseChannelConfigs(instance, plug, options, channels);
+  if (!options.editor.empty()) {
+    if (!instance->OpenEditor(&error)) throw Failure{"the editor cannot be shown: " + error, 1};
+    // A scale set before the first opening has the editor open once more at its size.
+    engine.RunEventLoop(1);
+  }
 
   FILE* csv = nullptr;
   if (!options.csv.empty()) {
@@ -257,33 +271,53 @@ int Run(const Options& options) {
   }
   instance->TakeEvents();
 
-  // Play the file with the transport running, block by block, on the host's render thread as a
-  // host bounces a track.
+  // Play the file with the transport running, block by block.
   const size_t block = static_cast<size_t>(options.block);
   std::vector<float> interleaved(block * static_cast<size_t>(channels));
+  auto read = [&](float** in, int maxFrames) {
+    const sf_count_t n = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(maxFrames));
+    for (int c = 0; c < channels; ++c) {
+      const float* from = interleaved.data() + c;
+      for (sf_count_t s = 0; s < n; ++s) in[c][s] = from[s * channels];
+    }
+    return n > 0 ? static_cast<int>(n) : 0;
+  };
   std::vector<SentValue> sent;
+  auto collect = [&] {
+    std::vector<DigiControlEvent> events = instance->TakeEvents();
+    if (!csv) return;
+    for (const DigiControlEvent& e : events) {
+      if (e.fKind != DigiControlEvent::kSet) continue;
+      const std::string name = instance->GetControlName(e.fIndex);
+      if (!IsOutParameter(name)) continue;
+      sent.push_back({static_cast<double>(e.fSamplePos) / format.samplerate, name, e.fPlain});
+    }
+  };
   engine.Locate(0);
   engine.Play();
-  instance->Play(
-      options.block,
-      [&](float** in, int, int maxFrames) {
-        const sf_count_t n = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(maxFrames));
-        for (int c = 0; c < channels; ++c) {
-          const float* from = interleaved.data() + c;
-          for (sf_count_t s = 0; s < n; ++s) in[c][s] = from[s * channels];
-        }
-        return n > 0 ? static_cast<int>(n) : 0;
-      },
-      [&] {
-        std::vector<DigiControlEvent> events = instance->TakeEvents();
-        if (!csv) return;
-        for (const DigiControlEvent& e : events) {
-          if (e.fKind != DigiControlEvent::kSet) continue;
-          const std::string name = instance->GetControlName(e.fIndex);
-          if (!IsOutParameter(name)) continue;
-          sent.push_back({static_cast<double>(e.fSamplePos) / format.samplerate, name, e.fPlain});
-        }
-      });
+  if (options.editor.empty()) {
+    // On the host's render thread as a host bounces a track.
+    instance->Play(
+        options.block, [&](float** in, int, int maxFrames) { return read(in, maxFrames); }, collect);
+  } else {
+    // Each block handed to the render thread, the host's event loop turning on this thread, the
+    // editor's, in step with the audio.
+    std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(block));
+    std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(block));
+    std::vector<float*> ins;
+    std::vector<float*> outs;
+    for (int c = 0; c < channels; ++c) {
+      ins.push_back(in[static_cast<size_t>(c)].data());
+      outs.push_back(out[static_cast<size_t>(c)].data());
+    }
+    const long tick = format.samplerate / kEditorTicksPerSecond > 0 ? format.samplerate / kEditorTicksPerSecond : 1;
+    long sinceTick = 0;
+    for (int n; (n = read(ins.data(), options.block)) > 0;) {
+      instance->Render(ins.data(), outs.data(), n);
+      collect();
+      for (sinceTick += n; sinceTick >= tick; sinceTick -= tick) engine.RunEventLoop(1);
+    }
+  }
   engine.Stop();
   {
     // The file has ended: what is still in the true-peak filters reaches the readings, as the
@@ -292,6 +326,13 @@ int Run(const Options& options) {
     ISPD_ITU* detectors =
         plug->mMeterType.Get() == METER_TYPE_EBU ? plug->mEBUMeter->mTruePeak : plug->mRMSMeter->mTruePeak;
     for (int c = 0; c < 6; ++c) detectors[c].Drain();
+  }
+  if (!options.editor.empty()) {
+    // The readouts take the drained peaks on the editor's next tick, as after the next blocks.
+    plug->mReadoutsDue = true;
+    engine.RunEventLoop(1);
+    const MacWindowPixels* pixels = instance->GetEditorPixels();
+    if (!pixels || !pixels->WritePNG(options.editor)) throw Failure{"cannot write " + options.editor, 1};
   }
 
   // The readings of the active meter type as the editor shows them, named as their OUT parameters.

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TempHome.h"
+#include "lice.h"
 
 namespace {
 
@@ -107,6 +109,67 @@ TEST_F(Runner, SampleFileReadsMinus23InBothMeterTypes) {
             "OUT:EBU SL Max -23.0 LUFS\n"
             "OUT:EBU TP Max -22.9 dBTP\n"
             "OUT:EBU LRA 0.0 LU\n");
+}
+
+namespace {
+
+// The colour of a pixel as 0xRRGGBB.
+int RGB(LICE_IBitmap* picture, int x, int y) {
+  const LICE_pixel p = *LICE_PixelAt(picture, x, y);
+  return LICE_GETR(p) << 16 | LICE_GETG(p) << 8 | LICE_GETB(p);
+}
+
+bool Near(int rgb, int expected) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs((rgb >> shift & 0xFF) - (expected >> shift & 0xFF)) > 12) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(Runner, EditorPicturesOfTheSampleFileInBothViewsAtScalesOneAndTwo) {
+  struct Case {
+    const char* type;
+    int scale;
+    int background;
+  };
+  const Case cases[] = {{"EBU", 1, 0x4E79A3}, {"RMS", 1, 0xF09135}, {"EBU", 2, 0x4E79A3}, {"RMS", 2, 0xF09135}};
+  for (const Case& c : cases) {
+    const std::string name = std::string("runner-editor-") + c.type + "-" + std::to_string(c.scale) + ".png";
+    SCOPED_TRACE(name);
+    const std::string path = (std::filesystem::current_path() / name).string();
+    std::filesystem::remove(path);
+    const std::vector<std::string> settings = {"--set", std::string("Type=") + c.type, "--set",
+                                               "GUI Scale=" + std::to_string(c.scale)};
+    std::vector<std::string> args = settings;
+    args.insert(args.end(), {"--editor", path, VEXLORA_SAMPLE});
+    const RunResult shown = Run(args);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    args = settings;
+    args.push_back(VEXLORA_SAMPLE);
+    EXPECT_EQ(shown.out, Run(args).out) << "the open editor changes no reading";
+
+    std::unique_ptr<LICE_IBitmap> picture(LICE_LoadPNG(path.c_str()));
+    ASSERT_NE(picture, nullptr);
+    const int s = c.scale;
+    ASSERT_EQ(picture->getWidth(), 616 * s);
+    ASSERT_EQ(picture->getHeight(), 352 * s);
+    // Points of the 616 x 352 editor, scaled: the background beside the readouts and at the
+    // bottom, the two channels' bars lit at -23 dB and dark above it, the third channel's bar
+    // dark, a readout's field.
+    EXPECT_TRUE(Near(RGB(picture.get(), 8 * s, 200 * s), c.background));
+    EXPECT_TRUE(Near(RGB(picture.get(), 300 * s, 340 * s), c.background));
+    for (int x : {415, 447}) {
+      EXPECT_TRUE(Near(RGB(picture.get(), x * s, 300 * s), 0xF0A938)) << "lit at x " << x;
+      EXPECT_TRUE(Near(RGB(picture.get(), x * s, 150 * s), 0x3E3E3E)) << "dark at x " << x;
+    }
+    EXPECT_TRUE(Near(RGB(picture.get(), 478 * s, 300 * s), 0x3E3E3E));
+    EXPECT_TRUE(Near(RGB(picture.get(), 25 * s, 150 * s), 0x242424));
+  }
+  const RunResult refused = Run({"--editor", mHome.Path() + "/no/such/folder/x.png", VEXLORA_SAMPLE});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("cannot write"), std::string::npos) << refused.err;
 }
 
 TEST_F(Runner, PresetAndSettingsByNameAndDisplayText) {

@@ -15,6 +15,7 @@
 #include "IGraphicsCarbon.h"
 #include "IGraphicsMac.h"
 #include "IPlugDigiView.h"
+#include "WindowWorldChecks.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ class EditorWindow : public Hosted {
   }
   void TearDown() override {
     mEngine.UnloadBundle();
-    EXPECT_EQ(MacWorld::LiveControls(), 0) << "every window went with its instance";
-    EXPECT_TRUE(MacWorld::Timers().empty());
-    EXPECT_TRUE(MacWorld::CarbonMisuses().empty()) << "first: " << MacWorld::CarbonMisuses().front();
+    ExpectWindowWorldLeftEmpty();
     MacWorld::Reset();
     Hosted::TearDown();
   }
@@ -63,16 +62,9 @@ class EditorWindow : public Hosted {
   IGraphicsMac* Graphics() const { return static_cast<IGraphicsMac*>(mPlug->GetGraphics()); }
   // The editor's view in the host's window; null while the editor is closed.
   ControlRef Pane() const { return Graphics()->GetCarbonHost() ? Graphics()->GetCarbonHost()->GetView() : nullptr; }
-  static int ContentWidth(DigiHostInstance* instance) {
-    Rect content;
-    GetWindowBounds(instance->GetEditorWindow(), kWindowContentRgn, &content);
-    return content.right - content.left;
-  }
-  static int ContentHeight(DigiHostInstance* instance) {
-    Rect content;
-    GetWindowBounds(instance->GetEditorWindow(), kWindowContentRgn, &content);
-    return content.bottom - content.top;
-  }
+  // The window's content, which the host makes as large as the view.
+  static int ContentWidth(DigiHostInstance* instance) { return instance->GetEditorPixels()->WidthPoints(); }
+  static int ContentHeight(DigiHostInstance* instance) { return instance->GetEditorPixels()->HeightPoints(); }
 };
 
 TEST_F(EditorWindow, OpensAtTheViewRectangleWithTheWindowsPortAndDrawsOnItsTimer) {

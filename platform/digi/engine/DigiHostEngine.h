@@ -1,8 +1,9 @@
 #pragma once
 // The simulated host: loads a plug-in bundle, lists its effect types, creates instances,
 // sets and automates their controls, renders their audio on its own render thread with a
-// transport, saves and restores their chunks, and frees everything. Like the real host it
-// takes a control value that a plug-in sends at once and reports it back on the same thread.
+// transport, saves and restores their chunks, shows their editors in its windows with its
+// event loop, and frees everything. Like the real host it takes a control value that a
+// plug-in sends at once and reports it back on the same thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -101,7 +102,9 @@ class DigiHostInstance {
   // that drives this engine, apart from the render thread. Opening asks for the view
   // rectangle, makes a view, a composited Carbon window of that size and hands the window's
   // port over; false with a message when the plug-in has no editor or made no view. Closing
-  // takes the port away, releases the view and disposes of the window.
+  // takes the port away, releases the view and disposes of the window. The window is the macOS
+  // stand-in's, which a bundle linked into this program shares; a bundle loaded from a file has
+  // a window world of its own and shows nothing in it.
   bool OpenEditor(std::string* error);
   void CloseEditor();
   bool IsEditorOpen() const { return mEditorWindow != nullptr; }
