@@ -14,6 +14,7 @@
 #include "Vexlora3Defs.h"
 #include "W_Filter.h"
 #include "heapbuf.h"
+#include "mutex.h"
 #include "wdlstring.h"
 
 class ISVGResizeControl;
@@ -180,10 +181,20 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   // A plain value handed to the editor's controls of a parameter, which set it and tell the host.
   void SetParameterThroughEditor(int idx, double value);
 
+  // Whether the editor's view is open, as the editor thread last saw it when it opened or was
+  // resized.
+  void NoteEditorView();
+  // The captions applied under mEditorViewMutex, so that no other thread applies them meanwhile.
+  void ApplyGUILocked();
+
   // The thread of the editor's ticks; UpdateGUI from any other, while a view is open, only
-  // raises mGUIDue for the next tick.
+  // raises mGUIDue for the next tick. The engine's own window state belongs to the editor
+  // thread: other threads read mEditorViewOpen, under its mutex, which also keeps their
+  // captions from being applied while the view opens.
   std::atomic<std::thread::id> mEditorThread{};
   std::atomic<bool> mGUIDue{false};
+  WDL_Mutex mEditorViewMutex;
+  bool mEditorViewOpen = false;
 };
 
 IPlugBase* MakePlug();

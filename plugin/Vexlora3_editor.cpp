@@ -92,15 +92,22 @@ bool Vexlora3::OnEditorThread() const {
   return mEditorThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
+void Vexlora3::NoteEditorView() {
+  WDL_MutexLock lock(&mEditorViewMutex);
+  mEditorViewOpen = mGraphics && mGraphics->WindowIsOpen();
+}
+
 void Vexlora3::OnGUIOpen() {
   NoteEditorThread();
-  // A scale loaded from "default.fxp" takes effect at the first opening.
+  // A scale loaded from "default.fxp" takes effect at the first opening (which closes the view
+  // again for the host to open it at the new size).
   if (!mGUIOpened && mGraphics) {
     mGraphics->Resize(static_cast<int>(mGUIWidth * mGUIScaleX), static_cast<int>(mGUIHeight * mGUIScaleY), 1);
   }
   mGUIOpened = true;
+  NoteEditorView();
   // Captions left due by a view closed before its next tick.
-  if (mGUIDue.exchange(false, std::memory_order_acq_rel)) ApplyGUI();
+  if (mGUIDue.exchange(false, std::memory_order_acq_rel)) ApplyGUILocked();
 }
 
 void Vexlora3::OnGUIClose() {}
@@ -113,7 +120,7 @@ void Vexlora3::OnGUIIdle() {
     mGraphics->Resize(static_cast<int>(mGUIWidth * mGUIScaleX), static_cast<int>(mGUIHeight * mGUIScaleY), 1);
   }
   // Captions asked for by another thread while the view was open.
-  if (mGUIDue.exchange(false, std::memory_order_acq_rel)) ApplyGUI();
+  if (mGUIDue.exchange(false, std::memory_order_acq_rel)) ApplyGUILocked();
   // Each flag is cleared first: one the audio thread raises again meanwhile stays for the next tick.
   if (mBarsDue) {
     mBarsDue = false;
@@ -177,11 +184,16 @@ void Vexlora3::ProcessDoubleReplacing_GUI1() {
 void Vexlora3::UpdateGUI() {
   // A caption's text must not change while the editor thread draws it: from another thread, with
   // a view open, the next tick applies what is due.
-  IGraphics* graphics = mGraphics;
-  if (graphics && !OnEditorThread() && graphics->WindowIsOpen()) {
+  WDL_MutexLock lock(&mEditorViewMutex);
+  if (mEditorViewOpen && !OnEditorThread()) {
     mGUIDue.store(true, std::memory_order_release);
     return;
   }
+  ApplyGUI();
+}
+
+void Vexlora3::ApplyGUILocked() {
+  WDL_MutexLock lock(&mEditorViewMutex);
   ApplyGUI();
 }
 
@@ -228,6 +240,8 @@ void Vexlora3::ApplyGUI() {
 void Vexlora3::OnWindowResize(int keepControls) {
   if (keepControls != 1 || !mGraphics) return;
   NoteEditorThread();
+  // The host binding closes the view before it resizes the window.
+  NoteEditorView();
   ScaleSVGScene();
   mGraphics->ResizeUpdateControls(static_cast<int>(mGUIWidth), static_cast<int>(mGUIHeight), mGUIScaleX, mGUIScaleY);
   RedrawParamControls();

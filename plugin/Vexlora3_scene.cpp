@@ -45,7 +45,7 @@ enum ETextStyle : unsigned { kPlain = 0, kBold = 1, kItalic = 2 };
 
 // One atom of the table: its kind, colour and the few members the scene sets; everything else
 // keeps the atom's defaults.
-struct AtomSpec {
+struct AtomRow {
   int kind = 0;
   Paint color;
   double radius = 0.0;
@@ -70,71 +70,71 @@ struct AtomSpec {
   const char* family = nullptr;  // null is "Verdana"
 
   // Modifiers for the table, each on the atom it is called on.
-  AtomSpec& R(double r, unsigned which = kAllCorners) {
+  AtomRow& R(double r, unsigned which = kAllCorners) {
     radius = r;
     corners = which;
     return *this;
   }
-  AtomSpec& Px() {
+  AtomRow& Px() {
     pixelUnits = true;
     return *this;
   }
-  AtomSpec& Stroke(double width) {
+  AtomRow& Stroke(double width) {
     fill = false;
     lineWidth = width;
     return *this;
   }
-  AtomSpec& LineWidth(double width) {
+  AtomRow& LineWidth(double width) {
     lineWidth = width;
     return *this;
   }
-  AtomSpec& Shadow(double x, double y, double opacity) {
+  AtomRow& Shadow(double x, double y, double opacity) {
     shadow = true;
     shadowX = x;
     shadowY = y;
     shadowOpacity = opacity;
     return *this;
   }
-  AtomSpec& Scale(double percent) {
+  AtomRow& Scale(double percent) {
     scale = percent;
     return *this;
   }
-  AtomSpec& Move(double x, double y) {
+  AtomRow& Move(double x, double y) {
     translate = true;
     moveX = x;
     moveY = y;
     return *this;
   }
-  AtomSpec& Turn(double degrees) {
+  AtomRow& Turn(double degrees) {
     rotate = true;
     turn = degrees;
     return *this;
   }
-  AtomSpec& Family(const char* name) {
+  AtomRow& Family(const char* name) {
     family = name;
     return *this;
   }
-  AtomSpec& Color(Paint paint) {
+  AtomRow& Color(Paint paint) {
     color = paint;
     return *this;
   }
 };
 
-AtomSpec Rect(Paint color) {
-  AtomSpec a;
+AtomRow Rect(Paint color) {
+  AtomRow a;
   a.kind = SVG_KIND_ROUND_RECT;
   a.color = color;
   return a;
 }
 
-AtomSpec Ellipse(Paint color) {
-  AtomSpec a = Rect(color);
+AtomRow Ellipse(Paint color) {
+  AtomRow a = Rect(color);
   a.kind = SVG_KIND_ELLIPSE;
   return a;
 }
 
-AtomSpec HLines(double length, double spacing, bool oneSided, Paint color) {
-  AtomSpec a = Rect(color);
+AtomRow HLines(double length, double spacing, bool oneSided, Paint color) {
+  AtomRow a = Rect(color);
   a.kind = SVG_KIND_HLINES;
   a.linesLength = length;
   a.linesSpacing = spacing;
@@ -142,8 +142,8 @@ AtomSpec HLines(double length, double spacing, bool oneSided, Paint color) {
   return a;
 }
 
-AtomSpec Text(int size, unsigned style, SVG_NAtom_Text::ESVGHAlign1 align, Paint color, const char* text = "") {
-  AtomSpec a;
+AtomRow Text(int size, unsigned style, SVG_NAtom_Text::ESVGHAlign1 align, Paint color, const char* text = "") {
+  AtomRow a;
   a.kind = SVG_KIND_TEXT_CAIRO;
   a.size = size;
   a.style = style;
@@ -158,20 +158,20 @@ const SVG_NAtom_Text::ESVGHAlign1 kCentre = SVG_NAtom_Text::SVG_HALIGN_CENTER;
 const SVG_NAtom_Text::ESVGHAlign1 kRight = SVG_NAtom_Text::SVG_HALIGN_RIGHT;
 
 // One layer: one atom, or two frames.
-struct LayerSpec {
-  AtomSpec frames[2];
+struct LayerRow {
+  AtomRow frames[2];
   int count = 0;
 };
 
-LayerSpec Layer(const AtomSpec& atom) {
-  LayerSpec l;
+LayerRow Layer(const AtomRow& atom) {
+  LayerRow l;
   l.frames[0] = atom;
   l.count = 1;
   return l;
 }
 
-LayerSpec Layer(const AtomSpec& frame0, const AtomSpec& frame1) {
-  LayerSpec l;
+LayerRow Layer(const AtomRow& frame0, const AtomRow& frame1) {
+  LayerRow l;
   l.frames[0] = frame0;
   l.frames[1] = frame1;
   l.count = 2;
@@ -181,39 +181,39 @@ LayerSpec Layer(const AtomSpec& frame0, const AtomSpec& frame1) {
 // One element, its layers bottom to top. The frame count it is to end with decides whether a
 // one-atom layer is added before its atom (0) or after it (1); two frames are always added
 // before their layer.
-struct ElementSpec {
+struct ElementRow {
   int index;
   int frames;
   bool scalable;
-  LayerSpec layers[3];
+  LayerRow layers[3];
 };
 
 const bool kScalable = true;
 const bool kFixed = false;
 
 // The pills of the switches and popups: translucent white with a thin dark outline.
-const AtomSpec kPill = Rect(Rgb(255, 255, 255, 150)).R(10).Shadow(0, 5, 25).Scale(90);
-const AtomSpec kPillOutline = Rect(Rgb(0, 0, 0, 64)).R(10).Stroke(1).Scale(90);
-const AtomSpec kPillText = Text(10, kPlain, kCentre, Pal(8));
+const AtomRow kPill = Rect(Rgb(255, 255, 255, 150)).R(10).Shadow(0, 5, 25).Scale(90);
+const AtomRow kPillOutline = Rect(Rgb(0, 0, 0, 64)).R(10).Stroke(1).Scale(90);
+const AtomRow kPillText = Text(10, kPlain, kCentre, Pal(8));
 // The preset arrows and the reset button: light, grey while pressed.
 const Paint kPressable = Hex("#efefef");
 const Paint kPressed = Hex("#8f8f8f");
-const AtomSpec kPrevArrow = Text(30, kBold, kCentre, kPressable, "<").Scale(70).Move(0, -4);
-const AtomSpec kNextArrow = Text(30, kBold, kCentre, kPressable, ">").Scale(70).Move(0, -4);
-const AtomSpec kReset = Text(12, kBold, kCentre, kPressable, "RESET");
-const AtomSpec kCalibrate = Text(10, kBold, kCentre, Pal(17), "M");
+const AtomRow kPrevArrow = Text(30, kBold, kCentre, kPressable, "<").Scale(70).Move(0, -4);
+const AtomRow kNextArrow = Text(30, kBold, kCentre, kPressable, ">").Scale(70).Move(0, -4);
+const AtomRow kReset = Text(12, kBold, kCentre, kPressable, "RESET");
+const AtomRow kCalibrate = Text(10, kBold, kCentre, Pal(17), "M");
 const Paint kWhite = Pal(7);
 const Paint kMarks = Hex("#959490");
 
 // clang-format off
-const ElementSpec kElements[] = {
+const ElementRow kElements[] = {
   {0,  0, kFixed,    {Layer(Rect(Pal(0)).Px().LineWidth(0))}},
   {1,  0, kFixed,    {Layer(HLines(200, 50, true, Rgb(127, 127, 127)).Stroke(30).Scale(90).Turn(-45))}},
   {2,  0, kScalable, {Layer(Rect(Pal(2)).R(10, kBottomLeft).Px().Shadow(2, 2, 20))}},
   {4,  0, kScalable, {Layer(Rect(Rgb(33, 34, 35)).R(10).Scale(95)),
                       Layer(Text(16, kBold, kCentre, Rgb(181, 185, 188)).Family("").Scale(95))}},
-  {5,  2, kScalable, {Layer(kPrevArrow, AtomSpec(kPrevArrow).Color(kPressed))}},
-  {6,  2, kScalable, {Layer(kNextArrow, AtomSpec(kNextArrow).Color(kPressed))}},
+  {5,  2, kScalable, {Layer(kPrevArrow, AtomRow(kPrevArrow).Color(kPressed))}},
+  {6,  2, kScalable, {Layer(kNextArrow, AtomRow(kNextArrow).Color(kPressed))}},
   {7,  0, kScalable, {Layer(Text(18, kBold | kItalic, kLeft, Pal(6)).Shadow(1, 10, 25))}},
   {8,  0, kScalable, {Layer(Text(18, kBold | kItalic, kLeft, kWhite).Shadow(1, 10, 25))}},
   {9,  0, kScalable, {Layer(Text(9, kPlain, kLeft, Pal(4)))}},
@@ -221,7 +221,7 @@ const ElementSpec kElements[] = {
   {11, 0, kScalable, {Layer(Ellipse(Rgb(61, 62, 63)).Shadow(5, 5, 25).Scale(90)),
                       Layer(Text(18, kBold, kCentre, kWhite, "VX"))}},
   {12, 0, kScalable, {Layer(Text(8, kPlain, kRight, Pal(5)))}},
-  {13, 2, kScalable, {Layer(kReset, AtomSpec(kReset).Color(kPressed))}},
+  {13, 2, kScalable, {Layer(kReset, AtomRow(kReset).Color(kPressed))}},
   {20, 0, kScalable, {Layer(Text(10, kPlain, kCentre, Pal(9)))}},
   {21, 2, kScalable, {Layer(kPill), Layer(kPillOutline),
                       Layer(Text(10, kPlain, kCentre, Pal(8), "OFF"), Text(10, kBold, kCentre, Pal(8), "ON"))}},
@@ -238,7 +238,7 @@ const ElementSpec kElements[] = {
   {33, 1, kScalable, {Layer(Text(12, kPlain, kRight, Pal(17)))}},
   {34, 1, kScalable, {Layer(Rect(Pal(13)).R(10).Shadow(2, 2, 20).Scale(90))}},
   {35, 2, kScalable, {Layer(Rect(Pal(17)).R(50).Stroke(10).Scale(90)),
-                      Layer(kCalibrate, AtomSpec(kCalibrate).Color(Rgb(127, 127, 127)))}},
+                      Layer(kCalibrate, AtomRow(kCalibrate).Color(Rgb(127, 127, 127)))}},
   {40, 0, kScalable, {Layer(Rect(Pal(12)).R(10).Px().Shadow(2, 2, 20))}},
   {41, 1, kScalable, {Layer(Text(12, kBold, kLeft, Hex("#3c3c3a")).Turn(-90))}},
   {47, 1, kScalable, {Layer(Rect(Hex("#f7f5ee"))), Layer(Rect(kMarks).Stroke(10)),
@@ -288,53 +288,53 @@ void SetSceneDefaults(SVG_NAtom* atom) {
   atom->mColorTo = COLOR_BLACK;
 }
 
-SVG_NAtom* NewAtom(SVG_Layer* layer, const AtomSpec& spec, const IColor* palette) {
+SVG_NAtom* NewAtom(SVG_Layer* layer, const AtomRow& row, const IColor* palette) {
   SVG_NAtom* atom;
-  if (spec.kind == SVG_KIND_TEXT_CAIRO) {
+  if (row.kind == SVG_KIND_TEXT_CAIRO) {
     atom = layer->CreateTextCairo(
-        WDL_String(spec.text), spec.family, spec.size,
-        (spec.style & kBold) ? SVG_NAtom_Text::SVG_WEIGHT_BOLD : SVG_NAtom_Text::SVG_WEIGHT_NORMAL,
-        (spec.style & kItalic) ? SVG_NAtom_Text::SVG_SLANT_ITALIC : SVG_NAtom_Text::SVG_SLANT_NORMAL, spec.align,
+        WDL_String(row.text), row.family, row.size,
+        (row.style & kBold) ? SVG_NAtom_Text::SVG_WEIGHT_BOLD : SVG_NAtom_Text::SVG_WEIGHT_NORMAL,
+        (row.style & kItalic) ? SVG_NAtom_Text::SVG_SLANT_ITALIC : SVG_NAtom_Text::SVG_SLANT_NORMAL, row.align,
         SVG_NAtom_Text::SVG_VALIGN_MIDDLE, SVG_NAtom_Text::SVG_QUALITY_DEFAULT);
   } else {
     atom = new SVG_NAtom;
-    atom->mKind = spec.kind;
+    atom->mKind = row.kind;
     layer->AddAtom(atom);
   }
   SetSceneDefaults(atom);
-  atom->mColor = ColorOf(spec.color, palette);
+  atom->mColor = ColorOf(row.color, palette);
   atom->mRectAspect = 0.0;
-  atom->mCornerRadius = spec.radius;
-  atom->mCornerTopLeft = (spec.corners & kTopLeft) != 0;
-  atom->mCornerTopRight = (spec.corners & kTopRight) != 0;
-  atom->mCornerBottomLeft = (spec.corners & kBottomLeft) != 0;
-  atom->mCornerBottomRight = (spec.corners & kBottomRight) != 0;
-  atom->mPixelUnits = spec.pixelUnits;
-  atom->mFill = spec.fill;
-  atom->mLineWidth = spec.lineWidth;
-  if (spec.shadow) {
+  atom->mCornerRadius = row.radius;
+  atom->mCornerTopLeft = (row.corners & kTopLeft) != 0;
+  atom->mCornerTopRight = (row.corners & kTopRight) != 0;
+  atom->mCornerBottomLeft = (row.corners & kBottomLeft) != 0;
+  atom->mCornerBottomRight = (row.corners & kBottomRight) != 0;
+  atom->mPixelUnits = row.pixelUnits;
+  atom->mFill = row.fill;
+  atom->mLineWidth = row.lineWidth;
+  if (row.shadow) {
     atom->mShadow = true;
-    atom->mShadowX = spec.shadowX;
-    atom->mShadowY = spec.shadowY;
-    atom->mShadowOpacity = spec.shadowOpacity;
+    atom->mShadowX = row.shadowX;
+    atom->mShadowY = row.shadowY;
+    atom->mShadowOpacity = row.shadowOpacity;
   }
-  if (spec.scale != 0.0) {
+  if (row.scale != 0.0) {
     atom->mShapeScale = true;
-    atom->mShapeScaleX = atom->mShapeScaleY = spec.scale;
+    atom->mShapeScaleX = atom->mShapeScaleY = row.scale;
   }
-  if (spec.translate) {
+  if (row.translate) {
     atom->mTranslate = true;
-    atom->mTranslateX = spec.moveX;
-    atom->mTranslateY = spec.moveY;
+    atom->mTranslateX = row.moveX;
+    atom->mTranslateY = row.moveY;
   }
-  if (spec.rotate) {
+  if (row.rotate) {
     atom->mRotate = true;
-    atom->mRotateAngle = spec.turn;
+    atom->mRotateAngle = row.turn;
   }
-  if (spec.kind == SVG_KIND_HLINES) {
-    atom->mHLinesLength = spec.linesLength;
-    atom->mHLinesSpacing = spec.linesSpacing;
-    atom->mHLinesOneSided = spec.linesOneSided;
+  if (row.kind == SVG_KIND_HLINES) {
+    atom->mHLinesLength = row.linesLength;
+    atom->mHLinesSpacing = row.linesSpacing;
+    atom->mHLinesOneSided = row.linesOneSided;
   }
   return atom;
 }
@@ -357,16 +357,16 @@ void Vexlora3::InitSVGData() {
   IColor palette[kPaletteSize];
   for (int i = 0; i < kPaletteSize; ++i) palette[i] = SVG_NAtom_Color::ConvertStr2Color(kPalette[i], 255);
 
-  for (const ElementSpec& spec : kElements) {
-    SVG_Element* element = mSVGScene.Get(spec.index);
+  for (const ElementRow& row : kElements) {
+    SVG_Element* element = mSVGScene.Get(row.index);
     element->mVisible = true;
-    element->mScalable = spec.scalable;
-    for (const LayerSpec& layerSpec : spec.layers) {
-      if (!layerSpec.count) continue;
+    element->mScalable = row.scalable;
+    for (const LayerRow& layerRow : row.layers) {
+      if (!layerRow.count) continue;
       SVG_Layer* layer = new SVG_Layer(true, true);
-      const bool atomsFirst = layerSpec.count > 1 || spec.frames > 0;
+      const bool atomsFirst = layerRow.count > 1 || row.frames > 0;
       if (!atomsFirst) element->AddLayer(layer);
-      for (int f = 0; f < layerSpec.count; ++f) NewAtom(layer, layerSpec.frames[f], palette);
+      for (int f = 0; f < layerRow.count; ++f) NewAtom(layer, layerRow.frames[f], palette);
       if (atomsFirst) element->AddLayer(layer);
     }
   }

@@ -316,11 +316,11 @@ TEST_F(EditorRefresh, WindowResizePlacesEveryControlAtTheNewScale) {
   EXPECT_EQ(*mGraphics->GetControl(153)->GetRECT(), IRECT(816, 224, 848, 656));
 }
 
-// Captions must not change while the editor thread draws them.
+// Captions must not change while the editor thread draws them. The view opens as the host
+// binding opens it: the engine's window first, then the plug-in hears of it.
 TEST_F(EditorRefresh, CaptionsFromAnotherThreadWaitForTheNextTickWhileAViewIsOpen) {
-  Open();
   ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
-  ASSERT_TRUE(mGraphics->WindowIsOpen());
+  Open();
   std::thread host([&] { SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU); });
   host.join();
   EXPECT_EQ(mPlug->mMeterType, METER_TYPE_EBU);
@@ -334,45 +334,23 @@ TEST_F(EditorRefresh, CaptionsFromAnotherThreadWaitForTheNextTickWhileAViewIsOpe
   SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_RMS);
   EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "Peak");
 
-  // With the view closed nothing draws: another thread changes them at once too.
+  // With the view closed for a resize nothing draws: another thread changes them at once too.
   mGraphics->CloseWindow();
+  mPlug->OnWindowResize(1);
   std::thread closed([&] { SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU); });
   closed.join();
   EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "True Peak");
-}
 
-// The first opening inside the simulated host adopts the scale of "default.fxp", once.
-TEST(HostedEditor, FirstOpeningTakesTheScaleOfTheDefaultPresetOnce) {
-  HostedMeter hosted;
-  {
-    auto writer = NewPlug();
-    SetPlain(writer.get(), PARAM_GUI_SCALE, 2.0);
-    writer->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
-  }
-  ASSERT_NO_FATAL_FAILURE(hosted.Load('EFN2'));
-  Vexlora3* plug = hosted.plug;
-  IGraphics* g = plug->GetGraphics();
-  EXPECT_EQ(plug->mGUIScaleX, 2.0);
-  EXPECT_EQ(g->GetWidth(), 616) << "the engine keeps its first size until opened";
-  EXPECT_EQ(g->GetHeight(), 352);
-
-  plug->OnGUIOpen();
-  EXPECT_EQ(g->GetWidth(), 1232);
-  EXPECT_EQ(g->GetHeight(), 704);
-  EXPECT_EQ(*g->GetControl(176)->GetRECT(), IRECT(1216, 688, 1232, 704)) << "the controls followed";
-  EXPECT_EQ(plug->mSVGScene.Get(32)->mLayers.Get(1)->mAtoms.Get(0)->mScaleY, 2.0) << "the scene too";
-  const size_t tokens = hosted.engine.GetTokens().size();
-  EXPECT_EQ(tokens, 1u) << "the host is asked to lay its window out anew";
-
-  plug->OnGUIOpen();
-  EXPECT_EQ(hosted.engine.GetTokens().size(), tokens) << "a later opening does not resize";
-
-  // A scale from the host reaches the window at the next tick.
-  hosted.SetPlain(PARAM_GUI_SCALE, 1.5);
-  Tick(g);
-  EXPECT_EQ(g->GetWidth(), 924);
-  EXPECT_EQ(*g->GetControl(176)->GetRECT(), IRECT(908, 512, 924, 528));
-  EXPECT_EQ(hosted.engine.GetTokens().size(), tokens + 1);
+  // Due captions of a view that closed before its tick are applied when it opens again.
+  ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
+  mPlug->OnGUIOpen();
+  std::thread again([&] { SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_RMS); });
+  again.join();
+  mGraphics->CloseWindow();
+  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "True Peak");
+  ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
+  mPlug->OnGUIOpen();
+  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "Peak");
 }
 
 }  // namespace

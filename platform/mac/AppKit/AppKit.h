@@ -417,7 +417,7 @@ extern id NSApp;
 - (NSString*)title;
 - (void)setAutoenablesItems:(BOOL)flag;
 - (BOOL)autoenablesItems;
-// A title that is nil is refused, as the system refuses it: nil comes back.
+// A nil title, which the system refuses, adds nothing and answers nil.
 - (NSMenuItem*)addItemWithTitle:(NSString*)title action:(SEL)action keyEquivalent:(NSString*)keyEquivalent;
 - (void)addItem:(NSMenuItem*)item;
 - (void)setSubmenu:(NSMenu*)submenu forItem:(NSMenuItem*)item;

@@ -203,9 +203,9 @@ typedef enum NSSearchPathDomainMask NSSearchPathDomainMask;
 NSArray* NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, NSSearchPathDomainMask domainMask,
                                              BOOL expandTilde);
 
-// Timers fire on the run loop they were added to, as the window world's run loop turns
-// (MacWorld::FireTimers in CocoaWorld.h). A timer retains its target and user info until it is
-// invalidated; the run loop retains the timer until then.
+// Timers fire on the run loop they were added to, as the window world turns it
+// (MacWorld::FireRunLoopTimers in CocoaWorld.h). A timer retains its target and user info
+// until it is invalidated; the run loop retains the timer until then.
 @interface NSTimer : NSObject {
   NSTimeInterval mInterval;
   id mTarget;
