@@ -179,8 +179,8 @@ LayerRow Layer(const AtomRow& frame0, const AtomRow& frame1) {
 }
 
 // One element, its layers bottom to top. The frame count it is to end with decides whether a
-// one-atom layer is added before its atom (0) or after it (1); two frames are always added
-// before their layer.
+// one-atom layer is added to the element before its atom (0) or after it (1); a layer of two
+// frames is always filled before it is added (2).
 struct ElementRow {
   int index;
   int frames;

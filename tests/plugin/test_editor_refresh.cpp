@@ -1,7 +1,6 @@
 // The editor's refresh from its ticks: bars, value texts and LEDs, the numeric readouts of the
 // active meter, the captions of each view, rescaling and captions asked for from other threads.
 #include <cstdlib>
-#include <thread>
 
 #include "LoudnessMath.h"
 #include "Vexlora3Readings.h"
@@ -314,43 +313,6 @@ TEST_F(EditorRefresh, WindowResizePlacesEveryControlAtTheNewScale) {
   mPlug->OnWindowResize(1);
   EXPECT_EQ(*mGraphics->GetControl(176)->GetRECT(), IRECT(1216, 688, 1232, 704));
   EXPECT_EQ(*mGraphics->GetControl(153)->GetRECT(), IRECT(816, 224, 848, 656));
-}
-
-// Captions must not change while the editor thread draws them. The view opens as the host
-// binding opens it: the engine's window first, then the plug-in hears of it.
-TEST_F(EditorRefresh, CaptionsFromAnotherThreadWaitForTheNextTickWhileAViewIsOpen) {
-  ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
-  Open();
-  std::thread host([&] { SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU); });
-  host.join();
-  EXPECT_EQ(mPlug->mMeterType, METER_TYPE_EBU);
-  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "Peak") << "not yet";
-  EXPECT_TRUE(mGraphics->GetControl(mPlug->mEBUControls.Get()[0])->IsHidden());
-  Tick(mGraphics);
-  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "True Peak");
-  EXPECT_FALSE(mGraphics->GetControl(mPlug->mEBUControls.Get()[0])->IsHidden());
-
-  // On the editor's own thread they change at once.
-  SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_RMS);
-  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "Peak");
-
-  // With the view closed for a resize nothing draws: another thread changes them at once too.
-  mGraphics->CloseWindow();
-  mPlug->OnWindowResize(1);
-  std::thread closed([&] { SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_EBU); });
-  closed.join();
-  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "True Peak");
-
-  // Due captions of a view that closed before its tick are applied when it opens again.
-  ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
-  mPlug->OnGUIOpen();
-  std::thread again([&] { SetPlain(mPlug.get(), PARAM_METER_TYPE, METER_TYPE_RMS); });
-  again.join();
-  mGraphics->CloseWindow();
-  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "True Peak");
-  ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
-  mPlug->OnGUIOpen();
-  EXPECT_EQ(Shown(mPlug->mBarCaptionControl), "Peak");
 }
 
 }  // namespace

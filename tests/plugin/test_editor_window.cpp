@@ -121,6 +121,44 @@ TEST_F(EditorWindow, TheGripResizesAndTheHostLaysTheWindowOutAnew) {
   EXPECT_TRUE(Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/editor-window-resized.png"));
 }
 
+// Captions must not change while the editor thread draws them: from another thread they wait for
+// the next tick while the view is open, and change at once while it is closed for a resize.
+TEST_F(EditorWindow, CaptionsFromAnotherThreadWaitForTheNextTickWhileTheViewIsOpen) {
+  IGraphics* g = Plug()->GetGraphics();
+  auto fromHost = [this](int type) {
+    std::thread host([this, type] { mHosted.SetPlain(PARAM_METER_TYPE, type); });
+    host.join();
+  };
+  fromHost(METER_TYPE_EBU);
+  EXPECT_EQ(Plug()->mMeterType, METER_TYPE_EBU);
+  EXPECT_EQ(TextOf(g, Plug()->mBarCaptionControl), "Peak") << "not yet";
+  EXPECT_TRUE(g->GetControl(Plug()->mEBUControls.Get()[0])->IsHidden());
+  mEngine().RunEventLoop(1);
+  EXPECT_EQ(TextOf(g, Plug()->mBarCaptionControl), "True Peak");
+  EXPECT_FALSE(g->GetControl(Plug()->mEBUControls.Get()[0])->IsHidden());
+  EXPECT_EQ(Pixels().Pixel(150, 15), Rgb(0x4e, 0x79, 0xa3)) << "the EBU view shows";
+
+  // The grip asks for a new size: the tick closes the view and the host lays the window out
+  // on the loop's next turn. In between another thread's captions change at once.
+  EXPECT_EQ(Instance()->EditorMouseDown(608, 344), noErr);
+  EXPECT_EQ(Instance()->EditorMouseDragged(640, 360), noErr);
+  EXPECT_EQ(Instance()->EditorMouseUp(640, 360), noErr);
+  mEngine().RunEventLoop(1);
+  ASSERT_FALSE(g->WindowIsOpen());
+  fromHost(METER_TYPE_RMS);
+  EXPECT_EQ(TextOf(g, Plug()->mBarCaptionControl), "Peak");
+  mEngine().RunEventLoop(1);
+  ASSERT_TRUE(g->WindowIsOpen());
+
+  // Captions left due when the host closes the view before its tick come with the next opening.
+  fromHost(METER_TYPE_EBU);
+  Instance()->CloseEditor();
+  EXPECT_EQ(TextOf(g, Plug()->mBarCaptionControl), "Peak");
+  std::string error;
+  ASSERT_TRUE(Instance()->OpenEditor(&error)) << error;
+  EXPECT_EQ(TextOf(g, Plug()->mBarCaptionControl), "True Peak");
+}
+
 // The editor's thread turns the host's event loop while the render thread plays and a host
 // thread changes the meter type, the offsets and the GUI scale: the resizes close and reopen
 // the view in between.
