@@ -250,6 +250,8 @@ void SVG_NAtom::Cairo_UnPreMultiply_data(cairo_surface_t* surface) {
     uint32_t* row = px.Row(y);
     for (int x = 0; x < px.Width(); ++x) {
       const uint32_t a = row[x] >> 24;
+      // Opaque pixels come back unchanged: (v * 255 + 127) / 255 is v for every v.
+      if (a == 255) continue;
       if (a == 0) {
         row[x] = 0;
         continue;
