@@ -98,21 +98,27 @@ void LICE_Blit(LICE_IBitmap* dest, LICE_IBitmap* src, int dstx, int dsty, int sr
   const bool useAlpha = (mode & LICE_BLIT_USE_ALPHA) != 0;
   const bool plainCopy = copyOp && !useAlpha && weight == 256;
   // Laid over by the source's alpha at full weight, an opaque pixel replaces the destination.
-  const bool opaqueCopies = copyOp && useAlpha && weight == 256;
+  // Runs are read ahead of what is written, so not within one bitmap.
+  const bool opaqueCopies = copyOp && useAlpha && weight == 256 && dest != src;
   for (long long row = 0; row < ch; ++row) {
     LICE_pixel* out = LICE_PixelAt(dest, static_cast<int>(dx), static_cast<int>(dy + row));
     const LICE_pixel* in = LICE_PixelAt(src, static_cast<int>(sx), static_cast<int>(sy + row));
     if (plainCopy) {
       std::memmove(out, in, static_cast<size_t>(cw) * sizeof(LICE_pixel));
     } else if (opaqueCopies) {
-      for (long long i = 0; i < cw; ++i) {
-        const LICE_pixel s = in[i];
-        const int sa = LICE_GETA(s);
-        if (sa == 255) {
-          out[i] = s;
-        } else if (sa != 0) {
-          out[i] = CombinePixel(out[i], s, weight, mode);
+      // By runs: scratch surfaces are wide spans of transparent and of opaque pixels.
+      for (long long i = 0; i < cw;) {
+        const int sa = LICE_GETA(in[i]);
+        long long end = i + 1;
+        if (sa == 0) {
+          while (end < cw && LICE_GETA(in[end]) == 0) ++end;
+        } else if (sa == 255) {
+          while (end < cw && LICE_GETA(in[end]) == 255) ++end;
+          std::memcpy(out + i, in + i, static_cast<size_t>(end - i) * sizeof(LICE_pixel));
+        } else {
+          out[i] = CombinePixel(out[i], in[i], weight, mode);
         }
+        i = end;
       }
     } else if (useAlpha) {
       // A transparent source pixel weighs nothing, whatever the weight.
