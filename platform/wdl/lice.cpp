@@ -71,6 +71,16 @@ LICE_pixel CombinePixel(LICE_pixel d, LICE_pixel s, int weight, int mode) {
                    Combine(op, LICE_GETG(d), LICE_GETG(s), w), Combine(op, LICE_GETB(d), LICE_GETB(s), w));
 }
 
+// CombinePixel in copy mode with the source's alpha at full weight, for a partly transparent
+// source pixel: the weight is the source alpha's.
+inline LICE_pixel OverPixel(LICE_pixel d, LICE_pixel s) {
+  const int sa = LICE_GETA(s);
+  const int w = sa + (sa >> 7);
+  const int da = LICE_GETA(d);
+  return LICE_ARGB(da + (((255 - da) * w + 128) >> 8), Mix(LICE_GETR(d), LICE_GETR(s), w),
+                   Mix(LICE_GETG(d), LICE_GETG(s), w), Mix(LICE_GETB(d), LICE_GETB(s), w));
+}
+
 // Narrows [pos, pos + len) to [0, size), moving the other side's position along.
 void ClipSpan(long long* pos, long long* other, long long* len, long long size) {
   if (*pos < 0) {
@@ -116,7 +126,7 @@ void LICE_Blit(LICE_IBitmap* dest, LICE_IBitmap* src, int dstx, int dsty, int sr
           while (end < cw && LICE_GETA(in[end]) == 255) ++end;
           std::memcpy(out + i, in + i, static_cast<size_t>(end - i) * sizeof(LICE_pixel));
         } else {
-          out[i] = CombinePixel(out[i], in[i], weight, mode);
+          out[i] = OverPixel(out[i], in[i]);
         }
         i = end;
       }
