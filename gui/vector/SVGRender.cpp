@@ -2,12 +2,23 @@
 // colour source, the stroke rule, the effects and the conversion to straight alpha.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "SVGGeometry.h"
 #include "SVGPixels.h"
 #include "SVGScene.h"
 
 namespace {
+
+// ceil(2^32 / a): n * kReciprocal.of[a] >> 32 is n / a exactly for every n below 2^16, as
+// (v * 255 + a / 2) always is: the excess n * (kReciprocal.of[a] * a - 2^32) stays under 2^32.
+struct Reciprocals {
+  uint64_t of[256] = {};
+  constexpr Reciprocals() {
+    for (uint64_t a = 1; a < 256; ++a) of[a] = ((uint64_t{1} << 32) + a - 1) / a;
+  }
+};
+constexpr Reciprocals kReciprocal;
 
 void Append(cairo_matrix_t* m, const cairo_matrix_t& x) { cairo_matrix_multiply(m, m, &x); }
 
@@ -250,6 +261,8 @@ void SVG_NAtom::Cairo_UnPreMultiply_data(cairo_surface_t* surface) {
     uint32_t* row = px.Row(y);
     for (int x = 0; x < px.Width(); ++x) {
       const uint32_t a = row[x] >> 24;
+      // Opaque pixels come back unchanged: (v * 255 + 127) / 255 is v for every v.
+      if (a == 255) continue;
       if (a == 0) {
         row[x] = 0;
         continue;
@@ -257,7 +270,8 @@ void SVG_NAtom::Cairo_UnPreMultiply_data(cairo_surface_t* surface) {
       uint32_t word = a << 24;
       for (int c = 0; c < 3; ++c) {
         const uint32_t v = (row[x] >> (8 * c)) & 0xffu;
-        word |= std::min<uint32_t>((v * 255 + a / 2) / a, 255) << (8 * c);
+        const uint32_t q = static_cast<uint32_t>((v * 255 + a / 2) * kReciprocal.of[a] >> 32);
+        word |= std::min<uint32_t>(q, 255) << (8 * c);
       }
       row[x] = word;
     }

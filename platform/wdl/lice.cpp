@@ -94,16 +94,39 @@ void LICE_Blit(LICE_IBitmap* dest, LICE_IBitmap* src, int dstx, int dsty, int sr
   const int weight = Weight(alpha);
   if (cw <= 0 || ch <= 0 || weight == 0) return;
 
-  const bool plainCopy =
-      (mode & LICE_BLIT_MODE_MASK) == LICE_BLIT_MODE_COPY && !(mode & LICE_BLIT_USE_ALPHA) && weight == 256;
+  const bool copyOp = (mode & LICE_BLIT_MODE_MASK) == LICE_BLIT_MODE_COPY;
+  const bool useAlpha = (mode & LICE_BLIT_USE_ALPHA) != 0;
+  const bool plainCopy = copyOp && !useAlpha && weight == 256;
+  // Laid over by the source's alpha at full weight, an opaque pixel replaces the destination.
+  // Runs are read ahead of what is written, so not within one bitmap.
+  const bool opaqueCopies = copyOp && useAlpha && weight == 256 && dest != src;
   for (long long row = 0; row < ch; ++row) {
     LICE_pixel* out = LICE_PixelAt(dest, static_cast<int>(dx), static_cast<int>(dy + row));
     const LICE_pixel* in = LICE_PixelAt(src, static_cast<int>(sx), static_cast<int>(sy + row));
     if (plainCopy) {
       std::memmove(out, in, static_cast<size_t>(cw) * sizeof(LICE_pixel));
-      continue;
+    } else if (opaqueCopies) {
+      // By runs: scratch surfaces are wide spans of transparent and of opaque pixels.
+      for (long long i = 0; i < cw;) {
+        const int sa = LICE_GETA(in[i]);
+        long long end = i + 1;
+        if (sa == 0) {
+          while (end < cw && LICE_GETA(in[end]) == 0) ++end;
+        } else if (sa == 255) {
+          while (end < cw && LICE_GETA(in[end]) == 255) ++end;
+          std::memcpy(out + i, in + i, static_cast<size_t>(end - i) * sizeof(LICE_pixel));
+        } else {
+          out[i] = CombinePixel(out[i], in[i], weight, mode);
+        }
+        i = end;
+      }
+    } else if (useAlpha) {
+      // A transparent source pixel weighs nothing, whatever the weight.
+      for (long long i = 0; i < cw; ++i)
+        if (LICE_GETA(in[i]) != 0) out[i] = CombinePixel(out[i], in[i], weight, mode);
+    } else {
+      for (long long i = 0; i < cw; ++i) out[i] = CombinePixel(out[i], in[i], weight, mode);
     }
-    for (long long i = 0; i < cw; ++i) out[i] = CombinePixel(out[i], in[i], weight, mode);
   }
 }
 
@@ -114,8 +137,16 @@ void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel co
   ClipSpan(&py, &unused, &ch, dest->getHeight());
   const int weight = Weight(alpha);
   if (cw <= 0 || ch <= 0 || weight == 0) return;
+  // At full weight in copy mode the colour replaces the destination: without its alpha in use,
+  // or with it opaque.
+  const bool fills = (mode & LICE_BLIT_MODE_MASK) == LICE_BLIT_MODE_COPY && weight == 256 &&
+                     (!(mode & LICE_BLIT_USE_ALPHA) || LICE_GETA(color) == 255);
   for (long long row = 0; row < ch; ++row) {
     LICE_pixel* out = LICE_PixelAt(dest, static_cast<int>(px), static_cast<int>(py + row));
+    if (fills) {
+      std::fill(out, out + cw, color);
+      continue;
+    }
     for (long long i = 0; i < cw; ++i) out[i] = CombinePixel(out[i], color, weight, mode);
   }
 }

@@ -1,6 +1,7 @@
 // Blur, emboss and edge filters on premultiplied image surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,21 @@ TEST(UnPremultiply, GivesStraightAlphaRoundedAndClearsTransparentPixels) {
   EXPECT_EQ(s.At(2, 0), 0xff123456u);
   EXPECT_EQ(s.At(3, 0), 0x0355aaffu);
   EXPECT_EQ(s.At(4, 0), 0x01000000u);
+}
+
+TEST(UnPremultiply, EveryAlphaAndChannelValueRoundsToNearest) {
+  Surface s(256, 256);
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t v = 0; v < 256; ++v) s.Row(static_cast<int>(a))[v] = a << 24 | v << 16 | (255 - v) << 8 | v / 2;
+  cairo_surface_mark_dirty(s.get());
+  SVG_NAtom::Cairo_UnPreMultiply_data(s.get());
+  for (uint32_t a = 0; a < 256; ++a) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      const auto straight = [a](uint32_t c) { return a ? std::min<uint32_t>((c * 255 + a / 2) / a, 255) : 0; };
+      const uint32_t expected = a ? a << 24 | straight(v) << 16 | straight(255 - v) << 8 | straight(v / 2) : 0;
+      ASSERT_EQ(s.At(static_cast<int>(v), static_cast<int>(a)), expected) << "alpha " << a << " value " << v;
+    }
+  }
 }
 
 }  // namespace

@@ -181,6 +181,51 @@ TEST(LiceBlit, OtherModesByTheirDescription) {
   EXPECT_EQ(*dest.getBits(), under);
 }
 
+// Blits and fills take shortcuts over whole rows; LICE_PutPixel combines one pixel by the
+// general formula. Both must agree for every source alpha, over destinations of every alpha.
+TEST(LiceBlit, RowsMatchThePixelByPixelFormula) {
+  constexpr int kN = 256;
+  // Row 0 holds every alpha, row 1 runs of transparent, opaque and partial pixels.
+  LICE_MemBitmap src(kN, 2), under(kN, 1), one(1, 1);
+  const int runs[] = {0, 255, 0, 128, 255, 255, 1, 0};
+  for (int i = 0; i < kN; ++i) {
+    src.getBits()[i] = LICE_ARGB(i, (i * 7) & 255, 255 - i, (i * 13 + 5) & 255);
+    src.getBits()[kN + i] = LICE_ARGB(runs[i / 32], i, (i * 5) & 255, 255 - i);
+    under.getBits()[i] = LICE_ARGB((i * 37) & 255, (i * 11) & 255, (i * 3 + 1) & 255, 200 - (i & 127));
+  }
+  const int modes[] = {LICE_BLIT_MODE_COPY, LICE_BLIT_MODE_COPY | LICE_BLIT_USE_ALPHA, LICE_BLIT_MODE_ADD,
+                       LICE_BLIT_MODE_ADD | LICE_BLIT_USE_ALPHA, LICE_BLIT_MODE_DODGE | LICE_BLIT_USE_ALPHA};
+  const float weights[] = {0.0f, 0.004f, 0.1f, 0.25f, 0.5f, 0.75f, 0.998f, 1.0f, 1.5f};
+  for (int mode : modes) {
+    for (float weight : weights) {
+      for (int y = 0; y < 2; ++y) {
+        LICE_MemBitmap blit(kN, 1);
+        std::memcpy(blit.getBits(), under.getBits(), kN * sizeof(LICE_pixel));
+        LICE_Blit(&blit, &src, 0, 0, 0, y, kN, 1, weight, mode);
+        for (int i = 0; i < kN; ++i) {
+          *one.getBits() = under.getBits()[i];
+          LICE_PutPixel(&one, 0, 0, src.getBits()[y * kN + i], weight, mode);
+          ASSERT_EQ(blit.getBits()[i], *one.getBits())
+              << "blit mode " << mode << " weight " << weight << " row " << y << " pixel " << i;
+        }
+      }
+      // A fill with each alpha of the colour.
+      for (int a = 0; a < kN; ++a) {
+        const LICE_pixel color = (src.getBits()[a] & ~0xffu) | static_cast<LICE_pixel>(a);
+        LICE_MemBitmap fill(kN, 1);
+        std::memcpy(fill.getBits(), under.getBits(), kN * sizeof(LICE_pixel));
+        LICE_FillRect(&fill, 0, 0, kN, 1, color, weight, mode);
+        for (int i = 0; i < kN; ++i) {
+          *one.getBits() = under.getBits()[i];
+          LICE_PutPixel(&one, 0, 0, color, weight, mode);
+          ASSERT_EQ(fill.getBits()[i], *one.getBits())
+              << "fill mode " << mode << " weight " << weight << " alpha " << a << " over " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(LiceFillRect, ClipsToItsBitmap) {
   // clang-format off
   struct Case { int x, y, w, h; } cases[] = {
