@@ -9,14 +9,13 @@
 
 #include "IGraphicsHeadless.h"
 #include "IPlugBase.h"
+#include "LoggingPlug.h"
 
 enum EGuiTestParam { kGain, kMode, kSwitch, kCount, kDepth, kNumGuiTestParams };
 
-class GuiPlug : public IPlugBase {
+class GuiPlug : public LoggingPlug {
  public:
-  GuiPlug()
-      : IPlugBase(kNumGuiTestParams, "2-2", 0, "Effect", "Product", "Maker", 0x00010200, 'QV17', 'QVSN', 0, false,
-                  false, false, kAPIRTAS) {
+  GuiPlug() : LoggingPlug(kNumGuiTestParams) {
     GetParam(kGain)->InitDouble("Gain", 6.0, -12.0, 12.0, 0.1, "dB");
     GetParam(kMode)->InitEnum("Mode", 2, 4);
     const char* modes[] = {"Peak", "RMS", "EBU", "Off"};
@@ -30,33 +29,14 @@ class GuiPlug : public IPlugBase {
     GetParam(kDepth)->mNegateDisplay = true;
   }
 
-  void BeginInformHostOfParamChange(int idx) override { Log("begin " + std::to_string(idx)); }
-  void InformHostOfParamChange(int idx, double) override { Log("inform " + std::to_string(idx)); }
-  void EndInformHostOfParamChange(int idx) override { Log("end " + std::to_string(idx)); }
-  void InformHostOfProgramChange() override {}
-  int GetSamplePos() override { return 0; }
-  double GetTempo() override { return 120.0; }
-  void GetTimeSig(int* n, int* d) override { *n = *d = 4; }
-  void GetTime(ITimeInfo*) override {}
   void ResizeGraphics(int w, int h, int keep) override {
     Log("resize " + std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(keep));
   }
-  bool SendMidiMsg(IMidiMsg*) override { return false; }
-  void OnParamChange(int idx) override { Log("change " + std::to_string(idx)); }
   void OnGUIIdle() override {
     if (mLogIdle) Log("plug idle");
   }
   void OnWindowNewGraphics() override { Log("new graphics"); }
 
-  void Log(const std::string& what) { mLog.push_back(what); }
-  // The log since the last call.
-  std::vector<std::string> TakeLog() {
-    std::vector<std::string> log;
-    log.swap(mLog);
-    return log;
-  }
-
-  std::vector<std::string> mLog;
   bool mLogIdle = false;
 };
 

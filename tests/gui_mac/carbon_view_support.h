@@ -11,14 +11,13 @@
 #include "IGraphicsCarbon.h"
 #include "IGraphicsMac.h"
 #include "IPlugBase.h"
+#include "LoggingPlug.h"
 
 enum ECarbonTestParam { kGain, kMode, kCount, kSwitch, kNumCarbonTestParams };
 
-class CarbonPlug : public IPlugBase {
+class CarbonPlug : public LoggingPlug {
  public:
-  CarbonPlug()
-      : IPlugBase(kNumCarbonTestParams, "2-2", 0, "Effect", "Product", "Maker", 0x00010200, 'QV17', 'QVSN', 0, false,
-                  false, false, kAPIRTAS) {
+  CarbonPlug() : LoggingPlug(kNumCarbonTestParams) {
     GetParam(kGain)->InitDouble("Gain", 6.0, -12.0, 12.0, 0.1, "dB");
     GetParam(kMode)->InitEnum("Mode", 1, 3);
     const char* modes[] = {"Peak", "RMS", "EBU"};
@@ -27,17 +26,6 @@ class CarbonPlug : public IPlugBase {
     GetParam(kSwitch)->InitInt("Switch", 0, 0, 1);
     GetParam(kSwitch)->mKind = PARAM_KIND_BOOL;
   }
-
-  void BeginInformHostOfParamChange(int idx) override { Log("begin " + std::to_string(idx)); }
-  void InformHostOfParamChange(int idx, double) override { Log("inform " + std::to_string(idx)); }
-  void EndInformHostOfParamChange(int idx) override { Log("end " + std::to_string(idx)); }
-  void InformHostOfProgramChange() override {}
-  int GetSamplePos() override { return 0; }
-  double GetTempo() override { return 120.0; }
-  void GetTimeSig(int* n, int* d) override { *n = *d = 4; }
-  void GetTime(ITimeInfo*) override {}
-  bool SendMidiMsg(IMidiMsg*) override { return false; }
-  void OnParamChange(int idx) override { Log("change " + std::to_string(idx)); }
 
   // As the host binding does: the view is closed and, when the host hands its window over
   // again, opened anew at the new size.
@@ -58,14 +46,6 @@ class CarbonPlug : public IPlugBase {
     GetGraphics()->SetAllControlsDirty();
   }
 
-  void Log(const std::string& what) { mLog.push_back(what); }
-  std::vector<std::string> TakeLog() {
-    std::vector<std::string> log;
-    log.swap(mLog);
-    return log;
-  }
-
-  std::vector<std::string> mLog;
   int mResizeTo = 0;
   int mKeepControls = 1;
   bool mClosesOnResize = true;  // else the view is resized in place
