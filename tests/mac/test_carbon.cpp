@@ -27,8 +27,8 @@ struct LoggingHandler {
     return self->fAnswer;
   }
   void Install(EventTargetRef target, UInt32 eventClass, UInt32 kind) {
-    const EventTypeSpec spec = {eventClass, kind};
-    ASSERT_EQ(InstallEventHandler(target, NewEventHandlerUPP(Proc), 1, &spec, this, &fRef), noErr);
+    const EventTypeSpec type = {eventClass, kind};
+    ASSERT_EQ(InstallEventHandler(target, NewEventHandlerUPP(Proc), 1, &type, this, &fRef), noErr);
   }
 };
 
