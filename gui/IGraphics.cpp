@@ -115,6 +115,8 @@ void IGraphics::AttachKeyCatcher(IControl* control) {
 }
 
 void IGraphics::PrepDraw() {
+  // A resize or a new set of controls: nothing drawn for the old window is kept.
+  mBitmapCache.Clear();
   delete mDrawBitmap;
   mDrawBitmap = new LICE_SysBitmap(mWidth, mHeight);
 }

@@ -1,10 +1,28 @@
 // Drawing elements and atoms into the editor engine: one scratch surface per atom, converted
 // to straight alpha and the engine's byte order, blitted as a one-frame bitmap.
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
 
 #include "IGraphics.h"
+#include "SVGDrawKey.h"
 #include "SVGPixels.h"
 #include "SVGScene.h"
+
+namespace {
+
+// Hands w x h finished pixels (A,R,G,B bytes, span pixels a row) to the engine at rect, clipped
+// to the area being redrawn.
+bool BlitFinished(IGraphics* g, uint32_t* pixels, int w, int h, int span, IRECT* rect) {
+  LICE_WrapperBitmap wrapper(pixels, w, h, span, false);
+  IBitmap bitmap(&wrapper, w, h, 1, false);
+  // The engine's default blend: copy with the source alpha at full weight.
+  return g->DrawBitmap(&bitmap, rect, 1, nullptr);
+}
+
+}  // namespace
 
 bool SVG_Element::Draw(IGraphics* g, IRECT rect, int frame, const IChannelBlend* blend) {
   if (!mVisible) return true;
@@ -34,10 +52,28 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
     height += 4.0 * TruncToInt(mShadowY * mScaleY);
   }
   cairo_surface_t* surface = nullptr;
+  // A picture this editor finished from the same inputs is blitted again; a new one is drawn
+  // into pixels the editor then keeps.
+  IBitmapCache* cache = g ? g->GetBitmapCache() : nullptr;
+  std::string key;
+  std::unique_ptr<uint32_t[]> pixels;
   if (width >= 1 && height >= 1 && rect.L + width <= INT32_MAX && rect.T + height <= INT32_MAX) {
     s.R = rect.L + static_cast<int>(width);
     s.B = rect.T + static_cast<int>(height);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.W(), s.H());
+    if (cache && !cache->Bypassed() && IBitmapCache::BytesOf(0, s.W(), s.H()) <= cache->Limit() &&
+        cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, s.W()) == s.W() * 4) {
+      SVGDrawKey(*this, rect.W(), rect.H(), &key);
+      if (IBitmapCache::Picture* picture = cache->Find(key)) {
+        if (mKind == SVG_KIND_TEXT_ITEXT) DrawFrameworkText(g, &rect);
+        BlitFinished(g, picture->pixels.get(), picture->w, picture->h, picture->w, &s);
+        return true;
+      }
+      // Zeroed: the transparent start of a new surface.
+      pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(s.W()) * s.H()]());
+    }
+    surface = pixels ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.get()),
+                                                           CAIRO_FORMAT_ARGB32, s.W(), s.H(), s.W() * 4)
+                     : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.W(), s.H());
   }
 
   if (mKind == SVG_KIND_TEXT_ITEXT) {
@@ -48,8 +84,10 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
   // Every kind blits, also those that drew nothing. The un-premultiply is skipped by the
   // emboss and edge strengths, whether or not the effects ran.
   if (surface) {
+    const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     Draw_Cairo(g, surface, &s, blend, mEmboss != 0 || mEdge != 0);
     cairo_surface_destroy(surface);
+    if (pixels && finished) cache->Keep(std::move(key), s.W(), s.H(), std::move(pixels));
   }
   return true;
 }
@@ -77,8 +115,5 @@ bool SVG_NAtom::Draw_Cairo(IGraphics* g, cairo_surface_t* surface, IRECT* rect, 
       bytes[3] = static_cast<unsigned char>(word);
     }
   }
-  LICE_WrapperBitmap wrapper(px.Row(0), px.Width(), px.Height(), px.Stride() / 4, false);
-  IBitmap bitmap(&wrapper, px.Width(), px.Height(), 1, false);
-  // The engine's default blend: copy with the source alpha at full weight.
-  return g->DrawBitmap(&bitmap, rect, 1, nullptr);
+  return BlitFinished(g, px.Row(0), px.Width(), px.Height(), px.Stride() / 4, rect);
 }

@@ -1,0 +1,61 @@
+#pragma once
+// Finished pictures kept by an editor, so that a picture drawn again from the same inputs is
+// blitted instead of drawn: each is a bitmap in the engine's A,R,G,B bytes, found by a key that
+// holds every input of its drawing (a changed input is another key, never a stale picture).
+// Bounded in bytes, the least recently used pictures dropped first. Like the rest of the
+// engine it is touched on the editor's thread only.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class IBitmapCache {
+ public:
+  // Pixel and key bytes kept at most, unless set otherwise: the pictures of two whole windows at
+  // GUI scale 2 and the pictures that change on the way.
+  static constexpr size_t kDefaultLimitBytes = size_t{24} << 20;
+
+  struct Picture {
+    std::string key;
+    int w = 0, h = 0;
+    std::unique_ptr<uint32_t[]> pixels;  // w x h, rows packed
+  };
+
+  explicit IBitmapCache(size_t limitBytes = kDefaultLimitBytes) : mLimit(limitBytes) {}
+  IBitmapCache(const IBitmapCache&) = delete;
+  IBitmapCache& operator=(const IBitmapCache&) = delete;
+
+  // The bytes a picture of w x h pixels under key counts against the limit.
+  static size_t BytesOf(size_t keyBytes, int w, int h) {
+    return keyBytes + static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  }
+
+  // The picture kept under key, now the most recently used; null when there is none.
+  Picture* Find(const std::string& key);
+  // Keeps a picture, dropping the least recently used ones until everything fits the limit. A
+  // picture that alone exceeds the limit is not kept; one under a key already kept replaces it.
+  void Keep(std::string key, int w, int h, std::unique_ptr<uint32_t[]> pixels);
+  // Drops every picture (a new back buffer or a new scene: nothing kept can be drawn again).
+  void Clear();
+  // A new limit; what no longer fits is dropped.
+  void SetLimit(size_t bytes);
+  // While set, nothing is found or kept and every picture is drawn anew; what is kept stays.
+  void SetBypass(bool bypass) { mBypass = bypass; }
+
+  size_t Limit() const { return mLimit; }
+  size_t Bytes() const { return mBytes; }
+  int Count() const { return static_cast<int>(mIndex.size()); }
+  bool Bypassed() const { return mBypass; }
+
+ private:
+  void DropOldest();
+
+  std::list<Picture> mPictures;                                               // most recently used first
+  std::unordered_map<std::string_view, std::list<Picture>::iterator> mIndex;  // views of the keys in mPictures
+  size_t mLimit;
+  size_t mBytes = 0;
+  bool mBypass = false;
+};
