@@ -10,19 +10,19 @@ IBitmapCache::Picture* IBitmapCache::Find(const std::string& key) {
   return &*found->second;
 }
 
-void IBitmapCache::Keep(std::string key, int w, int h, std::unique_ptr<uint32_t[]> pixels) {
-  if (mBypass || w <= 0 || h <= 0 || !pixels) return;
-  const size_t bytes = BytesOf(key.size(), w, h);
+void IBitmapCache::Keep(Picture picture) {
+  if (mBypass || picture.w <= 0 || picture.h <= 0 || !picture.pixels) return;
+  const size_t bytes = BytesOf(picture.key.size(), picture.w, picture.h);
   if (bytes > mLimit) return;
-  const auto found = mIndex.find(std::string_view(key));
+  const auto found = mIndex.find(std::string_view(picture.key));
   if (found != mIndex.end()) {
-    const auto picture = found->second;
-    mBytes -= BytesOf(picture->key.size(), picture->w, picture->h);
+    const auto kept = found->second;
+    mBytes -= BytesOf(kept->key.size(), kept->w, kept->h);
     mIndex.erase(found);
-    mPictures.erase(picture);
+    mPictures.erase(kept);
   }
   while (mBytes + bytes > mLimit) DropOldest();
-  mPictures.push_front(Picture{std::move(key), w, h, std::move(pixels)});
+  mPictures.push_front(std::move(picture));
   mIndex.emplace(std::string_view(mPictures.front().key), mPictures.begin());
   mBytes += bytes;
 }

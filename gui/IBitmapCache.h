@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class IBitmapCache {
  public:
@@ -18,10 +19,19 @@ class IBitmapCache {
   // GUI scale 2 and the pictures that change on the way.
   static constexpr size_t kDefaultLimitBytes = size_t{24} << 20;
 
+  // A band of a picture's rows and the columns in it that hold visible pixels; opaque when every
+  // pixel inside is. Pixels outside every part are fully transparent: a blit may skip them and
+  // copy an opaque part as it is.
+  struct Part {
+    int top, bottom, left, right;
+    bool opaque;
+  };
+
   struct Picture {
     std::string key;
     int w = 0, h = 0;
     std::unique_ptr<uint32_t[]> pixels;  // w x h, rows packed
+    std::vector<Part> parts;             // top to bottom
   };
 
   explicit IBitmapCache(size_t limitBytes = kDefaultLimitBytes) : mLimit(limitBytes) {}
@@ -37,7 +47,7 @@ class IBitmapCache {
   Picture* Find(const std::string& key);
   // Keeps a picture, dropping the least recently used ones until everything fits the limit. A
   // picture that alone exceeds the limit is not kept; one under a key already kept replaces it.
-  void Keep(std::string key, int w, int h, std::unique_ptr<uint32_t[]> pixels);
+  void Keep(Picture picture);
   // Drops every picture (a new back buffer or a new scene: nothing kept can be drawn again).
   void Clear();
   // A new limit; what no longer fits is dropped.

@@ -1,10 +1,13 @@
 // Drawing elements and atoms into the editor engine: one scratch surface per atom, converted
 // to straight alpha and the engine's byte order, blitted as a one-frame bitmap.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "IGraphics.h"
 #include "SVGDrawKey.h"
@@ -20,6 +23,74 @@ bool BlitFinished(IGraphics* g, uint32_t* pixels, int w, int h, int span, IRECT*
   IBitmap bitmap(&wrapper, w, h, 1, false);
   // The engine's default blend: copy with the source alpha at full weight.
   return g->DrawBitmap(&bitmap, rect, 1, nullptr);
+}
+
+// Straight alpha unless skipped, then the engine's byte order, in place.
+void FinishPixels(cairo_surface_t* surface, const SurfacePixels& px, bool skipUnPremultiply) {
+  if (!skipUnPremultiply) SVG_NAtom::Cairo_UnPreMultiply_data(surface);
+  for (int y = 0; y < px.Height(); ++y) {
+    uint32_t* row = px.Row(y);
+    for (int x = 0; x < px.Width(); ++x) {
+      const uint32_t word = row[x];
+      unsigned char* bytes = reinterpret_cast<unsigned char*>(row + x);
+      bytes[0] = static_cast<unsigned char>(word >> 24);
+      bytes[1] = static_cast<unsigned char>(word >> 16);
+      bytes[2] = static_cast<unsigned char>(word >> 8);
+      bytes[3] = static_cast<unsigned char>(word);
+    }
+  }
+}
+
+// More parts than this are blitted as one: a blit per part costs more than the skipped pixels.
+constexpr size_t kMaxParts = 16;
+
+// The parts of a finished picture (rows packed) that hold visible pixels: rows with the same
+// visible columns, all opaque, make an opaque part; neighbouring rows that are partly
+// transparent make one part over the columns any of them shows.
+std::vector<IBitmapCache::Part> FindParts(const uint32_t* pixels, int w, int h) {
+  std::vector<IBitmapCache::Part> parts;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * w;
+    int left = 0;
+    while (left < w && LICE_GETA(row[left]) == 0) ++left;
+    if (left == w) continue;
+    int right = w;
+    while (LICE_GETA(row[right - 1]) == 0) --right;
+    bool opaque = true;
+    for (int x = left; x < right && opaque; ++x) opaque = LICE_GETA(row[x]) == 255;
+    IBitmapCache::Part* last = parts.empty() ? nullptr : &parts.back();
+    if (last && last->bottom == y && last->opaque == opaque &&
+        (!opaque || (last->left == left && last->right == right))) {
+      last->bottom = y + 1;
+      last->left = std::min(last->left, left);
+      last->right = std::max(last->right, right);
+    } else {
+      parts.push_back({y, y + 1, left, right, opaque});
+    }
+  }
+  if (parts.size() > kMaxParts) {
+    IBitmapCache::Part all = parts.front();
+    for (const IBitmapCache::Part& part : parts) {
+      all.left = std::min(all.left, part.left);
+      all.right = std::max(all.right, part.right);
+    }
+    all.bottom = parts.back().bottom;
+    all.opaque = false;
+    parts.assign(1, all);
+  }
+  return parts;
+}
+
+// The kept picture at rect: what the whole blit gives, without the transparent pixels, and the
+// opaque parts copied.
+void BlitParts(IGraphics* g, IBitmapCache::Picture* picture, const IRECT& rect) {
+  LICE_WrapperBitmap wrapper(picture->pixels.get(), picture->w, picture->h, picture->w, false);
+  IBitmap bitmap(&wrapper, picture->w, picture->h, 1, false);
+  const IChannelBlend copy(BLEND_COPY, 1.0f);
+  for (const IBitmapCache::Part& part : picture->parts) {
+    IRECT dest(rect.L + part.left, rect.T + part.top, rect.L + part.right, rect.T + part.bottom);
+    g->DrawBitmap(&bitmap, &dest, part.left, part.top, part.opaque ? &copy : nullptr);
+  }
 }
 
 }  // namespace
@@ -52,28 +123,25 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
     height += 4.0 * TruncToInt(mShadowY * mScaleY);
   }
   cairo_surface_t* surface = nullptr;
-  // A picture this editor finished from the same inputs is blitted again; a new one is drawn
-  // into pixels the editor then keeps.
+  // A picture this editor finished from the same inputs is blitted again; a new one is kept.
   IBitmapCache* cache = g ? g->GetBitmapCache() : nullptr;
+  bool keep = false;
   std::string key;
-  std::unique_ptr<uint32_t[]> pixels;
   if (width >= 1 && height >= 1 && rect.L + width <= INT32_MAX && rect.T + height <= INT32_MAX) {
     s.R = rect.L + static_cast<int>(width);
     s.B = rect.T + static_cast<int>(height);
-    if (cache && !cache->Bypassed() && IBitmapCache::BytesOf(0, s.W(), s.H()) <= cache->Limit() &&
-        cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, s.W()) == s.W() * 4) {
+    keep = cache && !cache->Bypassed() && IBitmapCache::BytesOf(0, s.W(), s.H()) <= cache->Limit();
+    if (keep) {
       SVGDrawKey(*this, rect.W(), rect.H(), &key);
       if (IBitmapCache::Picture* picture = cache->Find(key)) {
         if (mKind == SVG_KIND_TEXT_ITEXT) DrawFrameworkText(g, &rect);
-        BlitFinished(g, picture->pixels.get(), picture->w, picture->h, picture->w, &s);
+        BlitParts(g, picture, s);
         return true;
       }
-      // Zeroed: the transparent start of a new surface.
-      pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(s.W()) * s.H()]());
     }
-    surface = pixels ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.get()),
-                                                           CAIRO_FORMAT_ARGB32, s.W(), s.H(), s.W() * 4)
-                     : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.W(), s.H());
+    // A surface cairo knows to be clear: it draws on it as on nothing, which a surface over
+    // memory of ours would not give to the last bit.
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.W(), s.H());
   }
 
   if (mKind == SVG_KIND_TEXT_ITEXT) {
@@ -83,12 +151,27 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
   }
   // Every kind blits, also those that drew nothing. The un-premultiply is skipped by the
   // emboss and edge strengths, whether or not the effects ran.
-  if (surface) {
-    const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    Draw_Cairo(g, surface, &s, blend, mEmboss != 0 || mEdge != 0);
-    cairo_surface_destroy(surface);
-    if (pixels && finished) cache->Keep(std::move(key), s.W(), s.H(), std::move(pixels));
+  const bool skip = mEmboss != 0 || mEdge != 0;
+  const SurfacePixels px(surface);
+  IBitmapCache::Picture picture;
+  if (keep && px.Valid() && px.Format() == CAIRO_FORMAT_ARGB32) {
+    picture.pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(px.Width()) * px.Height()]);
   }
+  if (picture.pixels) {
+    FinishPixels(surface, px, skip);
+    picture.key = std::move(key);
+    picture.w = px.Width();
+    picture.h = px.Height();
+    for (int y = 0; y < picture.h; ++y)
+      std::memcpy(picture.pixels.get() + static_cast<size_t>(y) * picture.w, px.Row(y), picture.w * sizeof(uint32_t));
+    picture.parts = FindParts(picture.pixels.get(), picture.w, picture.h);
+    // Blitted as every later draw with the same key is.
+    BlitParts(g, &picture, s);
+    cache->Keep(std::move(picture));
+  } else if (surface) {
+    Draw_Cairo(g, surface, &s, blend, skip);
+  }
+  if (surface) cairo_surface_destroy(surface);
   return true;
 }
 
@@ -103,17 +186,6 @@ bool SVG_NAtom::Draw_Cairo(IGraphics* g, cairo_surface_t* surface, IRECT* rect, 
   // The surface's own size and rows: nothing is touched when it has none.
   const SurfacePixels px(surface);
   if (!px.Valid() || px.Format() != CAIRO_FORMAT_ARGB32) return true;
-  if (!skipUnPremultiply) Cairo_UnPreMultiply_data(surface);
-  for (int y = 0; y < px.Height(); ++y) {
-    uint32_t* row = px.Row(y);
-    for (int x = 0; x < px.Width(); ++x) {
-      const uint32_t word = row[x];
-      unsigned char* bytes = reinterpret_cast<unsigned char*>(row + x);
-      bytes[0] = static_cast<unsigned char>(word >> 24);
-      bytes[1] = static_cast<unsigned char>(word >> 16);
-      bytes[2] = static_cast<unsigned char>(word >> 8);
-      bytes[3] = static_cast<unsigned char>(word);
-    }
-  }
+  FinishPixels(surface, px, skipUnPremultiply);
   return BlitFinished(g, px.Row(0), px.Width(), px.Height(), px.Stride() / 4, rect);
 }

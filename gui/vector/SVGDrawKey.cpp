@@ -4,14 +4,17 @@
 
 namespace {
 
+// Gathers the bytes in a buffer of its own and hands them to the key in few appends: a key is
+// made for every draw.
 class KeyWriter {
  public:
   explicit KeyWriter(std::string* key) : mKey(key) {}
+  ~KeyWriter() { Flush(); }
 
   // Values as their bytes: equal bytes draw equally (two zeros or NaNs of other bytes only miss).
   template <class T>
   void Put(const T& value) {
-    mKey->append(reinterpret_cast<const char*>(&value), sizeof(value));
+    PutBytes(&value, sizeof(value));
   }
   void Put(const IColor& c) {
     Put(c.A);
@@ -23,11 +26,29 @@ class KeyWriter {
   // from empty.
   void PutText(const char* text, size_t length) {
     Put(text ? static_cast<long long>(length) : -1LL);
-    if (text) mKey->append(text, length);
+    if (text) PutBytes(text, length);
   }
 
  private:
+  void PutBytes(const void* bytes, size_t n) {
+    if (mUsed + n > sizeof(mBuffer)) {
+      Flush();
+      if (n > sizeof(mBuffer)) {
+        mKey->append(static_cast<const char*>(bytes), n);
+        return;
+      }
+    }
+    std::memcpy(mBuffer + mUsed, bytes, n);
+    mUsed += n;
+  }
+  void Flush() {
+    mKey->append(mBuffer, mUsed);
+    mUsed = 0;
+  }
+
   std::string* mKey;
+  char mBuffer[1024];
+  size_t mUsed = 0;
 };
 
 // A member added to the atom must be added to the key below: this size is the reminder.
@@ -38,6 +59,7 @@ static_assert(sizeof(IText) == 112, "IText changed: bring SVGDrawKey up to date"
 
 void SVGDrawKey(const SVG_NAtom& a, int w, int h, std::string* key) {
   key->clear();
+  key->reserve(1024);
   KeyWriter k(key);
   k.Put(w);
   k.Put(h);
