@@ -368,7 +368,7 @@ TEST_F(Runner, EBUTestSignalsReadAsTheTestSetSays) {
 }
 
 // Readings at their floors and before their meters hold data read as the editor shows them:
-// "-inf", "---", and the RMS level floor of -144 minus the reference, relative or not.
+// "-inf" without signal, "---"; a low level shows its number under any reference.
 TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   // A stereo 1 kHz sine, both channels alike, as floats: its "SUM" level is its peak level.
   auto sine = [this](const std::string& name, double seconds, double peakDb) {
@@ -385,6 +385,7 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   const std::string silence4 = sine("silence4.wav", 4.0, -1000.0);
   const std::string at130 = sine("at130.wav", 2.0, -130.0);
   const std::string at120 = sine("at120.wav", 2.0, -120.0);
+  const std::string at45 = sine("at45.wav", 4.0, -45.0);
 
   using Shown = std::pair<std::string, std::string>;
   // clang-format off
@@ -407,10 +408,15 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
        {{"OUT:RMS IL", {"-inf", "dBFS"}}, {"OUT:RMS ML", {"-inf", "dBFS"}}, {"OUT:RMS ML Max", {"-inf", "dBFS"}},
         {"OUT:RMS Peak Max", {"-inf", "dBFS"}}, {"OUT:RMS TP Max", {"-inf", "dBTP"}},
         {"OUT:RMS Crest", {"0.0", "dB"}}}},
-      {"RMS at -130 dBFS, below -144 - (-18)", {at130},
-       {{"OUT:RMS IL", {"-inf", "dBFS"}}, {"OUT:RMS ML Max", {"-inf", "dBFS"}},
+      {"RMS at -130 dBFS", {at130},
+       {{"OUT:RMS IL", {"-130.0", "dBFS"}}, {"OUT:RMS ML Max", {"-130.0", "dBFS"}},
         {"OUT:RMS Peak Max", {"-130.0", "dBFS"}}}},
-      {"RMS at -130 dBFS, relative", {"--set", "RMS Offset=1", at130}, {{"OUT:RMS IL", {"-inf", "dB"}}}},
+      {"RMS at -130 dBFS, relative", {"--set", "RMS Offset=1", at130}, {{"OUT:RMS IL", {"-112.0", "dB"}}}},
+      {"RMS silence, AVG+3, reference +10", {"--set", "RMS Meter Mode=AVG+3", "--set", "RMS RefLevel=10", silence1},
+       {{"OUT:RMS IL", {"-inf", "dBFS"}}, {"OUT:RMS ML", {"-inf", "dBFS"}}}},
+      // Relative to -108 dBFS, through the Leq(M) weighting (5.6 dB down at 1 kHz).
+      {"TASA Leq(M), -45 dBFS", {"--preset", "TASA Leq(M)", at45},
+       {{"OUT:RMS IL", {"57.3", "dB"}}, {"OUT:RMS ML Max", {"57.3", "dB"}}, {"OUT:RMS Peak Max", {"-45.0", "dBFS"}}}},
       {"RMS at -130 dBFS, reference +10", {"--set", "RMS RefLevel=10", at130}, {{"OUT:RMS IL", {"-130.0", "dBFS"}}}},
       {"RMS at -120 dBFS, relative to -18", {"--set", "RMS Offset=1", at120},
        {{"OUT:RMS IL", {"-102.0", "dB"}}, {"OUT:RMS Peak Max", {"-120.0", "dBFS"}}}},
