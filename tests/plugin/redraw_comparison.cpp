@@ -52,6 +52,13 @@ std::string PictureFolder() {
 
 }  // namespace
 
+WindowComparison::WindowComparison(std::string name, Namer namer) : mName(std::move(name)), mNamer(namer) {
+  for (int n = 1; n <= kPicturedDifferences; ++n) {
+    const std::string stem = PictureFolder() + "/" + mName + "-" + std::to_string(n);
+    for (const char* kind : {"-window.png", "-redraw.png", "-differences.png"}) std::remove((stem + kind).c_str());
+  }
+}
+
 void FullRedraw::DrawFromScratch(IGraphics* editor) {
   mWidth = editor->GetWidth();
   mHeight = editor->GetHeight();
@@ -246,6 +253,11 @@ void HostedRedraw::Play(double seconds, const Programme& programme, const std::s
       Tick(what + " at " + std::to_string(pos / 48) + " ms");
     }
   }
+}
+
+void HostedRedraw::WriteWindow(const std::string& name) const {
+  if (const MacWindowPixels* pixels = mInstance->GetEditorPixels())
+    pixels->WritePNG(PictureFolder() + "/" + name + ".png");
 }
 
 void HostedRedraw::Set(int param, double plain) { mInstance->SetControlPlain(param + PARAM_CONTROL_OFFSET, plain); }

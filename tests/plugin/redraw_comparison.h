@@ -43,7 +43,8 @@ class WindowComparison {
   // Names a control by its index for the messages ("" for none); pictures are named
   // <name>-<n>-window.png, -redraw.png and -differences.png.
   using Namer = std::function<std::string(int)>;
-  explicit WindowComparison(std::string name, Namer namer = Namer()) : mName(std::move(name)), mNamer(namer) {}
+  // Pictures of an earlier run under the same name are removed.
+  explicit WindowComparison(std::string name, Namer namer = Namer());
   virtual ~WindowComparison() = default;
 
   // The window's pixels against a full redraw of editor's state now; when says when that is.
@@ -83,6 +84,8 @@ class HostedRedraw {
   // seconds of a programme rendered on the render thread block by block, from the instance's
   // stream position on, with a tick after every 1/30 s of audio.
   void Play(double seconds, const Programme& programme, const std::string& what);
+  // The window as it shows now, as <build folder>/pictures/redraw/<name>.png.
+  void WriteWindow(const std::string& name) const;
   // A host control set as the host's user would, by parameter.
   void Set(int param, double plain);
 

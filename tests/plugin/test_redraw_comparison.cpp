@@ -145,6 +145,12 @@ TEST_P(EditorWindowAgainstFullRedraw, AfterEveryTick) {
   const RedrawCase& c = GetParam();
   mRun.Open(c.type, c.view, c.scale);
   ASSERT_FALSE(HasFatalFailure());
+  // The configurations that meter every channel of the effect type, so that every bar moves.
+  const int channels = mRun.Instance()->GetNumInputs();
+  if (channels != 2) {
+    mRun.Set(PARAM_RMS_CHANNEL_CONFIG, channels == 1 ? 1 : 4);  // "Left", "6 Ch."
+    mRun.Set(PARAM_EBU_CHANNEL_CONFIG, channels == 1 ? 0 : 4);  // "1.0", "5.1"
+  }
 
   // The transport running: steady levels, over 0 dBFS, fades, silence between sounds.
   mRun.Play(0.2, Square(-1.0), "a steady square at -1 dBFS");
@@ -160,6 +166,7 @@ TEST_P(EditorWindowAgainstFullRedraw, AfterEveryTick) {
     if (!over.empty()) mRun.Play(0.2, FromFile(over, Now()), "seq-3341-19");
     if (!bursts.empty()) mRun.Play(0.6, FromFile(bursts, Now()), "seq-3341-13-1");
   }
+  mRun.WriteWindow(std::string(c.name) + "-after-the-programmes");
   HostChanges();
   ASSERT_FALSE(HasFatalFailure());
 
