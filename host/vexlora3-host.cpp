@@ -328,7 +328,9 @@ int Run(const Options& options) {
     for (int c = 0; c < 6; ++c) detectors[c].Drain();
   }
   if (!options.editor.empty()) {
-    // The readouts take the drained peaks on the editor's next tick, as after the next blocks.
+    // The editor's next tick shows the file's end as the next blocks would: the readouts take
+    // the drained peaks, and the bars show a file shorter than their refresh period.
+    plug->mBarsDue = true;
     plug->mReadoutsDue = true;
     engine.RunEventLoop(1);
     const MacWindowPixels* pixels = instance->GetEditorPixels();

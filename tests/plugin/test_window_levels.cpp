@@ -1,0 +1,121 @@
+// What the simulated host's plug-in window shows of the levels, as a user reads them: bars, over
+// LEDs and value texts for steady signals and after fades, and the readouts after changes made
+// while the transport stands.
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CarbonWorld.h"
+#include "editor_test_support.h"
+
+using namespace plugin_test;
+using namespace editor_test;
+
+namespace {
+
+// The window's pixels are 0xAARRGGBB.
+uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
+const uint32_t kBarLit = Rgb(240, 169, 56);
+const uint32_t kBarCover = Rgb(62, 62, 62);
+const uint32_t kLEDLit = Rgb(255, 194, 69);
+
+// Points of the first bar at scale 1: low in the bar (lit from -50 dB up) and its over LED.
+const int kBarX = 416;
+const int kBarLowY = 300;
+const int kLEDY = 109;
+
+// One sample of channel c at frame i.
+using Signal = std::function<float(int c, long i)>;
+
+class WindowLevels : public ::testing::Test {
+ protected:
+  // A new instance of the effect type showing the meter type in the host's window.
+  void Open(OSType type, int meterType) {
+    Close();
+    MacWorld::Reset();
+    mHosted = std::make_unique<HostedMeter>();
+    mPlayed = mSinceTick = 0;
+    ASSERT_NO_FATAL_FAILURE(mHosted->Load(type));
+    ASSERT_TRUE(mHosted->SetPlain(PARAM_METER_TYPE, meterType));
+    std::string error;
+    ASSERT_TRUE(Instance()->OpenEditor(&error)) << error;
+    Loop(1);
+  }
+  void Close() {
+    if (!mHosted) return;
+    if (Instance() && Instance()->IsEditorOpen()) Instance()->CloseEditor();
+    mHosted->engine.UnloadBundle();
+    mHosted.reset();
+    EXPECT_TRUE(MacWorld::CarbonMisuses().empty()) << "first: " << MacWorld::CarbonMisuses().front();
+    MacWorld::Reset();
+  }
+  void TearDown() override { Close(); }
+
+  // Turns of the host's event loop: editor ticks without audio.
+  void Loop(int n) { mHosted->engine.RunEventLoop(n); }
+  DigiHostInstance* Instance() { return mHosted->instance; }
+  Vexlora3* Plug() { return mHosted->plug; }
+  const MacWindowPixels& Pixels() { return *Instance()->GetEditorPixels(); }
+  std::string Shown(int control) { return TextOf(Plug()->GetGraphics(), control); }
+
+  // Seconds of the signal rendered on this thread in blocks of 512, the editor's timer turning
+  // 30 times per second of audio, as the runner plays a file.
+  void Play(double seconds, const Signal& signal) {
+    const int channels = Instance()->GetNumInputs();
+    const long frames = static_cast<long>(seconds * 48000);
+    std::vector<std::vector<float>> in(channels, std::vector<float>(512)), out(channels, std::vector<float>(512));
+    std::vector<const float*> ins;
+    std::vector<float*> outs;
+    for (int c = 0; c < channels; ++c) {
+      ins.push_back(in[c].data());
+      outs.push_back(out[c].data());
+    }
+    for (long start = 0; start < frames; start += 512) {
+      const int n = static_cast<int>(std::min<long>(512, frames - start));
+      for (int c = 0; c < channels; ++c)
+        for (int s = 0; s < n; ++s) in[c][s] = signal(c, mPlayed + s);
+      Instance()->Render(ins.data(), outs.data(), n);
+      mPlayed += n;
+      for (mSinceTick += n; mSinceTick >= 1600; mSinceTick -= 1600) Loop(1);
+    }
+  }
+
+  std::unique_ptr<HostedMeter> mHosted;
+  long mPlayed = 0;
+  long mSinceTick = 0;
+};
+
+// A level that stays the same from the first refresh on: the bars light and the over LED with
+// them, though no later refresh changes their values.
+TEST_F(WindowLevels, SteadySignalsLightTheBarsAndTheOverLEDs) {
+  const float minus1 = static_cast<float>(std::pow(10.0, -1.0 / 20.0));
+  struct Case {
+    const char* what;
+    int meterType;
+    Signal signal;
+    const char* text;
+    bool ledLit;
+  };
+  const Case cases[] = {
+      {"square at -1 dBFS, RMS view", METER_TYPE_RMS, [=](int, long i) { return (i / 24) % 2 ? -minus1 : minus1; },
+       " -1.0", false},
+      {"DC of 2.0, RMS view", METER_TYPE_RMS, [](int, long) { return 2.0f; }, " 6.0", true},
+      {"DC of 2.0, EBU view: the true peak of its step", METER_TYPE_EBU, [](int, long) { return 2.0f; }, " 7.1", true},
+      {"sine at +6 dBFS, RMS view", METER_TYPE_RMS,
+       [](int, long i) { return static_cast<float>(2.0 * std::sin(2.0 * M_PI * i / 48.0)); }, " 6.0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open('EFN2', c.meterType);
+    Play(1.0, c.signal);
+    EXPECT_EQ(Shown(Plug()->mBarValueControls[0]), c.text);
+    EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarLit);
+    EXPECT_EQ(Pixels().Pixel(kBarX + 32, kBarLowY), kBarLit) << "the second channel's bar";
+    EXPECT_EQ(Pixels().Pixel(kBarX, kLEDY) == kLEDLit, c.ledLit);
+    Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-steady-" + std::to_string(&c - cases) + ".png");
+  }
+}
+
+}  // namespace
