@@ -51,6 +51,11 @@ class KeyWriter {
   size_t mUsed = 0;
 };
 
+// The drawing reads each of the six animation inputs only while its animate flag is set (a bar
+// sets all six to its level, and only its cover moves with them): without the flag the input
+// is no input.
+double Input(bool animated, double value) { return animated ? value : 0.0; }
+
 // A member added to the atom must be added to the key below: this size is the reminder.
 static_assert(sizeof(SVG_NAtom) == 896, "SVG_NAtom changed: bring SVGDrawKey up to date");
 static_assert(sizeof(IText) == 112, "IText changed: bring SVGDrawKey up to date");
@@ -71,7 +76,7 @@ void SVGDrawKey(const SVG_NAtom& a, int w, int h, std::string* key) {
   k.Put(a.mCornerBottomLeft);
   k.Put(a.mCornerBottomRight);
   k.Put(a.mEllipseAspect);
-  k.Put(a.mArcValue);
+  k.Put(Input(a.mArcAnimate, a.mArcValue));
   k.Put(a.mArcStart);
   k.Put(a.mArcEnd);
   k.Put(a.mArcAspect);
@@ -84,7 +89,7 @@ void SVGDrawKey(const SVG_NAtom& a, int w, int h, std::string* key) {
   k.Put(a.mNeedleLength);
   k.Put(a.mTickStart);
   k.Put(a.mTickEnd);
-  k.Put(a.mTickValue);
+  k.Put(Input(a.mTickAnimate, a.mTickValue));
   k.Put(a.mTickAspect);
   k.Put(a.mTickInnerInset);
   k.Put(a.mTickOuterInset);
@@ -148,7 +153,7 @@ void SVGDrawKey(const SVG_NAtom& a, int w, int h, std::string* key) {
   k.Put(a.mEffects);
   k.Put(a.mPixelUnits);
   k.Put(a.mColorAnimate);
-  k.Put(a.mColorValue);
+  k.Put(Input(a.mColorAnimate, a.mColorValue));
   k.Put(a.mColorTo);
   k.Put(a.mColor);
   // mPattern lives only during a draw.
@@ -175,14 +180,14 @@ void SVGDrawKey(const SVG_NAtom& a, int w, int h, std::string* key) {
   k.Put(a.mShapeScaleToX);
   k.Put(a.mShapeScaleToY);
   k.Put(a.mShapeScaleAnimate);
-  k.Put(a.mShapeScaleValue);
+  k.Put(Input(a.mShapeScaleAnimate, a.mShapeScaleValue));
   k.Put(a.mTranslate);
   k.Put(a.mTranslateX);
   k.Put(a.mTranslateToX);
   k.Put(a.mTranslateY);
   k.Put(a.mTranslateToY);
   k.Put(a.mTranslateAnimate);
-  k.Put(a.mTranslateValue);
+  k.Put(Input(a.mTranslateAnimate, a.mTranslateValue));
   k.Put(a.mRotate);
   k.Put(a.mRotateKeepUpright);
   k.Put(a.mRotatePivotX);
@@ -190,6 +195,6 @@ void SVGDrawKey(const SVG_NAtom& a, int w, int h, std::string* key) {
   k.Put(a.mRotateAngle);
   k.Put(a.mRotateAngleTo);
   k.Put(a.mRotateAnimate);
-  k.Put(a.mRotateValue);
+  k.Put(Input(a.mRotateAnimate, a.mRotateValue));
   k.Put(a.mKind);
 }
