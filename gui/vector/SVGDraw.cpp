@@ -42,13 +42,20 @@ void FinishPixels(cairo_surface_t* surface, const SurfacePixels& px, bool skipUn
 }
 
 // More parts than this are blitted as one: a blit per part costs more than the skipped pixels.
-constexpr size_t kMaxParts = 16;
+constexpr size_t kMaxParts = 24;
+// Opaque runs narrower than this are blended with the rest of their rows.
+constexpr int kMinCopied = 16;
 
-// The parts of a finished picture (rows packed) that hold visible pixels: rows with the same
-// visible columns, all opaque, make an opaque part; neighbouring rows that are partly
-// transparent make one part over the columns any of them shows.
+// The parts of a finished picture (rows packed) that hold visible pixels. Neighbouring rows
+// make a band over the columns any of them shows; where every row of a band is opaque over
+// the same columns (the body of a shape whose edges or shadow are partly transparent), those
+// columns are a part of their own, which the blit copies.
 std::vector<IBitmapCache::Part> FindParts(const uint32_t* pixels, int w, int h) {
-  std::vector<IBitmapCache::Part> parts;
+  struct Band {
+    int top, bottom, left, right;
+    int opaqueLeft, opaqueRight;  // equal when the band has no copied columns
+  };
+  std::vector<Band> bands;
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = pixels + static_cast<size_t>(y) * w;
     int left = 0;
@@ -56,26 +63,56 @@ std::vector<IBitmapCache::Part> FindParts(const uint32_t* pixels, int w, int h) 
     if (left == w) continue;
     int right = w;
     while (LICE_GETA(row[right - 1]) == 0) --right;
-    bool opaque = true;
-    for (int x = left; x < right && opaque; ++x) opaque = LICE_GETA(row[x]) == 255;
-    IBitmapCache::Part* last = parts.empty() ? nullptr : &parts.back();
-    if (last && last->bottom == y && last->opaque == opaque &&
-        (!opaque || (last->left == left && last->right == right))) {
-      last->bottom = y + 1;
-      last->left = std::min(last->left, left);
-      last->right = std::max(last->right, right);
-    } else {
-      parts.push_back({y, y + 1, left, right, opaque});
+    // The row's widest opaque run.
+    int runLeft = 0, runRight = 0;
+    for (int x = left; x < right;) {
+      if (LICE_GETA(row[x]) != 255) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < right && LICE_GETA(row[end]) == 255) ++end;
+      if (end - x > runRight - runLeft) {
+        runLeft = x;
+        runRight = end;
+      }
+      x = end;
     }
+    if (runRight - runLeft < kMinCopied) runLeft = runRight = 0;
+    Band* last = bands.empty() ? nullptr : &bands.back();
+    if (last && last->bottom == y && (last->opaqueRight > last->opaqueLeft) == (runRight > runLeft)) {
+      // A band keeps the columns opaque in all its rows, as long as they stay most of its width.
+      const int keptLeft = std::max(last->opaqueLeft, runLeft), keptRight = std::min(last->opaqueRight, runRight);
+      const int width = last->opaqueRight - last->opaqueLeft;
+      if (width == 0 || (keptRight - keptLeft >= kMinCopied && keptRight - keptLeft >= width - width / 8)) {
+        last->bottom = y + 1;
+        last->left = std::min(last->left, left);
+        last->right = std::max(last->right, right);
+        if (width) {
+          last->opaqueLeft = keptLeft;
+          last->opaqueRight = keptRight;
+        }
+        continue;
+      }
+    }
+    bands.push_back({y, y + 1, left, right, runLeft, runRight});
+  }
+  std::vector<IBitmapCache::Part> parts;
+  for (const Band& b : bands) {
+    if (b.opaqueRight == b.opaqueLeft) {
+      parts.push_back({b.top, b.bottom, b.left, b.right, false});
+      continue;
+    }
+    if (b.left < b.opaqueLeft) parts.push_back({b.top, b.bottom, b.left, b.opaqueLeft, false});
+    parts.push_back({b.top, b.bottom, b.opaqueLeft, b.opaqueRight, true});
+    if (b.opaqueRight < b.right) parts.push_back({b.top, b.bottom, b.opaqueRight, b.right, false});
   }
   if (parts.size() > kMaxParts) {
-    IBitmapCache::Part all = parts.front();
-    for (const IBitmapCache::Part& part : parts) {
-      all.left = std::min(all.left, part.left);
-      all.right = std::max(all.right, part.right);
+    IBitmapCache::Part all = {bands.front().top, bands.back().bottom, w, 0, false};
+    for (const Band& b : bands) {
+      all.left = std::min(all.left, b.left);
+      all.right = std::max(all.right, b.right);
     }
-    all.bottom = parts.back().bottom;
-    all.opaque = false;
     parts.assign(1, all);
   }
   return parts;
