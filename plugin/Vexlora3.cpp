@@ -378,6 +378,8 @@ void Vexlora3::OnParamChange(int idx) {
   mInParamChange = true;
   bool reconfigure = false;
   bool refresh = false;
+  // The meters' readings as shown change with this, though no audio may come to show them.
+  bool reread = false;
 
   IParam* param = idx >= 0 && idx < PARAM_COUNT ? GetParam(idx) : nullptr;
   const double v = param ? param->mValue : 0.0;
@@ -423,9 +425,11 @@ void Vexlora3::OnParamChange(int idx) {
     case PARAM_RMS_GAIN:
       mRMSGain = v;
       if (live && mRMSMeter) mRMSMeter->Reset();
+      reread = true;
       break;
     case PARAM_RMS_REF_LEVEL:
       mRMSRefLevel = v;
+      reread = true;
       break;
     case PARAM_RMS_METER_MODE:
       mRMSMeterMode = n;
@@ -451,9 +455,11 @@ void Vexlora3::OnParamChange(int idx) {
       mEBUGain = v;
       // The RMS meter restarts here too, as it always has.
       if (live && mRMSMeter) mRMSMeter->Reset();
+      reread = true;
       break;
     case PARAM_EBU_REF_LEVEL:
       mEBURefLevel = v;
+      reread = true;
       break;
     case PARAM_EBU_OFFSET:
       mEBUOffset = n;
@@ -495,6 +501,12 @@ void Vexlora3::OnParamChange(int idx) {
   if (mLoadingDefaults) return;
   if (reconfigure) Reconfigure();
   if (refresh) UpdateGUI();
+  // A stopped transport raises no refresh: the editor's next tick shows the active meter as it
+  // stands, once, in place of the readings of before.
+  if (reconfigure || refresh || reread) {
+    mBarsDue = true;
+    mReadoutsDue = true;
+  }
   mInParamChange = false;
 }
 

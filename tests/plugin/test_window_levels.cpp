@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CarbonWorld.h"
+#include "SVGPresetMenu.h"
 #include "editor_test_support.h"
 
 using namespace plugin_test;
@@ -116,6 +117,101 @@ TEST_F(WindowLevels, SteadySignalsLightTheBarsAndTheOverLEDs) {
     EXPECT_EQ(Pixels().Pixel(kBarX, kLEDY) == kLEDLit, c.ledLit);
     Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-steady-" + std::to_string(&c - cases) + ".png");
   }
+}
+
+Signal Sine(double peakDb) {
+  const double a = std::pow(10.0, peakDb / 20.0);
+  return [a](int, long i) { return static_cast<float>(a * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0)); };
+}
+
+// Changes that make other readings current while the transport stands and no audio comes: the
+// next tick shows the active meter's readings as they stand, once, and then the window stands
+// still.
+TEST_F(WindowLevels, ChangesInAStoppedHostShowTheActiveMeterAsItStands) {
+  Open('EFN2', METER_TYPE_RMS);
+  const Vexlora3& p = *Plug();
+  auto window = [this] {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 352; ++y)
+      for (int x = 0; x < 616; ++x) pixels.push_back(Pixels().Pixel(x, y));
+    return pixels;
+  };
+  auto expectRMSStartedAfresh = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (int control : {p.mRMSILControl, p.mRMSMLControl, p.mRMSMLMaxControl, p.mRMSPeakMaxControl, p.mRMSTPMaxControl})
+      EXPECT_EQ(Shown(control), "-inf");
+    EXPECT_EQ(Shown(p.mRMSCrestControl), "0.0");
+    EXPECT_EQ(Shown(p.mBarValueControls[0]), "-inf");
+    EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarCover);
+  };
+  auto playTone = [&] {
+    Play(1.0, Sine(-20.0));
+    ASSERT_EQ(Shown(p.mRMSPeakMaxControl), "-20.0");
+    ASSERT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarLit);
+  };
+  ASSERT_NO_FATAL_FAILURE(playTone());
+
+  // "Type" from the host: the EBU meter started afresh, under its own captions and bars.
+  ASSERT_TRUE(mHosted->SetPlain(PARAM_METER_TYPE, METER_TYPE_EBU));
+  Loop(1);
+  for (int control :
+       {p.mEBUILControl, p.mEBUMLControl, p.mEBUMLMaxControl, p.mEBUSLControl, p.mEBUSLMaxControl, p.mEBULRAControl})
+    EXPECT_EQ(Shown(control), "---");
+  EXPECT_EQ(Shown(p.mEBUTPMaxControl), "-inf");
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(Shown(p.mBarValueControls[c]), "-inf") << "bar " << c;
+  EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarCover) << "not the RMS meter's bars";
+  Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-stopped-type-ebu.png");
+  Loop(1);  // a control's second drawing after a change
+  const std::vector<uint32_t> shown = window();
+  Loop(5);
+  EXPECT_TRUE(window() == shown) << "while nothing changes the window stands still";
+  EXPECT_FALSE(p.mBarsDue);
+  EXPECT_FALSE(p.mReadoutsDue);
+
+  // Back to "RMS", which restarted the meters too.
+  ASSERT_TRUE(mHosted->SetPlain(PARAM_METER_TYPE, METER_TYPE_RMS));
+  Loop(1);
+  expectRMSStartedAfresh("back to RMS");
+
+  // "RESET" clicked in the window.
+  ASSERT_NO_FATAL_FAILURE(playTone());
+  int x, y;
+  CentreOf(p.GetGraphics(), SpotFor(p.GetGraphics(), CMD_RESET_METERS), &x, &y);
+  EXPECT_EQ(Instance()->EditorMouseDown(x, y), noErr);
+  EXPECT_EQ(Instance()->EditorMouseUp(x, y), noErr);
+  Loop(1);
+  expectRMSStartedAfresh("RESET");
+
+  // The next factory preset, from the arrow beside the preset's name.
+  ASSERT_NO_FATAL_FAILURE(playTone());
+  IExtPresetMenu_SVG1* presets = nullptr;
+  for (int i = 0; i < p.GetGraphics()->GetNControls() && !presets; ++i)
+    presets = dynamic_cast<IExtPresetMenu_SVG1*>(p.GetGraphics()->GetControl(i));
+  ASSERT_NE(presets, nullptr);
+  const IRECT next = presets->GetRectResize(presets->mNextArea);
+  EXPECT_EQ(Instance()->EditorMouseDown((next.L + next.R) / 2, (next.T + next.B) / 2), noErr);
+  EXPECT_EQ(Instance()->EditorMouseUp((next.L + next.R) / 2, (next.T + next.B) / 2), noErr);
+  ASSERT_STREQ(Plug()->GetPresetName(Plug()->GetCurrentPresetIdx()), "Factory Default");
+  Loop(1);
+  expectRMSStartedAfresh("a preset");
+}
+
+// A low reference hides no signal: "TASA Leq(M)" (-108 dBFS, relative) shows a quiet tone's
+// level, and so do the levels it sends.
+TEST_F(WindowLevels, QuietSignalsUnderALowReferenceShowTheirLevel) {
+  Open('EFN2', METER_TYPE_RMS);
+  Vexlora3& p = *Plug();
+  int tasa = -1;
+  for (int i = 0; i < p.GetNPresets(); ++i)
+    if (std::string(p.GetPresetName(i)) == "TASA Leq(M)") tasa = i;
+  ASSERT_GE(tasa, 0);
+  p.RestorePreset(tasa, true);
+  Play(4.0, Sine(-45.0));
+  // Relative to -108 dBFS, through the Leq(M) weighting (5.6 dB down at 1 kHz).
+  for (int control : {p.mRMSILControl, p.mRMSMLControl, p.mRMSMLMaxControl})
+    EXPECT_EQ(Shown(control), "57.3") << control;
+  EXPECT_EQ(Shown(p.mRMSPeakMaxControl), "-45.0");
+  Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-tasa-minus-45.png");
 }
 
 }  // namespace
