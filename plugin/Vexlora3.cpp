@@ -550,9 +550,11 @@ void Vexlora3::ResizeFromDrag(double dx, double dy) {
   if (dx == 0.0 && dy == 0.0) return;
   const double w = static_cast<int>(GUI_BASE_WIDTH * mGUIScaleX);
   const double h = static_cast<int>(GUI_BASE_HEIGHT * mGUIScaleY);
-  const double factor = (dx / w + 1.0) * (dy / h + 1.0);
-  // A drag past the window's left or top edge makes the factor negative: the smallest scale.
-  double s = factor > 0.0 ? std::sqrt(factor) * mGUIScale : GUI_SCALE_MIN;
+  const double fx = dx / w + 1.0;
+  const double fy = dy / h + 1.0;
+  // A drag past the window's left or top edge, or past both (whose two negative factors would
+  // multiply to a positive one), leaves no size to scale by: the smallest scale.
+  double s = fx > 0.0 && fy > 0.0 ? std::sqrt(fx * fy) * mGUIScale : GUI_SCALE_MIN;
   if (!std::isfinite(s)) s = GUI_SCALE_MIN;
   s = s < GUI_SCALE_MIN ? GUI_SCALE_MIN : (s > GUI_SCALE_MAX ? GUI_SCALE_MAX : s);
   mGUIScale = s;
