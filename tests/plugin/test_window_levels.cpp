@@ -2,6 +2,7 @@
 // LEDs and value texts for steady signals and after fades, and the readouts after changes made
 // while the transport stands.
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -212,6 +213,43 @@ TEST_F(WindowLevels, QuietSignalsUnderALowReferenceShowTheirLevel) {
     EXPECT_EQ(Shown(control), "57.3") << control;
   EXPECT_EQ(Shown(p.mRMSPeakMaxControl), "-45.0");
   Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-tasa-minus-45.png");
+}
+
+// The number under each bar is the hold: after a fade to silence the bar has fallen and the
+// text still reads the peak.
+TEST_F(WindowLevels, TheTextUnderABarReadsItsHoldAfterAFade) {
+  Open('EFN2', METER_TYPE_RMS);
+  const Signal tone = Sine(-6.0);
+  Play(3.0, [&](int c, long i) {
+    const double fade = i < 24000 ? 1.0 : (i < 48000 ? (48000 - i) / 24000.0 : 0.0);
+    return static_cast<float>(fade * tone(c, i));
+  });
+  for (int c = 0; c < 2; ++c) EXPECT_EQ(Shown(Plug()->mBarValueControls[c]), " -6.0") << "bar " << c;
+  EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarCover) << "the bar has fallen";
+  Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-after-fade.png");
+}
+
+// "True Peak Max" is the largest of all six channels': a 6-channel file whose loudest channel
+// is the last.
+TEST_F(WindowLevels, TruePeakMaxCoversAllSixChannels) {
+  struct Case {
+    int meterType;
+    int configParam;
+    int config;
+    int Vexlora3::*readout;
+  };
+  const Case cases[] = {{METER_TYPE_EBU, PARAM_EBU_CHANNEL_CONFIG, EBU_CH_5_1, &Vexlora3::mEBUTPMaxControl},
+                        {METER_TYPE_RMS, PARAM_RMS_CHANNEL_CONFIG, RMS_CH_6, &Vexlora3::mRMSTPMaxControl}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meterType == METER_TYPE_EBU ? "EBU" : "RMS");
+    Open('EFN5', c.meterType);
+    ASSERT_TRUE(mHosted->SetPlain(c.configParam, c.config));
+    const Signal quiet = Sine(-20.0);
+    const Signal loud = Sine(-6.0);
+    Play(1.0, [&](int channel, long i) { return channel == 5 ? loud(channel, i) : quiet(channel, i); });
+    // The true peak of the -6 dBFS tone, within the detector's ripple; the others read -20.
+    EXPECT_NEAR(std::strtod(Shown(Plug()->*c.readout).c_str(), nullptr), -6.0, 0.15) << Shown(Plug()->*c.readout);
+  }
 }
 
 }  // namespace
