@@ -11,13 +11,13 @@ IBitmapCache::Picture* IBitmapCache::Find(const std::string& key) {
 }
 
 void IBitmapCache::Keep(Picture picture) {
-  if (mBypass || picture.w <= 0 || picture.h <= 0 || !picture.pixels) return;
-  const size_t bytes = BytesOf(picture.key.size(), picture.w, picture.h);
+  if (mBypass || picture.w <= 0 || picture.h <= 0 || picture.span < picture.w || !picture.pixels) return;
+  const size_t bytes = BytesOf(picture.key.size(), picture.span, picture.h);
   if (bytes > mLimit) return;
   const auto found = mIndex.find(std::string_view(picture.key));
   if (found != mIndex.end()) {
     const auto kept = found->second;
-    mBytes -= BytesOf(kept->key.size(), kept->w, kept->h);
+    mBytes -= BytesOf(kept->key.size(), kept->span, kept->h);
     mIndex.erase(found);
     mPictures.erase(kept);
   }
@@ -40,7 +40,7 @@ void IBitmapCache::SetLimit(size_t bytes) {
 
 void IBitmapCache::DropOldest() {
   const Picture& oldest = mPictures.back();
-  mBytes -= BytesOf(oldest.key.size(), oldest.w, oldest.h);
+  mBytes -= BytesOf(oldest.key.size(), oldest.span, oldest.h);
   mIndex.erase(std::string_view(oldest.key));
   mPictures.pop_back();
 }

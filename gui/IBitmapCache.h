@@ -30,17 +30,18 @@ class IBitmapCache {
   struct Picture {
     std::string key;
     int w = 0, h = 0;
-    std::unique_ptr<uint32_t[]> pixels;  // w x h, rows packed
-    std::vector<Part> parts;             // top to bottom
+    int span = 0;                      // pixels from one row to the next, at least w
+    std::shared_ptr<uint32_t> pixels;  // released, with whatever holds them, with the picture
+    std::vector<Part> parts;           // top to bottom
   };
 
   explicit IBitmapCache(size_t limitBytes = kDefaultLimitBytes) : mLimit(limitBytes) {}
   IBitmapCache(const IBitmapCache&) = delete;
   IBitmapCache& operator=(const IBitmapCache&) = delete;
 
-  // The bytes a picture of w x h pixels under key counts against the limit.
-  static size_t BytesOf(size_t keyBytes, int w, int h) {
-    return keyBytes + static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  // The bytes a picture of rows span pixels long and h high under key counts against the limit.
+  static size_t BytesOf(size_t keyBytes, int span, int h) {
+    return keyBytes + static_cast<size_t>(span) * static_cast<size_t>(h) * 4;
   }
 
   // The picture kept under key, now the most recently used; null when there is none.

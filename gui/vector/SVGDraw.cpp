@@ -2,7 +2,6 @@
 // to straight alpha and the engine's byte order, blitted as a one-frame bitmap.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -46,18 +45,18 @@ constexpr size_t kMaxParts = 24;
 // Opaque runs narrower than this are blended with the rest of their rows.
 constexpr int kMinCopied = 16;
 
-// The parts of a finished picture (rows packed) that hold visible pixels. Neighbouring rows
+// The parts of a finished picture (span pixels a row) that hold visible pixels. Neighbouring rows
 // make a band over the columns any of them shows; where every row of a band is opaque over
 // the same columns (the body of a shape whose edges or shadow are partly transparent), those
 // columns are a part of their own, which the blit copies.
-std::vector<IBitmapCache::Part> FindParts(const uint32_t* pixels, int w, int h) {
+std::vector<IBitmapCache::Part> FindParts(const uint32_t* pixels, int w, int h, int span) {
   struct Band {
     int top, bottom, left, right;
     int opaqueLeft, opaqueRight;  // equal when the band has no copied columns
   };
   std::vector<Band> bands;
   for (int y = 0; y < h; ++y) {
-    const uint32_t* row = pixels + static_cast<size_t>(y) * w;
+    const uint32_t* row = pixels + static_cast<size_t>(y) * span;
     int left = 0;
     while (left < w && LICE_GETA(row[left]) == 0) ++left;
     if (left == w) continue;
@@ -121,7 +120,7 @@ std::vector<IBitmapCache::Part> FindParts(const uint32_t* pixels, int w, int h) 
 // The kept picture at rect: what the whole blit gives, without the transparent pixels, and the
 // opaque parts copied.
 void BlitParts(IGraphics* g, IBitmapCache::Picture* picture, const IRECT& rect) {
-  LICE_WrapperBitmap wrapper(picture->pixels.get(), picture->w, picture->h, picture->w, false);
+  LICE_WrapperBitmap wrapper(picture->pixels.get(), picture->w, picture->h, picture->span, false);
   IBitmap bitmap(&wrapper, picture->w, picture->h, 1, false);
   const IChannelBlend copy(BLEND_COPY, 1.0f);
   for (const IBitmapCache::Part& part : picture->parts) {
@@ -190,18 +189,18 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
   // emboss and edge strengths, whether or not the effects ran.
   const bool skip = mEmboss != 0 || mEdge != 0;
   const SurfacePixels px(surface);
-  IBitmapCache::Picture picture;
   if (keep && px.Valid() && px.Format() == CAIRO_FORMAT_ARGB32) {
-    picture.pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(px.Width()) * px.Height()]);
-  }
-  if (picture.pixels) {
     FinishPixels(surface, px, skip);
+    IBitmapCache::Picture picture;
     picture.key = std::move(key);
     picture.w = px.Width();
     picture.h = px.Height();
-    for (int y = 0; y < picture.h; ++y)
-      std::memcpy(picture.pixels.get() + static_cast<size_t>(y) * picture.w, px.Row(y), picture.w * sizeof(uint32_t));
-    picture.parts = FindParts(picture.pixels.get(), picture.w, picture.h);
+    picture.span = px.Stride() / 4;
+    // The surface itself is kept, and destroyed with the picture.
+    cairo_surface_t* const kept = surface;
+    surface = nullptr;
+    picture.pixels = std::shared_ptr<uint32_t>(px.Row(0), [kept](uint32_t*) { cairo_surface_destroy(kept); });
+    picture.parts = FindParts(picture.pixels.get(), picture.w, picture.h, picture.span);
     // Blitted as every later draw with the same key is.
     BlitParts(g, &picture, s);
     cache->Keep(std::move(picture));

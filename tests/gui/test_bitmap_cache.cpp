@@ -13,8 +13,9 @@ IBitmapCache::Picture Picture(const std::string& key, int w, int h, uint32_t val
   p.key = key;
   p.w = w;
   p.h = h;
-  p.pixels.reset(new uint32_t[static_cast<size_t>(w) * h]);
-  for (int i = 0; i < w * h; ++i) p.pixels[i] = value;
+  p.span = w;
+  p.pixels.reset(new uint32_t[static_cast<size_t>(w) * h], std::default_delete<uint32_t[]>());
+  for (int i = 0; i < w * h; ++i) p.pixels.get()[i] = value;
   p.parts.push_back({0, h, 0, w, true});
   return p;
 }
@@ -36,11 +37,11 @@ TEST(BitmapCache, FindsOnlyTheWholeKey) {
   IBitmapCache::Picture* kept = cache.Find(std::string("ab\0c", 4));
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->w, 2);
-  EXPECT_EQ(kept->pixels[3], 7u);
+  EXPECT_EQ(kept->pixels.get()[3], 7u);
   cache.Keep(Picture(std::string("ab\0c", 4), 1, 1, 9));
   EXPECT_EQ(cache.Count(), 1) << "a picture under a kept key replaces it";
   EXPECT_EQ(cache.Bytes(), IBitmapCache::BytesOf(4, 1, 1));
-  EXPECT_EQ(cache.Find(std::string("ab\0c", 4))->pixels[0], 9u);
+  EXPECT_EQ(cache.Find(std::string("ab\0c", 4))->pixels.get()[0], 9u);
 }
 
 TEST(BitmapCache, StaysWithinItsLimitDroppingTheLeastRecentlyUsed) {
