@@ -22,6 +22,8 @@ void IBitmapCache::Keep(Picture picture) {
     mPictures.erase(kept);
   }
   while (mBytes + bytes > mLimit) DropOldest();
+  // Only the key's bytes are counted.
+  picture.key.shrink_to_fit();
   mPictures.push_front(std::move(picture));
   mIndex.emplace(std::string_view(mPictures.front().key), mPictures.begin());
   mBytes += bytes;

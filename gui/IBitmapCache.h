@@ -15,8 +15,9 @@
 
 class IBitmapCache {
  public:
-  // Pixel and key bytes kept at most, unless set otherwise: the pictures of two whole windows at
-  // GUI scale 2 and the pictures that change on the way.
+  // Pixel and key bytes kept at most, unless set otherwise: every picture of the meter's whole
+  // window at GUI scale 3 (about 12 MB; 1.4 MB at scale 1) and as much again for the pictures
+  // that change on the way, such as the bars'.
   static constexpr size_t kDefaultLimitBytes = size_t{24} << 20;
 
   // A band of a picture's rows and the columns in it that hold visible pixels; opaque when every

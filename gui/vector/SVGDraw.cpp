@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,15 +13,6 @@
 #include "SVGScene.h"
 
 namespace {
-
-// Hands w x h finished pixels (A,R,G,B bytes, span pixels a row) to the engine at rect, clipped
-// to the area being redrawn.
-bool BlitFinished(IGraphics* g, uint32_t* pixels, int w, int h, int span, IRECT* rect) {
-  LICE_WrapperBitmap wrapper(pixels, w, h, span, false);
-  IBitmap bitmap(&wrapper, w, h, 1, false);
-  // The engine's default blend: copy with the source alpha at full weight.
-  return g->DrawBitmap(&bitmap, rect, 1, nullptr);
-}
 
 // Straight alpha unless skipped, then the engine's byte order, in place.
 void FinishPixels(cairo_surface_t* surface, const SurfacePixels& px, bool skipUnPremultiply) {
@@ -223,5 +213,8 @@ bool SVG_NAtom::Draw_Cairo(IGraphics* g, cairo_surface_t* surface, IRECT* rect, 
   const SurfacePixels px(surface);
   if (!px.Valid() || px.Format() != CAIRO_FORMAT_ARGB32) return true;
   FinishPixels(surface, px, skipUnPremultiply);
-  return BlitFinished(g, px.Row(0), px.Width(), px.Height(), px.Stride() / 4, rect);
+  LICE_WrapperBitmap wrapper(px.Row(0), px.Width(), px.Height(), px.Stride() / 4, false);
+  IBitmap bitmap(&wrapper, px.Width(), px.Height(), 1, false);
+  // The engine's default blend: copy with the source alpha at full weight.
+  return g->DrawBitmap(&bitmap, rect, 1, nullptr);
 }
