@@ -12,19 +12,6 @@
 
 namespace {
 
-class DrawingControl : public IControl {
- public:
-  DrawingControl(IRECT r, std::function<void(IGraphics*, IRECT)> draw)
-      : IControl(nullptr, IRECTResize(r.L, r.T, r.R - r.L, r.B - r.T)), mDraw(std::move(draw)) {}
-  bool Draw(IGraphics* g) override {
-    mDraw(g, mRECT);
-    return true;
-  }
-
- private:
-  std::function<void(IGraphics*, IRECT)> mDraw;
-};
-
 // A window with a background of a colour the test may change and atoms drawn through the
 // engine's controls.
 class Window {
