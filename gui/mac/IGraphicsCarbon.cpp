@@ -346,7 +346,7 @@ void IGraphicsCarbon::CountDownHelpTag() {
   if (!help.content[0].u.tagCFString) return;
   help.content[1].contentType = kHMNoContent;
   HMDisplayTag(&help);
-  if (help.content[0].u.tagCFString) CFRelease(help.content[0].u.tagCFString);
+  CFRelease(help.content[0].u.tagCFString);
   mTagShown = true;
   mTagTicks = mEngine->FPS() * 10;
 }
@@ -449,8 +449,7 @@ IPopupMenu* IGraphicsCarbon::CreateIPopupMenu(IPopupMenu* model, IRECT* rect) {
     URefCon refCon = 0;
     MenuRef chosenMenu = GetMenuHandle(chosenID);
     // Only a menu of this popup holds one of its models: any other menu's reference is not one.
-    if (chosenMenu && InMenuTree(menu, chosenMenu) && item <= CountMenuItems(chosenMenu) &&
-        GetMenuItemRefCon(chosenMenu, 0, &refCon) == noErr && refCon) {
+    if (chosenMenu && InMenuTree(menu, chosenMenu) && GetMenuItemRefCon(chosenMenu, 0, &refCon) == noErr && refCon) {
       chosen = reinterpret_cast<IPopupMenu*>(refCon);
       chosen->mChosenItemIdx = item - 1;
     }

@@ -1,6 +1,7 @@
 // The editor in a host's Carbon window: the pane and its handlers, mouse, wheel and key events
 // as the engine gets them, the frame timer's redraw requests and drawing, help tags, resizing,
 // and a tick that closes its own view.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,6 +158,15 @@ TEST_F(CarbonViewTest, PressDragAndReleaseReachTheControlWithHostGestures) {
   Up(220, 70);
   EXPECT_EQ(plug->TakeLog(),
             (Log{"begin 0", "gain down 50,60 L", "gain drag 52,70", "gain drag 220,70", "gain up 220,70", "end 0"}));
+}
+
+TEST_F(CarbonViewTest, APositionBeyondTheIntRangeArrivesHeldAtItsLimits) {
+  Open(true);
+  Add("knob", IRECT(0, 0, 616, 352));
+  Down(10, 10);
+  MacWorld::SendMouseDragged(window, 1e300, std::nan(""));
+  MacWorld::SendMouseDragged(window, 20, 3e9);
+  EXPECT_EQ(plug->TakeLog(), (Log{"knob down 10,10 L", "knob drag 2147483647,0", "knob drag 20,2147483647"}));
 }
 
 TEST_F(CarbonViewTest, TheWheelIsVerticalOnly) {
