@@ -1,4 +1,5 @@
 // The vector controls bound to a parameter: knob, value button, switch and popup.
+#include <algorithm>
 #include <cmath>
 
 #include "IGraphics.h"
@@ -133,6 +134,10 @@ void ISVGKnobControl::OnMouseOut() {
 }
 
 void ISVGKnobControl::SetValueFromUserInput(double value) {
+  // Not pushed, so not clamped by SetDirty: held to the range here, before it is drawn; a NaN
+  // is refused.
+  if (!(value == value)) return;
+  value = value < mClampLo ? mClampLo : std::min(mClampHi, value);
   if (value == mValue) return;
   mValue = value;
   mRedraw = true;

@@ -205,7 +205,7 @@ TEST(Renderer, EllipsesAndArcsAreSqueezedByTheirAspect) {
   EXPECT_EQ(a->Alpha(6, 34), 0);
 }
 
-TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3) {
+TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3ButTheShadowItsOwnCount) {
   // Spikes to the outer radius; the inner points on a 1-pixel circle.
   auto star = [](double points, bool shadowOnly) {
     SVG_NAtom atom;
@@ -220,16 +220,22 @@ TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3) {
     }
     return RenderAtom(atom, 81, 81);
   };
-  // Point 0 is straight below the centre; two points would put one straight above.
-  for (bool shadowOnly : {false, true}) {
-    for (double points : {2.0, 0.0, -5.0, 3.0}) {
-      const auto s = star(points, shadowOnly);
-      EXPECT_GT(s->Alpha(40, 75), 100) << points;  // downward spike
-      EXPECT_EQ(s->Alpha(40, 5), 0) << points;     // none upward
-      // Spikes at 120 and 240 degrees, up left and up right.
-      EXPECT_GT(s->Alpha(40 - 27, 40 - 15), 100) << points;
-      EXPECT_GT(s->Alpha(40 + 27, 40 - 15), 100) << points;
-    }
+  // Point 0 is straight below the centre; two points put the other one straight above, three
+  // at 120 and 240 degrees, up left and up right. The shadow steps by 360 / points (at least
+  // 3 degrees); only a count that leaves no step (0) takes the shape's three points.
+  // clang-format off
+  struct Case { double points; bool shadow; bool up, sides; } cases[] = {
+      {2, false, false, true}, {0, false, false, true}, {-5, false, false, true}, {3, false, false, true},
+      {2, true,  true,  false}, {0, true,  false, true}, {3, true,  false, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const auto s = star(c.points, c.shadow);
+    const std::string what = std::to_string(c.points) + (c.shadow ? " shadow" : "");
+    EXPECT_GT(s->Alpha(40, 75), 100) << what;  // downward spike
+    EXPECT_EQ(s->Alpha(40, 5) > 100, c.up) << what;
+    EXPECT_EQ(s->Alpha(40 - 27, 40 - 15) > 100, c.sides) << what;
+    EXPECT_EQ(s->Alpha(40 + 27, 40 - 15) > 100, c.sides) << what;
   }
   const auto four = star(4, false);
   EXPECT_GT(four->Alpha(40, 5), 100);
@@ -238,6 +244,7 @@ TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3) {
   star(1e12, false);
   star(INFINITY, true);
   star(NAN, false);
+  star(NAN, true);
 }
 
 TEST(Renderer, TrianglesAndNeedlesStandOnTheTopCentre) {
