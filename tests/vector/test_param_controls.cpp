@@ -129,6 +129,25 @@ TEST_F(KnobTest, ATypedValueIsStoredForDrawingButNotPushed) {
   EXPECT_EQ(plug->Value(kGain), -6.0);
 }
 
+TEST_F(KnobTest, AValueFromTheGUISideIsHeldToItsRangeAndANaNIsRefused) {
+  SVG_Element* element = AnimatedBar(&scene);
+  ISVGKnobControl* knob = Attach(new ISVGKnobControl(plug.get(), Area(kRect), kGain, kNoBlend, element, kGain, 0, 4.0));
+  knob->SetValueFromPlug(0.5);
+  // clang-format off
+  struct Case { double value; double stored; } cases[] = {
+      {NAN, 0.5}, {1.5, 1.0}, {-3.0, 0.0}, {NAN, 0.0}, {INFINITY, 1.0}, {-INFINITY, 0.0}, {0.25, 0.25},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    graphics->SetParameterFromGUI1(kGain, c.value, true);
+    EXPECT_EQ(knob->GetValue(), c.stored) << c.value;
+    Redraw();
+    // Drawn by the value it keeps: c + int((to - c) x value) per channel.
+    const int grey = static_cast<int>(255 * c.stored);
+    EXPECT_EQ(At(40, 40), IColor(255, grey, grey, grey)) << c.value;
+  }
+}
+
 class ButtonTest : public ControlsTest {
  protected:
   // Active also without a parameter.
