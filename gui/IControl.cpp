@@ -38,7 +38,8 @@ IRECT IResize::GetRectResize(const IRECTResize& r) const {
 IControl::IControl(IPlugBase* plug, IRECTResize rect, int paramIdx, IChannelBlend blend)
     : IResize(rect),
       mPlug(plug),
-      mRECT(rect.x.value, rect.y.value, rect.x.value + rect.w.value, rect.y.value + rect.h.value),
+      mRECT(rect.x.value, rect.y.value, ClampToInt(static_cast<long long>(rect.x.value) + rect.w.value),
+            ClampToInt(static_cast<long long>(rect.y.value) + rect.h.value)),
       mTargetRECT(mRECT),
       mParamIdx(paramIdx),
       mBlend(blend) {

@@ -353,4 +353,11 @@ TEST(IResize, ScalesAndEdgesBeyondTheIntRangeStopAtItsLimits) {
     control.mScaleX = control.mScaleY = c.scale;
     EXPECT_EQ(Str(control.GetRectResize(c.r)), c.expected) << "scale " << c.scale;
   }
+  // A control made at the limits ends there.
+  struct Plain : IControl {
+    using IControl::IControl;
+    bool Draw(IGraphics*) override { return true; }
+  };
+  Plain atLimits(&plug, IRECTResize(INT_MAX - 5, INT_MIN + 5, 10, -10));
+  EXPECT_EQ(Str(*atLimits.GetRECT()), Str(IRECT(INT_MAX - 5, INT_MIN + 5, INT_MAX, INT_MIN)));
 }
