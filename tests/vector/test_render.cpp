@@ -234,6 +234,7 @@ TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3ButTheShadowItsOwnCount) {
   for (const Case& c : cases) {
     const auto s = star(c.points, c.shadow);
     const std::string what = std::to_string(c.points) + (c.shadow ? " shadow" : "");
+    if (c.points == 2) s->WritePng(c.shadow ? "star-2-shadow.png" : "star-2.png");
     EXPECT_GT(s->Alpha(40, 75), 100) << what;  // downward spike
     EXPECT_EQ(s->Alpha(40, 5) > 100, c.up) << what;
     EXPECT_EQ(s->Alpha(40 - 27, 40 - 15) > 100, c.sides) << what;
@@ -448,6 +449,7 @@ TEST(Renderer, ValuesBeyondTheirRangeDrawBoundedOrNothing) {
         reference.mColor = atom.mColor;
         c.reference(reference);
         const auto r = RenderAtom(reference, 40, 40);
+        if (c.what == std::string("corner radius 1e100 %")) s->WritePng("corner-radius-1e100.png");
         EXPECT_FALSE(r->Empty()) << c.what;
         EXPECT_TRUE(SamePixels(*s, *r)) << c.what;
         break;
