@@ -720,4 +720,14 @@ TEST_F(EditorTest, AResizeToASizeWithoutBackBufferChangesNothing) {
   graphics->Resize(LICE_MAX_BITMAP_SIDE, 2, 1);
   EXPECT_EQ(graphics->GetDrawBitmap()->getWidth(), LICE_MAX_BITMAP_SIDE);
   EXPECT_EQ(plug.TakeLog(), (std::vector<std::string>{"resize 16384x2 1"}));
+
+  // An engine made at such a size gets no back buffer and draws nothing.
+  IGraphicsHeadless huge(&plug, 100000, 100000);
+  EXPECT_FALSE(huge.PrepDraw());
+  EXPECT_EQ(huge.GetDrawBitmap(), nullptr);
+  huge.AttachControl(new ProbeControl(&plug, "p", IRECT(0, 0, 10, 10)));
+  IRECT whole(0, 0, 100000, 100000);
+  EXPECT_TRUE(huge.FillIRect(&blue, &whole));
+  huge.Draw(&whole);
+  EXPECT_EQ(huge.Pixel(0, 0), 0u);
 }
