@@ -12,6 +12,16 @@ std::string Str(const IRECT& r) {
   return std::to_string(r.L) + "," + std::to_string(r.T) + "," + std::to_string(r.R) + "," + std::to_string(r.B);
 }
 
+// The rectangle r anchored on the meter's base size 616 x 352 at a scale, as a text.
+std::string Resized(double scale, const IRECTResize& r) {
+  GuiPlug plug;
+  ProbeControl control(&plug, "c", IRECT(0, 0, 1, 1));
+  control.mBaseWidth = 616;
+  control.mBaseHeight = 352;
+  control.mScaleX = control.mScaleY = scale;
+  return Str(control.GetRectResize(r));
+}
+
 }  // namespace
 
 TEST(IRECT, TouchRules) {
@@ -133,14 +143,7 @@ TEST(IResize, AnchoredRectanglesAtScales1And15) {
       {1.5, {{7, 3}, {7, 3}, {7, 3}, {0, 3}}, "10,10,21,10"},
   };
   // clang-format on
-  GuiPlug plug;
-  for (const Case& c : cases) {
-    ProbeControl control(&plug, "c", IRECT(0, 0, 1, 1));
-    control.mBaseWidth = 616;
-    control.mBaseHeight = 352;
-    control.mScaleX = control.mScaleY = c.scale;
-    EXPECT_EQ(Str(control.GetRectResize(c.r)), c.expected) << "scale " << c.scale;
-  }
+  for (const Case& c : cases) EXPECT_EQ(Resized(c.scale, c.r), c.expected) << "scale " << c.scale;
 }
 
 TEST(IControl, StartsUnscaledWithTheParameterDefault) {
@@ -353,15 +356,9 @@ TEST(IResize, ScalesAndEdgesBeyondTheIntRangeStopAtItsLimits) {
       {3.0,      {{-100, 1}, {5, 0}, {50, 0}, {10, 0}},  "1748,5,1798,15"},
   };
   // clang-format on
-  GuiPlug plug;
-  for (const Case& c : cases) {
-    ProbeControl control(&plug, "c", IRECT(0, 0, 1, 1));
-    control.mBaseWidth = 616;
-    control.mBaseHeight = 352;
-    control.mScaleX = control.mScaleY = c.scale;
-    EXPECT_EQ(Str(control.GetRectResize(c.r)), c.expected) << "scale " << c.scale;
-  }
+  for (const Case& c : cases) EXPECT_EQ(Resized(c.scale, c.r), c.expected) << "scale " << c.scale;
   // A control made at the limits ends there.
+  GuiPlug plug;
   struct Plain : IControl {
     using IControl::IControl;
     bool Draw(IGraphics*) override { return true; }
