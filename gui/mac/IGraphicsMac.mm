@@ -150,6 +150,8 @@ void IGraphicsMac::ForceEndUserEdit() {
 void IGraphicsMac::Resize(int w, int h, int keepControls) {
   if (w == mWidth && h == mHeight) return;
   IGraphics::Resize(w, h, keepControls);
+  // A size the engine refused leaves the view as it is.
+  if (w != mWidth || h != mHeight) return;
   // The plug-in's window resize may have closed the view: look again.
   if (mCarbonHost) {
     mCarbonHost->Resize(w, h);

@@ -36,7 +36,12 @@ class LICE_IBitmap {
   virtual bool resize(int w, int h) = 0;
 };
 
-// A bitmap that owns its pixels, cleared to transparent black when made or resized.
+// The longest side a bitmap that owns its pixels takes: 16384, so that one holds at most 1 GiB.
+const int LICE_MAX_BITMAP_SIDE = 16384;
+
+// A bitmap that owns its pixels, cleared to transparent black when made or resized. A side
+// beyond LICE_MAX_BITMAP_SIDE, or memory that runs out, is refused: resize returns false and
+// the bitmap stays as it was (a new one stays empty).
 class LICE_MemBitmap : public LICE_IBitmap {
  public:
   LICE_MemBitmap(int w = 0, int h = 0);
