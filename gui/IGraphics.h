@@ -75,8 +75,9 @@ class IGraphics {
   // The finished pictures of this editor's vector drawing; emptied with every new back buffer.
   IBitmapCache* GetBitmapCache() { return &mBitmapCache; }
 
-  // Makes the back buffer.
-  void PrepDraw();
+  // Makes the back buffer; false when a bitmap of the editor's size cannot be made, and the
+  // back buffer is then kept as it was.
+  bool PrepDraw();
 
   // One timer tick: the plug-in's idle call, then whether anything must be redrawn, with r
   // (empty on entry) grown to cover it.

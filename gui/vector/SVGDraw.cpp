@@ -153,12 +153,13 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
   IBitmapCache* cache = g ? g->GetBitmapCache() : nullptr;
   bool keep = false;
   std::string key;
-  if (width >= 1 && height >= 1 && rect.L + width <= INT32_MAX && rect.T + height <= INT32_MAX) {
+  if (width >= 1 && height >= 1 && width <= INT32_MAX && height <= INT32_MAX && rect.L + width <= INT32_MAX &&
+      rect.T + height <= INT32_MAX) {
     s.R = rect.L + static_cast<int>(width);
     s.B = rect.T + static_cast<int>(height);
     keep = cache && !cache->Bypassed() && IBitmapCache::BytesOf(0, s.W(), s.H()) <= cache->Limit();
     if (keep) {
-      SVGDrawKey(*this, rect.W(), rect.H(), &key);
+      SVGDrawKey(*this, static_cast<double>(rect.R) - rect.L, static_cast<double>(rect.B) - rect.T, &key);
       if (IBitmapCache::Picture* picture = cache->Find(key)) {
         if (mKind == SVG_KIND_TEXT_ITEXT) DrawFrameworkText(g, &rect);
         BlitParts(g, picture, s);
@@ -173,7 +174,7 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
   if (mKind == SVG_KIND_TEXT_ITEXT) {
     DrawFrameworkText(g, &rect);
   } else {
-    RenderCairo(surface, rect.R - rect.L, rect.B - rect.T);
+    RenderCairo(surface, static_cast<double>(rect.R) - rect.L, static_cast<double>(rect.B) - rect.T);
   }
   // Every kind blits, also those that drew nothing. The un-premultiply is skipped by the
   // emboss and edge strengths, whether or not the effects ran.

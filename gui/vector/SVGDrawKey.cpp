@@ -62,12 +62,12 @@ static_assert(sizeof(IText) == 112, "IText changed: bring SVGDrawKey up to date"
 
 }  // namespace
 
-void SVGDrawKey(const SVG_NAtom& a, int w, int h, std::string* key) {
+void SVGDrawKey(const SVG_NAtom& a, double W, double H, std::string* key) {
   key->clear();
   key->reserve(1024);
   KeyWriter k(key);
-  k.Put(w);
-  k.Put(h);
+  k.Put(W);
+  k.Put(H);
   // In declaration order.
   k.Put(a.mRectAspect);
   k.Put(a.mCornerRadius);
