@@ -161,6 +161,13 @@ class IPlugBase {
   // Whether LoadProgramFromFXP would take the file; reads it and changes nothing.
   bool IsLoadableFXP(WDL_String* path);
   bool LoadProgramFromFXPtoPreset(WDL_String* path);
+  // The two halves of LoadProgramFromFXPtoPreset, for a caller that reads files apart from
+  // changing the plug-in. ReadFXP touches the disk only: it reads and checks a parameter file,
+  // and on success values holds one normalised value per parameter and name, unless null,
+  // the stored program name (29 bytes). AppendFXPPreset appends such values as a slot named after the
+  // path, under the plug-in mutex, and touches no file.
+  bool ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name);
+  void AppendFXPPreset(const char* path, const WDL_TypedBuf<double>& values);
 
  protected:
   WDL_Mutex mMutex;
@@ -203,7 +210,4 @@ class IPlugBase {
   void ParamChangeSweep();
   // Fills preset from the variable arguments; n < 0 takes one value per parameter.
   void FillPreset(IPreset* preset, const char* name, int n, va_list args);
-  // Reads and checks a parameter file; on success values holds one normalised value per
-  // parameter and name the stored program name (29 bytes).
-  bool ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name);
 };

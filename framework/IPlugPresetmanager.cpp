@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "IPlugBase.h"
 
@@ -24,15 +26,42 @@ bool IsRegularFileEntry(const WDL_String& path, const struct dirent* entry) {
 
 void IPlugPresetmanager::IPM_Scan_FactoryUserPresets(bool atStart) {
   if (!mPlug) return;
-  if (atStart) {
-    mScanning = true;
-    InitDefaultPreset(&mDefaultPreset);
-  } else {
-    mPlug->ClearPresets();
+  if (!atStart) {
+    IPM_RescanInSteps([this](const std::function<void()>& step) {
+      WDL_MutexLock lock(mPlug->GetMutex());
+      step();
+      return true;
+    });
+    return;
   }
+  mScanning = true;
+  InitDefaultPreset(&mDefaultPreset);
   mFactoryPresetCount = CreatePresets();
   IPlugPresetmanager_LoadUserPresets(mUserPresetFolder);
-  if (atStart) mScanning = false;
+  mScanning = false;
+}
+
+void IPlugPresetmanager::IPM_RescanInSteps(const ScanStepRunner& run) {
+  if (!mPlug) return;
+  // The files, read before anything changes: each path with its values, in name order.
+  struct ReadFile {
+    WDL_String path;
+    WDL_TypedBuf<double> values;
+  };
+  std::vector<ReadFile> files;
+  ForEachUserPresetFile(mUserPresetFolder, [&](WDL_String* path) {
+    ReadFile file;
+    if (!mPlug->ReadFXP(path, &file.values, nullptr)) return;
+    file.path.Set(path->Get());
+    files.push_back(std::move(file));
+  });
+  bool going = run([this] {
+    mPlug->ClearPresets();
+    mFactoryPresetCount = CreatePresets();
+  });
+  for (size_t i = 0; going && i < files.size(); ++i) {
+    going = run([&] { mPlug->AppendFXPPreset(files[i].path.Get(), files[i].values); });
+  }
 }
 
 bool IPlugPresetmanager::IPM_Scan_StartDefaultPreset(bool enable) {
@@ -57,6 +86,10 @@ void IPlugPresetmanager::IPlugPresetmanager_WriteDefaultFXP(WDL_String folder) {
 }
 
 int IPlugPresetmanager::IPlugPresetmanager_LoadUserPresets(WDL_String folder) {
+  return ForEachUserPresetFile(folder, [this](WDL_String* path) { mPlug->LoadProgramFromFXPtoPreset(path); });
+}
+
+int IPlugPresetmanager::ForEachUserPresetFile(const WDL_String& folder, const std::function<void(WDL_String*)>& take) {
   if (!mPlug || !folder.GetLength()) return -1;
   struct dirent** entries = nullptr;
   const int count = scandir(folder.Get(), &entries, nullptr, alphasort);
@@ -66,7 +99,7 @@ int IPlugPresetmanager::IPlugPresetmanager_LoadUserPresets(WDL_String folder) {
     if (count > 1 && std::strstr(entry->d_name, ".fxp")) {
       WDL_String path(folder.Get());
       path.Append(entry->d_name);
-      if (IsRegularFileEntry(path, entry)) mPlug->LoadProgramFromFXPtoPreset(&path);
+      if (IsRegularFileEntry(path, entry)) take(&path);
     }
     std::free(entries[i]);
   }

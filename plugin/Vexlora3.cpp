@@ -1,6 +1,7 @@
 #include "Vexlora3.h"
 
 #include <cmath>
+#include <functional>
 
 #include "CMAudioProcessor.h"
 #include "IParam.h"
@@ -373,9 +374,41 @@ void Vexlora3::EndAutomationGestures() {
 }
 
 void Vexlora3::OnParamChange(int idx) {
+  // The disk is touched only once the plug-in mutex is left, so no audio block waits on a
+  // file or a folder (unless the caller holds the mutex itself).
+  switch (ChangeUnderLock(idx)) {
+    case CMD_RESCAN_PRESETS:
+      RescanPresets();
+      break;
+    case CMD_SAVE_DEFAULT_PRESET:
+      IPlugPresetmanager_WriteDefaultFXP(WDL_String(mRTASFolder.Get()));
+      break;
+    default:
+      break;
+  }
+}
+
+void Vexlora3::RescanPresets() {
+  IPM_RescanInSteps([this](const std::function<void()>& step) {
+    WDL_MutexLock lock(&mMutex);
+    if (mScanning || mInParamChange) return false;
+    mInParamChange = true;
+    try {
+      step();
+    } catch (...) {
+      mInParamChange = false;
+      throw;
+    }
+    mInParamChange = false;
+    return true;
+  });
+}
+
+int Vexlora3::ChangeUnderLock(int idx) {
   WDL_MutexLock lock(&mMutex);
-  if (mScanning || mInParamChange) return;
+  if (mScanning || mInParamChange) return -1;
   mInParamChange = true;
+  int fileCommand = -1;
   bool reconfigure = false;
   bool refresh = false;
 
@@ -384,7 +417,7 @@ void Vexlora3::OnParamChange(int idx) {
   if (!std::isfinite(v)) {
     // The framework never stores such a value; should one arrive, the mirror keeps its own.
     mInParamChange = false;
-    return;
+    return -1;
   }
   const int n = static_cast<int>(v);
 
@@ -482,20 +515,19 @@ void Vexlora3::OnParamChange(int idx) {
       break;
     }
     case CMD_RESCAN_PRESETS:
-      if (live) IPM_Scan_FactoryUserPresets(false);
-      break;
     case CMD_SAVE_DEFAULT_PRESET:
-      if (live) IPlugPresetmanager_WriteDefaultFXP(WDL_String(mRTASFolder.Get()));
+      if (live) fileCommand = idx;
       break;
     default:
       break;
   }
 
   // While the constructor replays "default.fxp" only the mirrors change; it clears the guard.
-  if (mLoadingDefaults) return;
+  if (mLoadingDefaults) return -1;
   if (reconfigure) Reconfigure();
   if (refresh) UpdateGUI();
   mInParamChange = false;
+  return fileCommand;
 }
 
 bool Vexlora3::MatchGainToReading(int code) {
