@@ -161,13 +161,16 @@ class IPlugBase {
   // Whether LoadProgramFromFXP would take the file; reads it and changes nothing.
   bool IsLoadableFXP(WDL_String* path);
   bool LoadProgramFromFXPtoPreset(WDL_String* path);
-  // The two halves of LoadProgramFromFXPtoPreset, for a caller that reads files apart from
-  // changing the plug-in. ReadFXP touches the disk only: it reads and checks a parameter file,
-  // and on success values holds one normalised value per parameter and name, unless null,
-  // the stored program name (29 bytes). AppendFXPPreset appends such values as a slot named after the
-  // path, under the plug-in mutex, and touches no file.
+  // The two halves of LoadProgramFromFXPtoPreset without its lock and sweep, for a caller
+  // that reads files apart from changing the plug-in; neither changes it. ReadFXP touches the
+  // disk only: it reads and checks a parameter file, and on success values holds one
+  // normalised value per parameter and name, unless null, the stored program name (29 bytes).
+  // MakeFXPPreset makes the slot for such values, named after the path (the caller owns it;
+  // null for values of another parameter count).
   bool ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name);
-  void AppendFXPPreset(const char* path, const WDL_TypedBuf<double>& values);
+  IPreset* MakeFXPPreset(const char* path, const WDL_TypedBuf<double>& values) const;
+  // Takes ownership of preset and appends it as the last slot.
+  void AppendPreset(IPreset* preset) { mPresets.Add(preset); }
 
  protected:
   WDL_Mutex mMutex;
@@ -204,8 +207,6 @@ class IPlugBase {
   void ConvertOutputs(int offset, int nFrames);
   void CopyInputsToOutputs(double** inputs, double** outputs, int nFrames);
   void SilenceHostOutputs(int nFrames);
-  // A fresh slot "empty N" after the others.
-  IPreset* AppendEmptyPreset();
   // OnParamChange for every parameter in index order, under the plug-in mutex.
   void ParamChangeSweep();
   // Fills preset from the variable arguments; n < 0 takes one value per parameter.

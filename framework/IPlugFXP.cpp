@@ -216,25 +216,27 @@ bool IPlugBase::IsLoadableFXP(WDL_String* path) {
 bool IPlugBase::LoadProgramFromFXPtoPreset(WDL_String* path) {
   WDL_TypedBuf<double> values;
   if (!ReadFXP(path, &values, nullptr)) return false;
-  AppendFXPPreset(path->Get(), values);
+  IPreset* preset = MakeFXPPreset(path->Get(), values);
+  WDL_MutexLock lock(&mMutex);
+  mPresets.Add(preset);
+  // The parameters keep their values; the product hears of every one, as after a restore.
+  ParamChangeSweep();
+  RedrawParamControls();
   return true;
 }
 
-void IPlugBase::AppendFXPPreset(const char* path, const WDL_TypedBuf<double>& values) {
-  if (values.GetSize() != GetNParams()) return;
-  WDL_MutexLock lock(&mMutex);
-  IPreset parked;
-  InitPresetFromNamedParams1(&parked, "tmp", 0);
-
-  for (int i = 0; i < GetNParams(); ++i) GetParam(i)->SetNormalized(values.Get()[i]);
-
+IPreset* IPlugBase::MakeFXPPreset(const char* path, const WDL_TypedBuf<double>& values) const {
+  const int nParams = GetNParams();
+  if (values.GetSize() != nParams) return nullptr;
+  IPreset* preset = new IPreset;
+  preset->mInitialized = true;
   WDL_String baseName;
   FileBaseName(path, &baseName);
-  const int idx = GetNPresets();
-  AppendEmptyPreset();
-  InitPresetFromNamedParams(idx, baseName.Get(), 0);
-  ModifyPreset(idx, baseName.Get());
-
-  UnserializeState(&parked.mChunk, 0);
-  RedrawParamControls();
+  CopyBounded(preset->mName, baseName.Get(), MAX_PRESET_NAME_LEN);
+  // The state the parameters serialise to once set to the file's values, made without them.
+  for (int i = 0; i < nParams; ++i) {
+    const double value = GetParam(i)->Value(values.Get()[i]);
+    preset->mChunk.Put(&value);
+  }
+  return preset;
 }

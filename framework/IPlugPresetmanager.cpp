@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include "IPlugBase.h"
 
@@ -27,9 +25,9 @@ bool IsRegularFileEntry(const WDL_String& path, const struct dirent* entry) {
 void IPlugPresetmanager::IPM_Scan_FactoryUserPresets(bool atStart) {
   if (!mPlug) return;
   if (!atStart) {
-    IPM_RescanInSteps([this](const std::function<void()>& step) {
+    IPM_Rescan([this](const std::function<void()>& swapIn) {
       WDL_MutexLock lock(mPlug->GetMutex());
-      step();
+      swapIn();
       return true;
     });
     return;
@@ -41,27 +39,22 @@ void IPlugPresetmanager::IPM_Scan_FactoryUserPresets(bool atStart) {
   mScanning = false;
 }
 
-void IPlugPresetmanager::IPM_RescanInSteps(const ScanStepRunner& run) {
+void IPlugPresetmanager::IPM_Rescan(const SwapRunner& run) {
   if (!mPlug) return;
-  // The files, read before anything changes: each path with its values, in name order.
-  struct ReadFile {
-    WDL_String path;
-    WDL_TypedBuf<double> values;
-  };
-  std::vector<ReadFile> files;
+  // The user presets are read and made aside: the parameters are not touched, so nothing
+  // is swept.
+  WDL_PtrList<IPreset> made;
   ForEachUserPresetFile(mUserPresetFolder, [&](WDL_String* path) {
-    ReadFile file;
-    if (!mPlug->ReadFXP(path, &file.values, nullptr)) return;
-    file.path.Set(path->Get());
-    files.push_back(std::move(file));
+    WDL_TypedBuf<double> values;
+    if (mPlug->ReadFXP(path, &values, nullptr)) made.Add(mPlug->MakeFXPPreset(path->Get(), values));
   });
-  bool going = run([this] {
+  const bool swapped = run([&] {
     mPlug->ClearPresets();
     mFactoryPresetCount = CreatePresets();
+    for (int i = 0; i < made.GetSize(); ++i) mPlug->AppendPreset(made.Get(i));
+    made.Empty(false);
   });
-  for (size_t i = 0; going && i < files.size(); ++i) {
-    going = run([&] { mPlug->AppendFXPPreset(files[i].path.Get(), files[i].values); });
-  }
+  if (!swapped) made.Empty(true);
 }
 
 bool IPlugPresetmanager::IPM_Scan_StartDefaultPreset(bool enable) {

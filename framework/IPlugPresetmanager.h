@@ -15,16 +15,15 @@ class IPlugPresetmanager {
   // The product fills the manager's own default preset here.
   virtual void InitDefaultPreset(IPreset* /*preset*/) {}
 
-  // Builds the preset list: at start with the default preset, later from fresh slots. The
-  // later rescan holds the plug-in mutex only while it changes the plug-in, never while it
-  // reads the disk (IPM_RescanInSteps with a runner that only locks).
+  // Builds the preset list: at start with the default preset, later from fresh slots (then
+  // through IPM_Rescan, with a runner that only takes the plug-in mutex).
   void IPM_Scan_FactoryUserPresets(bool atStart);
-  // Runs one step of a rescan while it holds the plug-in mutex; false ends the rescan there.
-  using ScanStepRunner = std::function<bool(const std::function<void()>& step)>;
-  // The rescan: the user files are read first, with no lock; then the list is rebuilt in
-  // steps, each given to run: the fresh slots with the factory presets, then one step per
-  // file read. Each step is short, so whoever waits for the mutex waits for one step.
-  void IPM_RescanInSteps(const ScanStepRunner& run);
+  // Runs swapIn while it holds the plug-in mutex; false when it did not run it.
+  using SwapRunner = std::function<bool(const std::function<void()>& swapIn)>;
+  // The later rescan: the folder is read and the user presets made aside, without the lock,
+  // leaving the parameters alone; then one short swap through run replaces the list by fresh
+  // slots with the factory presets (made from the values of that moment) and the user presets.
+  void IPM_Rescan(const SwapRunner& run);
   // Reads "default.fxp" when enabled; whether it was read and applied.
   bool IPM_Scan_StartDefaultPreset(bool enable);
   bool IPlugPresetmanager_ReadDefaultFXP(WDL_String folder);

@@ -214,5 +214,3 @@ void IPlugBase::ModifyPreset(int idx, const char* name) {
   SerializeState(&preset->mChunk);
   if (name && name[0]) CopyBounded(preset->mName, name, MAX_PRESET_NAME_LEN);
 }
-
-IPreset* IPlugBase::AppendEmptyPreset() { return mPresets.Add(NewEmptyPreset(GetNPresets())); }

@@ -389,12 +389,12 @@ void Vexlora3::OnParamChange(int idx) {
 }
 
 void Vexlora3::RescanPresets() {
-  IPM_RescanInSteps([this](const std::function<void()>& step) {
+  IPM_Rescan([this](const std::function<void()>& swapIn) {
     WDL_MutexLock lock(&mMutex);
     if (mScanning || mInParamChange) return false;
     mInParamChange = true;
     try {
-      step();
+      swapIn();
     } catch (...) {
       mInParamChange = false;
       throw;

@@ -159,8 +159,8 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   // OnParamChange's work under the plug-in mutex; the file command (41 or 42) that is left to
   // run once the mutex is left, else -1.
   int ChangeUnderLock(int idx);
-  // Command 41: the preset files are read without the lock, the list rebuilt under it in
-  // short steps, each inside the re-entry guard so the sweeps the steps cause are ignored.
+  // Command 41: the preset files are read without the lock and the new list swapped in under
+  // it, inside the re-entry guard as every change of the plug-in's own.
   void RescanPresets();
   // Commands 31 to 38 once the click is confirmed: true when a gain was set.
   bool MatchGainToReading(int code);
