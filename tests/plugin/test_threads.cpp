@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -154,40 +155,47 @@ TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
 }
 
 // A FIFO at every preset path: the file "Save Preset..." chose, a user preset in the folder and
-// "default.fxp". No file is made of any of them and neither the editor nor the audio waits for
-// a peer that never comes. A writer that does wait is let go, so the test ends either way.
+// "default.fxp". Each file action of the editor ends at once, refusing the FIFO and leaving it,
+// and the audio runs on meanwhile. A writer that does wait is let go, so the test ends either
+// way.
 TEST_F(Threads, FIFOsAtThePresetPathsHoldUpNeitherTheEditorNorTheAudio) {
   auto plug = NewPlug();
   ConnectHost(plug.get(), 2, 48000.0);
   const std::string fifos[] = {mFolder.ProductFolder() + "Chosen.fxp", mFolder.ProductFolder() + "In folder.fxp",
                                mFolder.RTASFolder() + "default.fxp"};
   for (const std::string& fifo : fifos) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
-
+  WDL_String chosen(fifos[0].c_str());
+  // clang-format off
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } actions[] = {
+      {"Save Preset... into a FIFO", [&] { EXPECT_FALSE(plug->SaveProgramAsFXPName(&chosen, "Chosen")); }},
+      {"the rescan past a FIFO",     [&] { plug->OnParamChange(CMD_RESCAN_PRESETS); }},
+      {"Save as Default onto a FIFO", [&] { plug->OnParamChange(CMD_SAVE_DEFAULT_PRESET); }},
+  };
+  // clang-format on
   AudioBlocks audio(plug.get());
-  ASSERT_TRUE(audio.RunsFor(2));
-  audio.ForgetWaits();
-  std::future<bool> editor = std::async(std::launch::async, [&] {
-    WDL_String chosen(fifos[0].c_str());
-    const bool saved = plug->SaveProgramAsFXPName(&chosen, "Chosen");
-    plug->OnParamChange(CMD_RESCAN_PRESETS);
-    plug->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
-    return saved;
-  });
-  const bool editorRan = editor.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-  const bool audioRan = audio.RunsFor(2);
-  // A writer waiting in open for a reader goes on once one comes.
-  while (editor.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    for (const std::string& fifo : fifos) {
-      const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (reader >= 0) close(reader);
+  for (const auto& action : actions) {
+    SCOPED_TRACE(action.what);
+    ASSERT_TRUE(audio.RunsFor(2));
+    audio.ForgetWaits();
+    std::future<void> editor = std::async(std::launch::async, action.act);
+    const bool audioRan = audio.RunsFor(20);
+    const bool editorRan = editor.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    // A writer waiting in open for a reader goes on once one comes.
+    while (editor.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      for (const std::string& fifo : fifos) {
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (reader >= 0) close(reader);
+      }
     }
+    editor.get();
+    EXPECT_TRUE(editorRan) << "the editor waited on a FIFO";
+    EXPECT_TRUE(audioRan) << "the audio stopped while the editor worked";
+    EXPECT_LT(audio.LongestWaitMs(), 100.0);
   }
-  EXPECT_TRUE(editorRan) << "the editor waited on a FIFO";
-  EXPECT_TRUE(audioRan) << "the audio stopped while the editor waited";
-  EXPECT_FALSE(editor.get()) << "a FIFO is no preset file to save into";
-  EXPECT_TRUE(audio.RunsFor(2));
-  EXPECT_LT(audio.LongestWaitMs(), 1000.0);
   for (const std::string& fifo : fifos) {
     struct stat info;
     ASSERT_EQ(stat(fifo.c_str(), &info), 0) << fifo;
