@@ -33,8 +33,10 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
 
   // Defines the 29 parameters; every setting takes its mirror's value as default.
   void InitParameter();
-  // Sets the meters, the weighting filters and the refresh periods up for mDSPSampleRate.
-  void InitDSP();
+  // Sets the meters, the weighting filters and the refresh periods up for rate, which becomes
+  // mDSPSampleRate; when an allocation fails, everything stays as it was and the exception
+  // is passed on.
+  void InitDSP(double rate);
 
   // Editor side (Vexlora3_scene.cpp, Vexlora3_layout.cpp, Vexlora3_editor.cpp).
   void OnGUIOpen() override;
