@@ -171,6 +171,8 @@ class IPlugBase {
   IPreset* MakeFXPPreset(const char* path, const WDL_TypedBuf<double>& values) const;
   // Takes ownership of preset and appends it as the last slot.
   void AppendPreset(IPreset* preset) { mPresets.Add(preset); }
+  // Hands every slot, in order, to the caller's list (which then owns them) and leaves none.
+  void TakePresets(WDL_PtrList<IPreset>* into);
 
  protected:
   WDL_Mutex mMutex;

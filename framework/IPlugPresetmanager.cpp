@@ -48,12 +48,16 @@ void IPlugPresetmanager::IPM_Rescan(const SwapRunner& run) {
     WDL_TypedBuf<double> values;
     if (mPlug->ReadFXP(path, &values, nullptr)) made.Add(mPlug->MakeFXPPreset(path->Get(), values));
   });
+  // The old slots are taken out in the swap and freed after it.
+  WDL_PtrList<IPreset> old;
   const bool swapped = run([&] {
+    mPlug->TakePresets(&old);
     mPlug->ClearPresets();
     mFactoryPresetCount = CreatePresets();
     for (int i = 0; i < made.GetSize(); ++i) mPlug->AppendPreset(made.Get(i));
     made.Empty(false);
   });
+  old.Empty(true);
   if (!swapped) made.Empty(true);
 }
 
