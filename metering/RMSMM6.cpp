@@ -1,6 +1,7 @@
 #include "RMSMM6.h"
 
 #include <cmath>
+#include <utility>
 
 #include "LoudnessMath.h"
 
@@ -56,6 +57,16 @@ void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
   delete[] mBuffer;
   mBuffer = ring;
   mCapacity = capacity;
+  SetUp(minWindowMs, maxWindowMs, sampleRate);
+}
+
+void RMSMM6::SwapSetUp(RMSMM6& made) {
+  std::swap(mBuffer, made.mBuffer);
+  std::swap(mCapacity, made.mCapacity);
+  SetUp(made.mWindowMinMs, made.mWindowMaxMs, made.mSampleRate);
+}
+
+void RMSMM6::SetUp(double minWindowMs, double maxWindowMs, double sampleRate) {
   mSampleRate = sampleRate;
   mWindowMinMs = minWindowMs;
   mWindowMaxMs = maxWindowMs;

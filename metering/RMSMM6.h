@@ -43,6 +43,10 @@ class RMSMM6 {
   // shortest window and ends with Reset. The new ring is made before the old one is freed,
   // so a failed allocation leaves the meter as it was.
   void Init(double minWindowMs, double maxWindowMs, double sampleRate);
+  // Takes over the ring and the design of made, a meter Init set up aside (which is left with
+  // this one's ring, to be freed), as Init would set them up, allocating nothing: an owner
+  // sets up several meters first and changes them only once nothing can fail any more.
+  void SwapSetUp(RMSMM6& made);
 
   // Clears all running values and readings; rate, window, mode, offsets and ring size stay.
   void Reset();
@@ -98,4 +102,8 @@ class RMSMM6 {
   ISPD_ITU mTruePeak[6];                // true-peak detectors of the six inputs
   ChannelPeakHold mChannelPeak[6];      // sample-peak holds and bars of the six inputs
   WindowRuns mRuns;                     // renews mWindowSum exactly from the window's samples on every value
+
+ private:
+  // Init's set-up for the rate once the ring is in place.
+  void SetUp(double minWindowMs, double maxWindowMs, double sampleRate);
 };
