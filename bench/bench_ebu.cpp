@@ -129,6 +129,39 @@ void BM_ISPD_ITU(benchmark::State& state) {
 }
 BENCHMARK(BM_ISPD_ITU)->ArgsProduct({{48000, 96000, 192000}, {1, 6}, {0, 1}});
 
+// The detectors as the meters run them over many frames: each channel's run in turn.
+void BM_ISPD_ITU_Run(benchmark::State& state) {
+  const double rate = static_cast<double>(state.range(0));
+  const int channels = static_cast<int>(state.range(1));
+  const VectorUnit unit = state.range(2) ? VectorUnit::Avx : VectorUnit::Portable;
+  if (!VectorUnitAvailable(unit)) {
+    state.SkipWithError("vector unit not available");
+    return;
+  }
+  UseVectorUnit(unit);
+  ISPD_ITU d[6] = {};
+  for (ISPD_ITU& one : d) one.Init(rate);
+  const std::vector<double>& x = Signal();
+  const size_t frames = x.size() / 6;
+  std::vector<double> peaks(8 * ISPD_ITU::kMaxRun);
+  size_t pos = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < kChunk; i += ISPD_ITU::kMaxRun) {
+      const int n = static_cast<int>(kChunk - i < ISPD_ITU::kMaxRun ? kChunk - i : ISPD_ITU::kMaxRun);
+      for (int c = 0; c < channels; ++c) d[c].ProcessRun(&x[(pos + i) * 6 + c], 6, n, &peaks[c], 8);
+    }
+    pos = (pos + kChunk) % frames;
+    benchmark::DoNotOptimize(peaks.data());
+  }
+  UseVectorUnit(VectorUnit::Avx);
+  SetFramesProcessed(state);
+  state.SetLabel(std::string(d[0].mFactor == 4   ? "4x"
+                             : d[0].mFactor == 2 ? "2x"
+                                                 : "1x") +
+                 (unit == VectorUnit::Avx ? " avx" : " portable"));
+}
+BENCHMARK(BM_ISPD_ITU_Run)->ArgsProduct({{48000, 96000, 192000}, {1, 6}, {0, 1}});
+
 // libebur128 fed the same frames in the same chunks; queryEvery100ms also asks it for every
 // reading once per chunk, as often as the EBU meter renews its block readings.
 void RunReference(benchmark::State& state, bool query) {
