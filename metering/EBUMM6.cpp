@@ -80,6 +80,13 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
     for (int c = 0; c < used; ++c) mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
     ChannelPeakHold::UpdateRun(mChannelPeak, used, lanes, n);
     KFilterStage::ProcessRun(mKShelf, mKHighPass, f, n, used, lanes);
-    for (int i = 0; i < n; ++i) Windows(RMS_MS::WeightedSum(lanes + 8 * i, cfg), integrate);
+    // Both windows see the same weighted sums; each feeds its own integrator.
+    for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
+    mMomentary.ProcessSums(lanes, 8, n, [&](double meanSquare) {
+      if (integrate) mIntegrated.Process(meanSquare);
+    });
+    mShortTerm.ProcessSums(lanes, 8, n, [&](double meanSquare) {
+      if (integrate) mRange.Process(meanSquare);
+    });
   }
 }

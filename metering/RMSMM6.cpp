@@ -151,60 +151,78 @@ void RMSMM6::PeakFrames(const double* frames, int count, int channelSet) {
 
 int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
                              int channelSet, int kind) {
-  const double x[6] = {x1, x2, x3, x4, x5, x6};
+  const double x[8] = {x1, x2, x3, x4, x5, x6, 0.0, 0.0};
+  return LoudnessFrames(x, 1, channelSet, kind);
+}
+
+int RMSMM6::LoudnessFrames(const double* weighted, int count, int channelSet, int kind) {
+  if (count <= 0) return 0;
   const ChannelRun run = SetOf(channelSet);
   const double* w = WeightsOf(kind, channelSet);
-
-  double s = 0.0;
-  for (int i = run.first; i < run.first + run.count; ++i) s += w[i] * (x[i] * x[i]);
   // The average counts every input of the set, whatever its weight.
-  if ((mMeterMode == RMS_MODE_AVG3 || mMeterMode == RMS_MODE_AVG) && run.count > 0) s = s / run.count;
-
+  const bool average = (mMeterMode == RMS_MODE_AVG3 || mMeterMode == RMS_MODE_AVG) && run.count > 0;
   const int W = mWindowSamples;
-  mWindowSum += s;
-  const double old = mBuffer[mPos];
-  mBuffer[mPos] = s;
-  mLongTermSum += s;
-  ++mLongTermCount;
-  ++mPos;
-  ++mSinceValue;
-  mRuns.Add(s);
+  const double valueAfter = (1.0 - mUpdateRatio) * W;
+  const bool exact = mRuns.Exact();
 
-  int result = 0;
-  bool slide = true;
-  if (mPos >= W) {
-    mPos = 0;
-    if (!mFull) {
-      const double ms = mWindowSum / W;
+  double windowSum = mWindowSum;
+  double longTermSum = mLongTermSum;
+  int pos = mPos;
+  int sinceValue = mSinceValue;
+  int values = 0;
+  for (int i = 0; i < count; ++i) {
+    const double* x = weighted + 8 * i;
+    double s = 0.0;
+    for (int k = run.first; k < run.first + run.count; ++k) s += w[k] * (x[k] * x[k]);
+    if (average) s = s / run.count;
+
+    windowSum += s;
+    const double old = mBuffer[pos];
+    mBuffer[pos] = s;
+    longTermSum += s;
+    ++pos;
+    ++sinceValue;
+    mRuns.Add(s);
+
+    bool slide = true;
+    if (pos >= W) {
+      pos = 0;
+      if (!mFull) {
+        const double ms = windowSum / W;
+        mMomentaryMS.store(ms, kRelaxed);
+        RaiseTo(mMomentaryMaxMS, ms);
+        mFull = 1;
+      }
+    } else if (!mFull) {
+      // Still filling: the partial sum over the full window length.
+      const double ms = windowSum / W;
       mMomentaryMS.store(ms, kRelaxed);
       RaiseTo(mMomentaryMaxMS, ms);
-      mFull = 1;
+      slide = false;
     }
-  } else if (!mFull) {
-    // Still filling: the partial sum over the full window length.
-    const double ms = mWindowSum / W;
-    mMomentaryMS.store(ms, kRelaxed);
-    RaiseTo(mMomentaryMaxMS, ms);
-    slide = false;
-  }
 
-  if (slide) {
-    mWindowSum -= old;
-    if (mWindowSum < 0.0)  // rounding must not make it negative
-      mWindowSum = 0.0;
-    if (mSinceValue > (1.0 - mUpdateRatio) * W) {
-      mSinceValue = 0;
-      // Every value is the sum of its own samples, whatever has left the window before.
-      if (mRuns.Exact()) mWindowSum = mRuns.WindowSum();
-      const double ms = mWindowSum / W;
-      mMomentaryMS.store(ms, kRelaxed);
-      RaiseTo(mMomentaryMaxMS, ms);
-      result = 1;
+    if (slide) {
+      windowSum -= old;
+      if (windowSum < 0.0)  // rounding must not make it negative
+        windowSum = 0.0;
+      if (sinceValue > valueAfter) {
+        sinceValue = 0;
+        // Every value is the sum of its own samples, whatever has left the window before.
+        if (exact) windowSum = mRuns.WindowSum();
+        const double ms = windowSum / W;
+        mMomentaryMS.store(ms, kRelaxed);
+        RaiseTo(mMomentaryMaxMS, ms);
+        ++values;
+      }
     }
   }
-
+  mWindowSum = windowSum;
+  mLongTermSum = longTermSum;
+  mPos = pos;
+  mSinceValue = sinceValue;
+  mLongTermCount += count;
   mLongTermMS.store(mLongTermSum / static_cast<double>(mLongTermCount), kRelaxed);
-  return result;
+  return values;
 }
 
 double RMSMM6::GetCrestVal_db() {

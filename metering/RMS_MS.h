@@ -32,6 +32,11 @@ class RMS_MS {
   // The same with the channel-weighted sum of squares already formed.
   inline int ProcessSum(double s);
 
+  // n such sums, s[i * stride] for sample i: as n calls of ProcessSum, to the last bit, with
+  // onBlock(mean square) called on each sample that completes a block.
+  template <typename OnBlock>
+  inline void ProcessSums(const double* s, int stride, int n, OnBlock onBlock);
+
   // Sum of G_i y_i^2 over the channels of the configuration.
   static inline double WeightedSum(const double* y, int channelConfig);
 
@@ -81,40 +86,62 @@ inline double RMS_MS::WeightedSum(const double* y, int channelConfig) {
 }
 
 inline int RMS_MS::ProcessSum(double s) {
+  int block = 0;
+  ProcessSums(&s, 1, 1, [&](double) { block = 1; });
+  return block;
+}
+
+template <typename OnBlock>
+inline void RMS_MS::ProcessSums(const double* s, int stride, int n, OnBlock onBlock) {
   const int W = mWindowSamples;
-  mBlockReady = 0;
-  mSum = mSum + s;
-  const double old = mBuffer[mPos];
-  mBuffer[mPos] = s;
-  ++mPos;
-  ++mSinceBlock;
-  mRuns.Add(s);
-  if (mPos == W) {
-    mPos = 0;
-    if (!mFull.load(std::memory_order_relaxed)) {
-      mMax.store(mSum / W, std::memory_order_relaxed);
-      mFull.store(1, std::memory_order_relaxed);
+  const double blockAfter = (1.0 - mUpdateRatio) * W;
+  const bool exact = mRuns.Exact();
+  double sum = mSum;
+  int pos = mPos;
+  int sinceBlock = mSinceBlock;
+  bool full = mFull.load(std::memory_order_relaxed) != 0;
+  // The maximum follows the sliding window on every sample, so it does not depend on where a
+  // short burst falls on the block grid. It is kept on the sums and divided once: rounding a
+  // quotient by W is monotone, so the largest sum gives the largest mean square, to the bit.
+  double largestSum = 0.0;
+  int lastBlock = -1;
+  for (int i = 0; i < n; ++i) {
+    const double v = s[i * stride];
+    sum = sum + v;
+    const double old = mBuffer[pos];
+    mBuffer[pos] = v;
+    ++pos;
+    ++sinceBlock;
+    mRuns.Add(v);
+    if (pos == W) {
+      pos = 0;
+      if (!full) {
+        mMax.store(sum / W, std::memory_order_relaxed);
+        mFull.store(1, std::memory_order_relaxed);
+        full = true;
+      }
+    } else if (!full) {
+      continue;
     }
-  } else if (!mFull.load(std::memory_order_relaxed)) {
-    return 0;
+    sum = sum - old;
+    if (sum < 0.0)  // rounding must not make it negative
+      sum = 0.0;
+    const bool block = sinceBlock > blockAfter;
+    // Every block reads the sum of its own samples, whatever has left the window before.
+    if (block && exact) sum = mRuns.WindowSum();
+    if (sum > largestSum) largestSum = sum;
+    if (block) {
+      sinceBlock = 0;
+      const double meanSquare = sum / W;
+      mValue.store(meanSquare, std::memory_order_relaxed);
+      lastBlock = i;
+      onBlock(meanSquare);
+    }
   }
-  mSum = mSum - old;
-  if (mSum < 0.0)  // rounding must not make it negative
-    mSum = 0.0;
-  const bool block = mSinceBlock > (1.0 - mUpdateRatio) * W;
-  // Every block reads the sum of its own samples, whatever has left the window before.
-  if (block && mRuns.Exact()) mSum = mRuns.WindowSum();
-
-  // The maximum follows the sliding window on every sample, so it does not depend on
-  // where a short burst falls on the block grid.
-  const double meanSquare = mSum / W;
-  if (meanSquare > mMax.load(std::memory_order_relaxed)) mMax.store(meanSquare, std::memory_order_relaxed);
-
-  if (block) {
-    mSinceBlock = 0;
-    mValue.store(meanSquare, std::memory_order_relaxed);
-    mBlockReady = 1;
-    return 1;
-  }
-  return 0;
+  const double largest = largestSum / W;
+  if (largest > mMax.load(std::memory_order_relaxed)) mMax.store(largest, std::memory_order_relaxed);
+  mSum = sum;
+  mPos = pos;
+  mSinceBlock = sinceBlock;
+  mBlockReady = lastBlock == n - 1 ? 1 : 0;
 }

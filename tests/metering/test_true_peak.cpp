@@ -1,6 +1,7 @@
 // True-peak detector, peak holds and the block copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -254,6 +255,45 @@ TEST(TruePeakDetector, ChannelsSideBySideEqualTheRingFormExactly) {
         for (int c = 0; c < 6; ++c) ASSERT_TRUE(SameState(d[c], f[c])) << "channel " << c << ", sample " << n;
       }
     }
+}
+
+// The rates the plug-in takes, from 8 to 384 kHz: every oversampling factor, its edges and odd rates.
+const double kEveryRate[] = {8000.0,  11025.0, 22050.0, 32000.0, 44100.0,  48000.0,  48001.0,
+                             64000.0, 88200.0, 96000.0, 96001.0, 176400.0, 192000.0, 384000.0};
+
+// Runs of every length, as the meters feed them, against each detector's ring form, bit for bit:
+// every rate, 1, 2, 4, 5 and 6 channels, every vector unit, with NaN, infinite and huge input.
+TEST(TruePeakDetector, RunsEqualTheRingFormAtEveryRate) {
+  const double odd[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -0.0, 4.9e-324};
+  std::mt19937 gen(37);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int frames = 1500;
+  std::vector<double> x(6 * frames);
+  for (double& v : x) v = gen() % 89 == 0 ? odd[gen() % 6] : u(gen);
+  for (VectorUnit unit : AvailableUnits())
+    for (double rate : kEveryRate)
+      for (int count : {1, 2, 4, 5, 6}) {
+        SCOPED_TRACE("rate " + std::to_string(rate) + ", " + std::to_string(count) + " channels, " + UnitName(unit));
+        UnitInUse use(unit);
+        ISPD_ITU d[6] = {};
+        RingForm f[6];
+        for (ISPD_ITU& one : d) one.Init(rate);
+        std::vector<double> peaks(8 * frames, -1.0);
+        for (int at = 0, run = 0; at < frames; ++run) {
+          // Runs of 1 to 300 frames, past the longest a run takes in one go.
+          const int n = std::min(frames - at, 1 + (run * 61) % 300);
+          for (int c = 0; c < count; ++c) d[c].ProcessRun(&x[6 * at + c], 6, n, &peaks[8 * at + c], 8);
+          for (int i = at; i < at + n; ++i)
+            for (int c = 0; c < count; ++c) {
+              f[c].Step(d[c], x[6 * i + c]);
+              const double want = f[c].peak, got = peaks[8 * i + c];
+              ASSERT_TRUE(got == want || (got != got && want != want))
+                  << "channel " << c << ", sample " << i << ": " << got << ", ring form " << want;
+            }
+          at += n;
+          for (int c = 0; c < count; ++c) ASSERT_TRUE(SameState(d[c], f[c])) << "channel " << c << " after " << at;
+        }
+      }
 }
 
 TEST(TruePeakDetector, ConstantInputSettles) {
