@@ -303,7 +303,7 @@ VEXLORA_TARGET_AVX void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int
   if (d.mFactor == 4)
     RunPeaks<Lanes4, 4, 1>(d, x, stride, n, peaks, peakStride);
   else if (d.mFactor == 2)
-    RunPeaks<Lanes4, 2, 4>(d, x, stride, n, peaks, peakStride);
+    RunPeaks<Lanes4, 2, 1>(d, x, stride, n, peaks, peakStride);
   else
     RunMagnitudes<Lanes4>(d, x, stride, n, peaks, peakStride);
 }
