@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -395,6 +397,46 @@ TEST(PeakHold, BarFallsToZeroInsteadOfStayingSubnormal) {
   EXPECT_EQ(bar, 0.0) << "the bar stayed at " << bar;
   EXPECT_NE(std::fpclassify(bar), FP_SUBNORMAL);
   EXPECT_EQ(h.mHold.load(), 1.0);
+}
+
+// Bars a few steps either side of where their fall goes below DBL_MIN, and levels that rise
+// to subnormal values, through the holds of a run side by side, against Update on each: bit for
+// bit at every rate, on every vector unit, for 1 to 6 channels.
+TEST(PeakHold, RunsFlushTheBarWhereUpdateDoes) {
+  for (VectorUnit unit : AvailableUnits())
+    for (double rate : kEveryRate)
+      for (int count = 1; count <= 6; ++count) {
+        SCOPED_TRACE("rate " + std::to_string(rate) + ", " + std::to_string(count) + " channels, " + UnitName(unit));
+        UnitInUse use(unit);
+        ChannelPeakHold probe{};
+        probe.Init(rate);
+        for (int step = -6; step <= 6; ++step) {
+          // A bar near DBL_MIN times the release, moved by whole steps of its last bit.
+          double start = DBL_MIN * probe.mBarRelease;
+          for (int k = 0; k < std::abs(step); ++k) start = std::nextafter(start, step < 0 ? 0.0 : 1.0);
+          ChannelPeakHold run[6] = {}, one[6] = {};
+          for (int c = 0; c < 6; ++c) {
+            run[c].Init(rate);
+            one[c].Init(rate);
+            run[c].mBar = one[c].mBar = c % 2 ? start : std::nextafter(start, 0.0);
+          }
+          // Silence, then a subnormal level on some channels and a normal one on others.
+          const int frames = 8;
+          double levels[8 * frames] = {};
+          for (int i = 4; i < frames; ++i)
+            for (int c = 0; c < 6; ++c) levels[8 * i + c] = c % 3 == 0 ? 1e-310 : (c % 3 == 1 ? 0.0 : 3e-308);
+          for (int i = 0; i < frames; ++i) {
+            ChannelPeakHold::UpdateRun(run, count, levels + 8 * i, 1);
+            for (int c = 0; c < count; ++c) {
+              one[c].Update(levels[8 * i + c]);
+              const double got = run[c].mBar, want = one[c].mBar;
+              ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                  << "channel " << c << ", step " << step << ", frame " << i << ": " << got << ", one by one " << want;
+              ASSERT_EQ(run[c].mHold.load(), one[c].mHold.load());
+            }
+          }
+        }
+      }
 }
 
 TEST(BlockCopy, CopiesEachChannelAtTheOffsetAndSkipsMissingBuffers) {
