@@ -137,15 +137,17 @@ void RMSMM6::PeakFrames(const double* frames, int count, int channelSet) {
     const double* f = frames + 6 * start;
     for (int k = run.first; k < run.first + run.count; ++k) mTruePeak[k].ProcessRun(f + k, 6, n, peaks + k, 8);
   }
-  double largest = mPeakMax.load(kRelaxed);
-  for (int i = 0; i < count; ++i) {
-    double p = 0.0;
-    for (int k = run.first; k < run.first + run.count; ++k) {
+  // The largest magnitude of each input over the run, then of the set: a NaN never counts, so
+  // the order of taking the largest does not matter.
+  double largestOf[6] = {};
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < 6; ++k) {
       const double a = std::fabs(frames[6 * i + k]);
-      if (a > p) p = a;
+      largestOf[k] = a > largestOf[k] ? a : largestOf[k];
     }
-    if (p > largest) largest = p;
-  }
+  double largest = mPeakMax.load(kRelaxed);
+  for (int k = run.first; k < run.first + run.count; ++k)
+    if (largestOf[k] > largest) largest = largestOf[k];
   RaiseTo(mPeakMax, largest);
 }
 
