@@ -82,11 +82,13 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
     KFilterStage::ProcessRun(mKShelf, mKHighPass, f, n, used, lanes);
     // Both windows see the same weighted sums; each feeds its own integrator.
     for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
-    mMomentary.ProcessSums(lanes, 8, n, [&](double meanSquare) {
-      if (integrate) mIntegrated.Process(meanSquare);
-    });
-    mShortTerm.ProcessSums(lanes, 8, n, [&](double meanSquare) {
-      if (integrate) mRange.Process(meanSquare);
-    });
+    RMS_MS::ProcessSumsOfBoth(
+        mMomentary, mShortTerm, lanes, 8, n,
+        [&](double meanSquare) {
+          if (integrate) mIntegrated.Process(meanSquare);
+        },
+        [&](double meanSquare) {
+          if (integrate) mRange.Process(meanSquare);
+        });
   }
 }

@@ -211,6 +211,11 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
     H[K - 1 + i] = L * X[i];
   }
   for (int i = n; i < n + kStep - 1; ++i) X[i] = H[K - 1 + i] = 0.0;  // the lanes after the last sample
+  // Two lanes (the portable unit) splat a tap by a shuffle: the splats are made once per run.
+  constexpr int kTable = W == 2 ? 48 : 1;
+  Lanes table[kTable];
+  if constexpr (W == 2)
+    for (int j = 0; j < 48; ++j) SplatLanes(table[j], d.mPhaseTaps[j]);
   const double* taps = d.mPhaseTaps;
   Lanes gain, largest = {}, lane;
   SplatLanes(gain, d.mGain);
@@ -223,7 +228,10 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
       for (int b = 0; b < B; ++b) LoadLanes(h[b], H + K - 1 + i + b * W - m);
       for (int p = 0; p < L; ++p) {
         Lanes t;
-        SplatLanes(t, taps[m * L + p]);
+        if constexpr (W == 2)
+          t = table[m * L + p];
+        else
+          SplatLanes(t, taps[m * L + p]);
         for (int b = 0; b < B; ++b) y[b][p] += t * h[b];
       }
     }

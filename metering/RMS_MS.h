@@ -37,6 +37,11 @@ class RMS_MS {
   template <typename OnBlock>
   inline void ProcessSums(const double* s, int stride, int n, OnBlock onBlock);
 
+  // The same sums into two windows side by side, so that their steps overlap.
+  template <typename OnBlockA, typename OnBlockB>
+  static inline void ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,
+                                       OnBlockB onBlockB);
+
   // Sum of G_i y_i^2 over the channels of the configuration.
   static inline double WeightedSum(const double* y, int channelConfig);
 
@@ -54,6 +59,9 @@ class RMS_MS {
   int mBlockReady;               // 1 when the last sample completed a block
   int mSinceBlock;               // samples since the last completed block
   WindowRuns mRuns;              // renews mSum exactly from the window's samples on every block
+
+ private:
+  class Run;
 };
 
 namespace ebu {
@@ -91,57 +99,98 @@ inline int RMS_MS::ProcessSum(double s) {
   return block;
 }
 
-template <typename OnBlock>
-inline void RMS_MS::ProcessSums(const double* s, int stride, int n, OnBlock onBlock) {
-  const int W = mWindowSamples;
-  const double blockAfter = (1.0 - mUpdateRatio) * W;
-  const bool exact = mRuns.Exact();
-  double sum = mSum;
-  int pos = mPos;
-  int sinceBlock = mSinceBlock;
-  bool full = mFull.load(std::memory_order_relaxed) != 0;
-  // The maximum follows the sliding window on every sample, so it does not depend on where a
-  // short burst falls on the block grid. It is kept on the sums and divided once: rounding a
-  // quotient by W is monotone, so the largest sum gives the largest mean square, to the bit.
-  double largestSum = 0.0;
-  int lastBlock = -1;
-  for (int i = 0; i < n; ++i) {
-    const double v = s[i * stride];
-    sum = sum + v;
-    const double old = mBuffer[pos];
-    mBuffer[pos] = v;
-    ++pos;
-    ++sinceBlock;
-    mRuns.Add(v);
-    if (pos == W) {
-      pos = 0;
-      if (!full) {
-        mMax.store(sum / W, std::memory_order_relaxed);
-        mFull.store(1, std::memory_order_relaxed);
-        full = true;
+// A window's running values held aside over a run of sums, written back at its end.
+class RMS_MS::Run {
+ public:
+  explicit Run(RMS_MS& w)
+      : mW(w),
+        mLength(w.mWindowSamples),
+        mBlockAfter((1.0 - w.mUpdateRatio) * w.mWindowSamples),
+        mExact(w.mRuns.Exact()),
+        mFull(w.mFull.load(std::memory_order_relaxed) != 0),
+        mSum(w.mSum),
+        mPos(w.mPos),
+        mSinceBlock(w.mSinceBlock) {}
+
+  // ProcessSum's step for sample i of the run.
+  template <typename OnBlock>
+  inline void Step(int i, double v, OnBlock& onBlock) {
+    RMS_MS& w = mW;
+    mSum = mSum + v;
+    const double old = w.mBuffer[mPos];
+    w.mBuffer[mPos] = v;
+    ++mPos;
+    ++mSinceBlock;
+    w.mRuns.Add(v);
+    if (mPos == mLength) {
+      mPos = 0;
+      if (!mFull) {
+        w.mMax.store(mSum / mLength, std::memory_order_relaxed);
+        w.mFull.store(1, std::memory_order_relaxed);
+        mFull = true;
       }
-    } else if (!full) {
-      continue;
+    } else if (!mFull) {
+      return;
     }
-    sum = sum - old;
-    if (sum < 0.0)  // rounding must not make it negative
-      sum = 0.0;
-    const bool block = sinceBlock > blockAfter;
+    mSum = mSum - old;
+    if (mSum < 0.0)  // rounding must not make it negative
+      mSum = 0.0;
+    const bool block = mSinceBlock > mBlockAfter;
     // Every block reads the sum of its own samples, whatever has left the window before.
-    if (block && exact) sum = mRuns.WindowSum();
-    if (sum > largestSum) largestSum = sum;
+    if (block && mExact) mSum = w.mRuns.WindowSum();
+    if (mSum > mLargestSum) mLargestSum = mSum;
     if (block) {
-      sinceBlock = 0;
-      const double meanSquare = sum / W;
-      mValue.store(meanSquare, std::memory_order_relaxed);
-      lastBlock = i;
+      mSinceBlock = 0;
+      const double meanSquare = mSum / mLength;
+      w.mValue.store(meanSquare, std::memory_order_relaxed);
+      mLastBlock = i;
       onBlock(meanSquare);
     }
   }
-  const double largest = largestSum / W;
-  if (largest > mMax.load(std::memory_order_relaxed)) mMax.store(largest, std::memory_order_relaxed);
-  mSum = sum;
-  mPos = pos;
-  mSinceBlock = sinceBlock;
-  mBlockReady = lastBlock == n - 1 ? 1 : 0;
+
+  // After n samples.
+  inline void Finish(int n) {
+    RMS_MS& w = mW;
+    const double largest = mLargestSum / mLength;
+    if (largest > w.mMax.load(std::memory_order_relaxed)) w.mMax.store(largest, std::memory_order_relaxed);
+    w.mSum = mSum;
+    w.mPos = mPos;
+    w.mSinceBlock = mSinceBlock;
+    w.mBlockReady = mLastBlock == n - 1 ? 1 : 0;
+  }
+
+ private:
+  RMS_MS& mW;
+  const int mLength;
+  const double mBlockAfter;
+  const bool mExact;
+  bool mFull;
+  double mSum;
+  int mPos;
+  int mSinceBlock;
+  // The maximum follows the sliding window on every sample, so it does not depend on where a
+  // short burst falls on the block grid. It is kept on the sums and divided once: rounding a
+  // quotient by W is monotone, so the largest sum gives the largest mean square, to the bit.
+  double mLargestSum = 0.0;
+  int mLastBlock = -1;
+};
+
+template <typename OnBlock>
+inline void RMS_MS::ProcessSums(const double* s, int stride, int n, OnBlock onBlock) {
+  Run run(*this);
+  for (int i = 0; i < n; ++i) run.Step(i, s[i * stride], onBlock);
+  run.Finish(n);
+}
+
+template <typename OnBlockA, typename OnBlockB>
+inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,
+                                      OnBlockB onBlockB) {
+  Run runA(a), runB(b);
+  for (int i = 0; i < n; ++i) {
+    const double v = s[i * stride];
+    runA.Step(i, v, onBlockA);
+    runB.Step(i, v, onBlockB);
+  }
+  runA.Finish(n);
+  runB.Finish(n);
 }
