@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "LaneGroups.h"
 #include "LoudnessMath.h"
 
 namespace {
@@ -157,74 +158,155 @@ int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double 
   return LoudnessFrames(x, 1, channelSet, kind);
 }
 
-int RMSMM6::LoudnessFrames(const double* weighted, int count, int channelSet, int kind) {
-  if (count <= 0) return 0;
-  const ChannelRun run = SetOf(channelSet);
-  const double* w = WeightsOf(kind, channelSet);
-  // The average counts every input of the set, whatever its weight.
-  const bool average = (mMeterMode == RMS_MODE_AVG3 || mMeterMode == RMS_MODE_AVG) && run.count > 0;
-  const int W = mWindowSamples;
-  const double valueAfter = (1.0 - mUpdateRatio) * W;
-  const bool exact = mRuns.Exact();
+namespace {
+// The windows' running values held aside over a run of weighted frames, written back at its end.
+class LoudnessRun {
+ public:
+  LoudnessRun(RMSMM6& m, int channelSet, int kind)
+      : mM(m),
+        mSet(SetOf(channelSet)),
+        mWeights(WeightsOf(kind, channelSet)),
+        // The average counts every input of the set, whatever its weight.
+        mAverage((m.mMeterMode == RMS_MODE_AVG3 || m.mMeterMode == RMS_MODE_AVG) && mSet.count > 0),
+        mLength(m.mWindowSamples),
+        mValueAfter((1.0 - m.mUpdateRatio) * m.mWindowSamples),
+        mExact(m.mRuns.Exact()),
+        mWindowSum(m.mWindowSum),
+        mLongTermSum(m.mLongTermSum),
+        mPos(m.mPos),
+        mSinceValue(m.mSinceValue) {}
 
-  double windowSum = mWindowSum;
-  double longTermSum = mLongTermSum;
-  int pos = mPos;
-  int sinceValue = mSinceValue;
-  int values = 0;
-  for (int i = 0; i < count; ++i) {
-    const double* x = weighted + 8 * i;
+  // Process_Loudness's step for one frame of weighted inputs (input k at x[k]).
+  inline void Step(const double* x) {
+    RMSMM6& m = mM;
     double s = 0.0;
-    for (int k = run.first; k < run.first + run.count; ++k) s += w[k] * (x[k] * x[k]);
-    if (average) s = s / run.count;
+    for (int k = mSet.first; k < mSet.first + mSet.count; ++k) s += mWeights[k] * (x[k] * x[k]);
+    if (mAverage) s = s / mSet.count;
 
-    windowSum += s;
-    const double old = mBuffer[pos];
-    mBuffer[pos] = s;
-    longTermSum += s;
-    ++pos;
-    ++sinceValue;
-    mRuns.Add(s);
+    const int W = mLength;
+    mWindowSum += s;
+    const double old = m.mBuffer[mPos];
+    m.mBuffer[mPos] = s;
+    mLongTermSum += s;
+    ++mPos;
+    ++mSinceValue;
+    m.mRuns.Add(s);
 
-    bool slide = true;
-    if (pos >= W) {
-      pos = 0;
-      if (!mFull) {
-        const double ms = windowSum / W;
-        mMomentaryMS.store(ms, kRelaxed);
-        RaiseTo(mMomentaryMaxMS, ms);
-        mFull = 1;
+    if (mPos >= W) {
+      mPos = 0;
+      if (!m.mFull) {
+        const double ms = mWindowSum / W;
+        m.mMomentaryMS.store(ms, kRelaxed);
+        RaiseTo(m.mMomentaryMaxMS, ms);
+        m.mFull = 1;
       }
-    } else if (!mFull) {
+    } else if (!m.mFull) {
       // Still filling: the partial sum over the full window length.
-      const double ms = windowSum / W;
-      mMomentaryMS.store(ms, kRelaxed);
-      RaiseTo(mMomentaryMaxMS, ms);
-      slide = false;
+      const double ms = mWindowSum / W;
+      m.mMomentaryMS.store(ms, kRelaxed);
+      RaiseTo(m.mMomentaryMaxMS, ms);
+      return;
     }
 
-    if (slide) {
-      windowSum -= old;
-      if (windowSum < 0.0)  // rounding must not make it negative
-        windowSum = 0.0;
-      if (sinceValue > valueAfter) {
-        sinceValue = 0;
-        // Every value is the sum of its own samples, whatever has left the window before.
-        if (exact) windowSum = mRuns.WindowSum();
-        const double ms = windowSum / W;
-        mMomentaryMS.store(ms, kRelaxed);
-        RaiseTo(mMomentaryMaxMS, ms);
-        ++values;
-      }
+    mWindowSum -= old;
+    if (mWindowSum < 0.0)  // rounding must not make it negative
+      mWindowSum = 0.0;
+    if (mSinceValue > mValueAfter) {
+      mSinceValue = 0;
+      // Every value is the sum of its own samples, whatever has left the window before.
+      if (mExact) mWindowSum = m.mRuns.WindowSum();
+      const double ms = mWindowSum / W;
+      m.mMomentaryMS.store(ms, kRelaxed);
+      RaiseTo(m.mMomentaryMaxMS, ms);
+      ++mValues;
     }
   }
-  mWindowSum = windowSum;
-  mLongTermSum = longTermSum;
-  mPos = pos;
-  mSinceValue = sinceValue;
-  mLongTermCount += count;
-  mLongTermMS.store(mLongTermSum / static_cast<double>(mLongTermCount), kRelaxed);
-  return values;
+
+  // After count frames; the number of windowed values made.
+  inline int Finish(int count) {
+    RMSMM6& m = mM;
+    m.mWindowSum = mWindowSum;
+    m.mLongTermSum = mLongTermSum;
+    m.mPos = mPos;
+    m.mSinceValue = mSinceValue;
+    m.mLongTermCount += count;
+    m.mLongTermMS.store(m.mLongTermSum / static_cast<double>(m.mLongTermCount), kRelaxed);
+    return mValues;
+  }
+
+ private:
+  RMSMM6& mM;
+  const ChannelRun mSet;
+  const double* const mWeights;
+  const bool mAverage;
+  const int mLength;
+  const double mValueAfter;
+  const bool mExact;
+  double mWindowSum;
+  double mLongTermSum;
+  int mPos;
+  int mSinceValue;
+  int mValues = 0;
+};
+
+// The holds of channels [First, First + N) of the set, and with the first group the windows'
+// step of the same frame: the holds' chains from frame to frame and the windows' run side by side.
+template <typename Lanes, int First, int N>
+struct HoldsAndLoudness {
+  lanes::Holds<Lanes, First, N> holds;
+
+  VEXLORA_KERNEL_INLINE void Take(ChannelPeakHold* h, const double*, const double*, LoudnessRun&) {
+    holds.Take(h, nullptr);
+  }
+  VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*, const double*, LoudnessRun&) const {
+    holds.Give(h, nullptr);
+  }
+  VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* levels, const double* weighted,
+                                   LoudnessRun& loudness) {
+    holds.Frame(i, nullptr, levels);
+    if constexpr (First == 0) loudness.Step(weighted + 8 * i);
+  }
+};
+
+void PortableHoldsAndLoudness(ChannelPeakHold* h, int count, const double* levels, const double* weighted, int n,
+                              LoudnessRun& loudness) {
+  lanes::RunChannels<HoldsAndLoudness, false>(count, n, h, levels, weighted, loudness);
+}
+
+#if VEXLORA_HAVE_AVX_KERNELS
+VEXLORA_TARGET_AVX void AvxHoldsAndLoudness(ChannelPeakHold* h, int count, const double* levels, const double* weighted,
+                                            int n, LoudnessRun& loudness) {
+  lanes::RunChannels<HoldsAndLoudness, true>(count, n, h, levels, weighted, loudness);
+}
+#endif
+}  // namespace
+
+int RMSMM6::LoudnessFrames(const double* weighted, int count, int channelSet, int kind) {
+  if (count <= 0) return 0;
+  LoudnessRun run(*this, channelSet, kind);
+  for (int i = 0; i < count; ++i) run.Step(weighted + 8 * i);
+  return run.Finish(count);
+}
+
+int RMSMM6::HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind) {
+  const ChannelRun set = SetOf(channelSet);
+  if (count <= 0) return 0;
+  if (set.count == 0) return LoudnessFrames(weighted, count, channelSet, kind);
+  void (*holdsAndLoudness)(ChannelPeakHold*, int, const double*, const double*, int, LoudnessRun&) =
+      PortableHoldsAndLoudness;
+#if VEXLORA_HAVE_AVX_KERNELS
+  if (ActiveVectorUnit() == VectorUnit::Avx) holdsAndLoudness = AvxHoldsAndLoudness;
+#endif
+  LoudnessRun run(*this, channelSet, kind);
+  double levels[ISPD_ITU::kMaxRun * 8];
+  for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
+    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
+    const double* f = frames + 6 * start;
+    for (int i = 0; i < n; ++i)
+      for (int k = set.first; k < set.first + set.count; ++k) levels[8 * i + k] = std::fabs(f[6 * i + k]);
+    holdsAndLoudness(mChannelPeak + set.first, set.count, levels + set.first, weighted + 8 * start, n, run);
+  }
+  return run.Finish(count);
 }
 
 double RMSMM6::GetCrestVal_db() {

@@ -70,6 +70,10 @@ class RMSMM6 {
   // of windowed values made.
   int LoudnessFrames(const double* weighted, int count, int channelSet, int kind);
 
+  // HoldFrames on frames and LoudnessFrames on weighted (the same count frames), to the last
+  // bit, with the holds and the windows stepping through the frames side by side.
+  int HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
+
   // Crest factor in dB (Peak Max over IL, at least 0); refreshes mLongTermDb and mPeakMaxDb.
   double GetCrestVal_db();
 

@@ -327,11 +327,12 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
       ebuMeter->ProcessFrames(frames, n, config, running ? 1 : 0);
     } else if (rms) {
       // Holds, true peaks, weighting and the windows each over the whole run.
-      rmsMeter->HoldFrames(frames, n, config);
       if (running) {
         rmsMeter->PeakFrames(frames, n, config);
         W_Filter::ProcessRun(mWeightingFilters, frames, n, mMeterWeighted);
-        rmsMeter->LoudnessFrames(mMeterWeighted, n, config, kind);
+        rmsMeter->HoldAndLoudnessFrames(frames, mMeterWeighted, n, config, kind);
+      } else {
+        rmsMeter->HoldFrames(frames, n, config);
       }
     }
 

@@ -503,8 +503,8 @@ TEST(RMSMeterWithWeighting, MWeightedToneAt2kHzReadsItsLevel) {
   }
 }
 
-// Holds, peaks and windows over many frames at once read, and leave the meter, exactly as
-// frame by frame, for every channel set (and a value outside them) on every vector unit, at
+// Holds, peaks and windows over many frames at once, apart or side by side, read, and leave
+// the meter, exactly as frame by frame, for every channel set (and a value outside them) on every vector unit, at
 // rates from 8 to 384 kHz, with every mode, weighting kind and a window of 10 ms or 300 ms.
 TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
   std::mt19937 gen(21);
@@ -523,12 +523,18 @@ TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
         for (double& x : frames) x = gen() % 211 == 0 ? odd[gen() % 4] : u(gen) * u(gen);
         for (int at = 0, run = 0; at < 2000; ++run) {
           const int n = std::min(2000 - at, 1 + (run * 131) % 400);
-          many->HoldFrames(&frames[6 * at], n, set);
           many->PeakFrames(&frames[6 * at], n, set);
           std::vector<double> weighted(8 * static_cast<size_t>(n));  // the frames taken as weighted
           for (int i = 0; i < n; ++i)
             for (int k = 0; k < 6; ++k) weighted[8 * i + k] = frames[6 * (at + i) + k];
-          const int manyValues = many->LoudnessFrames(weighted.data(), n, set, kind);
+          // Holds and windows apart, and side by side.
+          int manyValues = 0;
+          if (run % 2) {
+            manyValues = many->HoldAndLoudnessFrames(&frames[6 * at], weighted.data(), n, set, kind);
+          } else {
+            many->HoldFrames(&frames[6 * at], n, set);
+            manyValues = many->LoudnessFrames(weighted.data(), n, set, kind);
+          }
           int onceValues = 0;
           for (int i = 0; i < n; ++i) {
             const double* x = &frames[6 * (at + i)];
