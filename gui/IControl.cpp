@@ -57,11 +57,9 @@ void IControl::OnMouseDblClick(int, int, IMouseMod*) {
 }
 
 void IControl::SetValueFromPlug(double value) {
-  if (mDefaultValue < 0.0) {
-    mDefaultValue = value;
-    mValue = value;
-    return;
-  }
+  // The first value of a control without parameter becomes its default. It is drawn like any
+  // other: the editor may have drawn and cleaned the control before it came.
+  if (mDefaultValue < 0.0) mDefaultValue = value;
   if (value == mValue) return;
   mValue = value;
   SetDirty(false);

@@ -85,15 +85,15 @@ void ReadEBU(ShownReading& r, Vexlora3& plug, EBUMM6& m) {
   }
 }
 
-// Integrated, momentary and momentary-maximum levels: the level of a mean square. They read
-// "-inf" at or below -144 minus the reference level, whether they are shown relative or not.
+// Integrated, momentary and momentary-maximum levels: the level of a mean square. As for the
+// peaks, "-inf" marks no signal, the level before the mode's offset at the floor; a low
+// reference or the offset must not hide a level the meter measures.
 void ReadLevel(ShownReading& r, const RMSMM6& m, double meanSquare, std::atomic<double>& shownIn, bool relative,
                double refLevel) {
   const double db = RoundToTenth(AmplitudeToDb(std::sqrt(meanSquare)));
   r.level = db + Load(m.mLevelOffsetDb);
   r.value = r.level - (relative ? refLevel : 0.0);
-  r.hasSignal = db > SILENCE_DB;
-  r.aboveFloor = r.level > SILENCE_DB - refLevel;
+  r.hasSignal = r.aboveFloor = db > SILENCE_DB;
   r.unit = relative ? "dB" : "dBFS";
   r.shownIn = &shownIn;
 }

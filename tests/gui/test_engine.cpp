@@ -90,7 +90,8 @@ TEST_F(EditorTest, ChangesMadeInThePlugInsIdleCountInTheSameTick) {
   g->AttachControl(new ProbeControl(&refreshing, "a", IRECT(0, 0, 10, 10)));
   g->AttachControl(new ProbeControl(&refreshing, "b", IRECT(40, 40, 50, 50)));
   CleanAll(g);
-  g->GetControl(1)->SetValueFromPlug(0.1);  // sets the default; marks nothing
+  g->GetControl(1)->SetValueFromPlug(0.1);  // the default, drawn once
+  CleanAll(g);
   IRECT r;
   EXPECT_TRUE(g->IsDirty(&r));
   EXPECT_EQ(Str(r), "40,40,50,50");

@@ -164,7 +164,9 @@ TEST(IControl, ValueFromPlug) {
   c.SetValueFromPlug(0.3);
   EXPECT_EQ(c.GetValue(), 0.3);
   EXPECT_EQ(c.GetDefaultValue(), 0.3) << "the first value becomes the default";
-  EXPECT_FALSE(c.IsDirty()) << "the first value marks nothing";
+  EXPECT_TRUE(c.IsDirty()) << "the first value differs from the 0 drawn: it is drawn";
+  c.SetClean();
+  c.SetClean();
   c.SetValueFromPlug(0.3);
   EXPECT_FALSE(c.IsDirty()) << "an equal value changes nothing";
   c.SetValueFromPlug(0.6);
@@ -174,6 +176,12 @@ TEST(IControl, ValueFromPlug) {
   c.SetClean();
   EXPECT_FALSE(c.IsDirty());
   EXPECT_TRUE(plug.TakeLog().empty()) << "values from the plug-in are not pushed back";
+
+  ProbeControl unlit(&plug, "u", IRECT(0, 0, 10, 10));
+  unlit.SetClean();
+  unlit.SetValueFromPlug(0.0);
+  EXPECT_EQ(unlit.GetDefaultValue(), 0.0);
+  EXPECT_FALSE(unlit.IsDirty()) << "a first value equal to the one drawn changes nothing";
 }
 
 TEST(IControl, ValueFromUserInputIsPushedOnce) {

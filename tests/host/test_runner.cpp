@@ -172,6 +172,48 @@ TEST_F(Runner, EditorPicturesOfTheSampleFileInBothViewsAtScalesOneAndTwo) {
   EXPECT_NE(refused.err.find("cannot write"), std::string::npos) << refused.err;
 }
 
+// Levels that stand from the first refresh on, and a file shorter than one bar refresh, end
+// with their bars lit and, above 0 dBFS, the over LED with them.
+TEST_F(Runner, EditorPicturesOfSteadyAndShortFilesShowTheirBarsAndOverLEDs) {
+  auto stereo = [this](const std::string& name, int frames, float (*sample)(int)) {
+    std::vector<float> data(2 * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) data[2 * i] = data[2 * i + 1] = sample(i);
+    return WriteWav(name, 48000, 2, data);
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* hold;
+    bool over;
+  };
+  const Case cases[] = {
+      {"square", stereo("square.wav", 96000, [](int i) { return (i / 24) % 2 ? -0.8913f : 0.8913f; }), "-1.0", false},
+      {"dc", stereo("dc.wav", 48000, [](int) { return 2.0f; }), "6.0", true},
+      {"plus6",
+       stereo("plus6.wav", 48000,
+              [](int i) { return static_cast<float>(2.0 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0)); }),
+       "6.0", true},
+      {"one-frame", stereo("one-frame.wav", 1, [](int) { return 0.5f; }), "-6.0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        (std::filesystem::current_path() / (std::string("runner-editor-") + c.name + ".png")).string();
+    std::filesystem::remove(path);
+    const RunResult shown = Run({"--editor", path, c.file});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(Readings(shown.out)["OUT:RMS Peak Max"].first, c.hold);
+    EXPECT_EQ(shown.out, Run({c.file}).out) << "the open editor changes no reading";
+    std::unique_ptr<LICE_IBitmap> picture(LICE_LoadPNG(path.c_str()));
+    ASSERT_NE(picture, nullptr);
+    for (int x : {415, 447}) {
+      EXPECT_TRUE(Near(RGB(picture.get(), x, 300), 0xF0A938)) << "lit at x " << x;
+      EXPECT_EQ(Near(RGB(picture.get(), x, 109), 0xFFC245), c.over) << "the over LED at x " << x;
+    }
+    EXPECT_TRUE(Near(RGB(picture.get(), 479, 300), 0x3E3E3E)) << "no third channel";
+  }
+}
+
 TEST_F(Runner, PresetAndSettingsByNameAndDisplayText) {
   RunResult relative = Run({"--preset", "LU EBU R128", "--block", "333", VEXLORA_SAMPLE});
   ASSERT_EQ(relative.status, 0) << relative.err;
@@ -248,7 +290,7 @@ TEST_F(Runner, CsvTimesAreBlockTimes) {
 // A file of 4 to 6 channels is metered in the configurations that cover all of them unless the
 // options choose one, and the runner says which it used. A 997 Hz sine at -20 dBFS on every
 // channel: 10 log10 of the channel weights' sum above -20 LUFS, the LFE not counted.
-TEST_F(Runner, MultichannelFilesAreMeteredWhole) {
+TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
   auto sines = [this](int channels) {
     const int n = 4 * 48000;
     std::vector<float> frames(static_cast<size_t>(n) * channels);
@@ -266,6 +308,15 @@ TEST_F(Runner, MultichannelFilesAreMeteredWhole) {
     const char* shown;
     const char* note;
   } cases[] = {
+      // A mono file in "Left": its "AVG" level is its own, not halved by a silent second input.
+      {1, {"--set", "RMS Meter Mode=AVG"}, "OUT:RMS IL", "-23.0",
+       "1 channel is metered as RMS Channel Config \"Left\"\n"},
+      {1, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=Stereo"}, "OUT:RMS IL", "-26.0",
+       "1 channel is metered as RMS Channel Config \"Stereo\", as chosen"},
+      {1, {}, "OUT:RMS IL", "-23.0", "1 channel is metered as RMS Channel Config \"Left\"\n"},
+      {1, {"--set", "Type=EBU"}, "OUT:EBU IL", "-23.0", "1 channel is metered as EBU Channel Config \"1.0\"\n"},
+      {1, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-23.0",
+       "1 channel is metered as EBU Channel Config \"2.0\", as chosen"},
       {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "4 channels are metered as EBU Channel Config \"4.0\"\n"},
       {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "5 channels are metered as EBU Channel Config \"4.1\"\n"},
       {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4", "6 channels are metered as EBU Channel Config \"5.1\"\n"},
@@ -326,7 +377,7 @@ TEST_F(Runner, EBUTestSignalsReadAsTheTestSetSays) {
 }
 
 // Readings at their floors and before their meters hold data read as the editor shows them:
-// "-inf", "---", and the RMS level floor of -144 minus the reference, relative or not.
+// "-inf" without signal, "---"; a low level shows its number under any reference.
 TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   // A stereo 1 kHz sine, both channels alike, as floats: its "SUM" level is its peak level.
   auto sine = [this](const std::string& name, double seconds, double peakDb) {
@@ -343,6 +394,7 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   const std::string silence4 = sine("silence4.wav", 4.0, -1000.0);
   const std::string at130 = sine("at130.wav", 2.0, -130.0);
   const std::string at120 = sine("at120.wav", 2.0, -120.0);
+  const std::string at45 = sine("at45.wav", 4.0, -45.0);
 
   using Shown = std::pair<std::string, std::string>;
   // clang-format off
@@ -365,10 +417,15 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
        {{"OUT:RMS IL", {"-inf", "dBFS"}}, {"OUT:RMS ML", {"-inf", "dBFS"}}, {"OUT:RMS ML Max", {"-inf", "dBFS"}},
         {"OUT:RMS Peak Max", {"-inf", "dBFS"}}, {"OUT:RMS TP Max", {"-inf", "dBTP"}},
         {"OUT:RMS Crest", {"0.0", "dB"}}}},
-      {"RMS at -130 dBFS, below -144 - (-18)", {at130},
-       {{"OUT:RMS IL", {"-inf", "dBFS"}}, {"OUT:RMS ML Max", {"-inf", "dBFS"}},
+      {"RMS at -130 dBFS", {at130},
+       {{"OUT:RMS IL", {"-130.0", "dBFS"}}, {"OUT:RMS ML Max", {"-130.0", "dBFS"}},
         {"OUT:RMS Peak Max", {"-130.0", "dBFS"}}}},
-      {"RMS at -130 dBFS, relative", {"--set", "RMS Offset=1", at130}, {{"OUT:RMS IL", {"-inf", "dB"}}}},
+      {"RMS at -130 dBFS, relative", {"--set", "RMS Offset=1", at130}, {{"OUT:RMS IL", {"-112.0", "dB"}}}},
+      {"RMS silence, AVG+3, reference +10", {"--set", "RMS Meter Mode=AVG+3", "--set", "RMS RefLevel=10", silence1},
+       {{"OUT:RMS IL", {"-inf", "dBFS"}}, {"OUT:RMS ML", {"-inf", "dBFS"}}}},
+      // Relative to -108 dBFS, through the Leq(M) weighting (5.6 dB down at 1 kHz).
+      {"TASA Leq(M), -45 dBFS", {"--preset", "TASA Leq(M)", at45},
+       {{"OUT:RMS IL", {"57.3", "dB"}}, {"OUT:RMS ML Max", {"57.3", "dB"}}, {"OUT:RMS Peak Max", {"-45.0", "dBFS"}}}},
       {"RMS at -130 dBFS, reference +10", {"--set", "RMS RefLevel=10", at130}, {{"OUT:RMS IL", {"-130.0", "dBFS"}}}},
       {"RMS at -120 dBFS, relative to -18", {"--set", "RMS Offset=1", at120},
        {{"OUT:RMS IL", {"-102.0", "dB"}}, {"OUT:RMS Peak Max", {"-120.0", "dBFS"}}}},

@@ -152,24 +152,48 @@ TEST_F(EditorRefresh, RelativeShortTermLoudness) {
   EXPECT_EQ(Relaxed(st.mValueDb), -20.0) << "the meter keeps the level as shown, before the offset";
 }
 
-TEST_F(EditorRefresh, RMSLevelsReadInfBelowTheFloorLessTheReference) {
+// "-inf" marks no signal; every level the meter measures shows its number, in every mode and
+// under any reference, relative or not.
+TEST_F(EditorRefresh, RMSLevelsReadInfOnlyWithoutSignal) {
   Open();
-  RMSMM6& m = *mPlug->mRMSMeter;
+  const double kSilence = -1000.0;
   struct Row {
     double db;
+    int mode;
+    double refLevel;
     int offset;
     const char* text;
   };
-  // With the default reference of -18 dBFS the floor is -126 dBFS, with the offset on or off.
-  const Row rows[] = {{-130.0, 0, "-inf"}, {-125.0, 0, "-125.0"}, {-130.0, 1, "-inf"}, {-125.0, 1, "-107.0"}};
+  // clang-format off
+  const Row rows[] = {
+    {-130.0,   RMS_MODE_SUM,  -18.0,  0, "-130.0"},
+    {-130.0,   RMS_MODE_SUM,  -18.0,  1, "-112.0"},
+    {-45.0,    RMS_MODE_SUM,  -108.0, 0, "-45.0"},
+    {-45.0,    RMS_MODE_SUM,  -108.0, 1, "63.0"},
+    {-130.0,   RMS_MODE_AVG3, -108.0, 0, "-127.0"},
+    {-143.9,   RMS_MODE_AVG,  -18.0,  0, "-143.9"},
+    {-125.0,   RMS_MODE_SUM,  -18.0,  1, "-107.0"},
+    {kSilence, RMS_MODE_SUM,  10.0,   0, "-inf"},
+    {kSilence, RMS_MODE_AVG3, 10.0,   1, "-inf"},
+    {kSilence, RMS_MODE_AVG3, -18.0,  0, "-inf"},
+    {kSilence, RMS_MODE_AVG,  -108.0, 1, "-inf"},
+  };
+  // clang-format on
   for (const Row& r : rows) {
-    SCOPED_TRACE(::testing::Message() << r.db << " dBFS, offset " << r.offset);
+    SCOPED_TRACE(::testing::Message() << r.db << " dBFS, mode " << r.mode << ", reference " << r.refLevel << ", offset "
+                                      << r.offset);
+    SetPlain(mPlug.get(), PARAM_RMS_METER_MODE, r.mode);
+    SetPlain(mPlug.get(), PARAM_RMS_REF_LEVEL, r.refLevel);
     SetPlain(mPlug.get(), PARAM_RMS_OFFSET, r.offset);
-    m.mLongTermMS.store(std::pow(10.0, r.db / 10.0));
-    m.mMomentaryMS.store(std::pow(10.0, r.db / 10.0));
+    RMSMM6& m = *mPlug->mRMSMeter;
+    const double meanSquare = r.db > kSilence ? std::pow(10.0, r.db / 10.0) : 0.0;
+    m.mLongTermMS.store(meanSquare);
+    m.mMomentaryMS.store(meanSquare);
+    m.mMomentaryMaxMS.store(meanSquare);
     RefreshReadouts();
     EXPECT_EQ(Shown(mPlug->mRMSILControl), r.text);
     EXPECT_EQ(Shown(mPlug->mRMSMLControl), r.text);
+    EXPECT_EQ(Shown(mPlug->mRMSMLMaxControl), r.text);
   }
 }
 

@@ -94,11 +94,22 @@ TEST_F(Readings, TableAtTheEdges) {
       {"EBU TP without signal", PARAM_OUT_EBU_TP_MAX, [](Vexlora3&) {}, "-inf", "dBTP"},
       {"EBU TP at full scale", PARAM_OUT_EBU_TP_MAX,
        [](Vexlora3& p) { p.mEBUMeter->mTruePeak[4].mMaxPeak.store(1.0); }, "0.0", "dBTP"},
-      // RMS levels: "-inf" at or below -144 minus the reference, whether shown relative or not.
+      // RMS levels: "-inf" only without signal, whatever the reference, offset or mode.
       {"RMS IL -130 dBFS, reference -18", PARAM_OUT_RMS_IL,
-       [](Vexlora3& p) { p.mRMSMeter->mLongTermMS.store(std::pow(10.0, -13.0)); }, "-inf", "dBFS"},
+       [](Vexlora3& p) { p.mRMSMeter->mLongTermMS.store(std::pow(10.0, -13.0)); }, "-130.0", "dBFS"},
       {"RMS IL -125.9 dBFS, reference -18", PARAM_OUT_RMS_IL,
        [](Vexlora3& p) { p.mRMSMeter->mLongTermMS.store(std::pow(10.0, -12.59)); }, "-125.9", "dBFS"},
+      {"RMS IL 0.1 dB above silence", PARAM_OUT_RMS_IL,
+       [](Vexlora3& p) { p.mRMSMeter->mLongTermMS.store(std::pow(10.0, -14.39)); }, "-143.9", "dBFS"},
+      {"RMS IL without signal, reference +10", PARAM_OUT_RMS_IL, [](Vexlora3& p) { p.mRMSRefLevel = 10.0; },
+       "-inf", "dBFS"},
+      {"RMS ML without signal, AVG+3, reference +10, relative", PARAM_OUT_RMS_ML,
+       [](Vexlora3& p) {
+         p.mRMSRefLevel = 10.0;
+         p.mRMSOffset = 1;
+         p.mRMSMeter->mLevelOffsetDb.store(3.0);
+       },
+       "-inf", "dB"},
       {"RMS IL relative to -18", PARAM_OUT_RMS_IL,
        [](Vexlora3& p) {
          p.mRMSOffset = 1;

@@ -45,8 +45,8 @@ TEST(LiceBitmap, OwnsClearedPixelsAndResizes) {
   LICE_SysBitmap bm(3, 2);
   EXPECT_EQ(bm.getWidth(), 3);
   EXPECT_EQ(bm.getHeight(), 2);
-  EXPECT_EQ(bm.getRowSpan(), 3);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(bm.getBits()[i], 0u);
+  EXPECT_EQ(bm.getRowSpan(), 16) << "rows padded as the window system pads them";
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(bm.getBits()[i], 0u);
   EXPECT_FALSE(bm.resize(3, 2));
   EXPECT_TRUE(bm.resize(5, 4));
   EXPECT_EQ(bm.getWidth() * bm.getHeight(), 20);
@@ -54,6 +54,27 @@ TEST(LiceBitmap, OwnsClearedPixelsAndResizes) {
   EXPECT_EQ(bm.getWidth(), 0);
   EXPECT_EQ(bm.getBits(), nullptr);
   EXPECT_EQ(LICE_PixelAt(&bm, 0, 0), nullptr);
+}
+
+TEST(LiceBitmap, TheSystemsBitmapPadsItsRowsAndClearsThemForANewWidth) {
+  for (int w : {1, 15, 16, 17, 616, 1232}) {
+    SCOPED_TRACE(w);
+    LICE_SysBitmap bm(w, 3);
+    EXPECT_EQ(bm.getWidth(), w);
+    EXPECT_GT(bm.getRowSpan(), w) << "at least one spare pixel";
+    EXPECT_LE(bm.getRowSpan(), w + 16);
+    EXPECT_EQ(bm.getRowSpan() % 16, 0) << "rows start on 64-byte boundaries";
+    // The last pixel of a row and the first of the next are a row span apart.
+    EXPECT_EQ(LICE_PixelAt(&bm, 0, 1) - LICE_PixelAt(&bm, w - 1, 0), bm.getRowSpan() - w + 1);
+  }
+  // Another width in the same rows still clears them.
+  LICE_SysBitmap bm(616, 2);
+  const int span = bm.getRowSpan();
+  *LICE_PixelAt(&bm, 600, 1) = LICE_ARGB(255, 1, 2, 3);
+  EXPECT_TRUE(bm.resize(617, 2));
+  EXPECT_EQ(bm.getRowSpan(), span);
+  EXPECT_EQ(*LICE_PixelAt(&bm, 600, 1), 0u);
+  EXPECT_FALSE(bm.resize(617, 2));
 }
 
 TEST(LiceBitmap, PixelBytesAreAlphaRedGreenBlue) {
