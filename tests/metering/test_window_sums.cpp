@@ -20,18 +20,20 @@ const double kWildSamples[] = {1e3, 1e9, 1e30};
 
 // A steady level near -20 dBFS that moves a little, so no two windows hold the same samples.
 double Tame(long n) { return 0.1 * (1.0 + 0.2 * std::sin(0.0007 * static_cast<double>(n))); }
+
+// The EBU meter's two windows.
+struct EbuWindow {
+  const char* name;
+  double windowMs;
+  double ratio;
+};
+const EbuWindow kEbuWindows[] = {{"momentary", 400.0, 0.75}, {"short-term", 3000.0, 1.0 - 100.0 / 3000.0}};
 }  // namespace
 
 // The same signal through two windows, one of them hit by a wild value: every block whose
 // window no longer holds it equals the other's to the last bit.
 TEST(WindowSums, EbuWindowBlocksReadOnlyTheirOwnSamples) {
-  struct Case {
-    const char* name;
-    double windowMs;
-    double ratio;
-  };
-  const Case cases[] = {{"momentary", 400.0, 0.75}, {"short-term", 3000.0, 1.0 - 100.0 / 3000.0}};
-  for (const Case& c : cases) {
+  for (const EbuWindow& c : kEbuWindows) {
     for (double wild : kWildSamples) {
       SCOPED_TRACE(std::string(c.name) + ", wild sample " + std::to_string(wild));
       RMS_MS hit{};
@@ -152,13 +154,7 @@ struct WindowBySample {
 // the maximum, the values and the blocks handed on, at rates from 8 to 384 kHz, through silence,
 // a wild sample and a NaN (which the maximum never takes).
 TEST(WindowSums, EbuWindowRunsEqualTheWindowSampleBySample) {
-  struct Case {
-    const char* name;
-    double windowMs;
-    double ratio;
-  };
-  const Case cases[] = {{"momentary", 400.0, 0.75}, {"short-term", 3000.0, 1.0 - 100.0 / 3000.0}};
-  for (const Case& c : cases)
+  for (const EbuWindow& c : kEbuWindows)
     for (double rate : {8000.0, 11025.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0}) {
       SCOPED_TRACE(std::string(c.name) + ", rate " + std::to_string(rate));
       RMS_MS w{};
