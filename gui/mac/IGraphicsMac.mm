@@ -12,7 +12,6 @@
 
 #include "IGraphicsCarbon.h"
 #include "IGraphicsCocoa.h"
-#include "SaturatingInt.h"
 
 namespace {
 
@@ -150,6 +149,8 @@ void IGraphicsMac::ForceEndUserEdit() {
 void IGraphicsMac::Resize(int w, int h, int keepControls) {
   if (w == mWidth && h == mHeight) return;
   IGraphics::Resize(w, h, keepControls);
+  // A size the engine refused leaves the view as it is.
+  if (w != mWidth || h != mHeight) return;
   // The plug-in's window resize may have closed the view: look again.
   if (mCarbonHost) {
     mCarbonHost->Resize(w, h);
@@ -414,8 +415,8 @@ void IGraphicsMac::HideMouseCursor() {
   const CGDirectDisplayID display = CGMainDisplayID();
   if (CGDisplayHideCursor(display) == kCGErrorSuccess) mCursorHidden = true;
   const NSPoint mouse = [NSEvent mouseLocation];
-  mHiddenCursorX = SaturatingInt(mouse.x);
-  mHiddenCursorY = SaturatingInt(static_cast<double>(CGDisplayPixelsHigh(display)) - mouse.y);
+  mHiddenCursorX = TruncToInt(mouse.x);
+  mHiddenCursorY = TruncToInt(static_cast<double>(CGDisplayPixelsHigh(display)) - mouse.y);
 }
 
 void IGraphicsMac::ShowMouseCursor() {

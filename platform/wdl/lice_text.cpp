@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -29,6 +30,9 @@ FontWorld& World() {
   static FontWorld* world = new FontWorld;  // outlives every font, also those freed at exit
   return *world;
 }
+
+// A position worked out wide, held inside the range of int.
+int ClampedPosition(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 cairo_antialias_t Antialias(int quality) {
   return quality == NONANTIALIASED_QUALITY ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY;
@@ -91,14 +95,16 @@ HFONT CreateFont(int height, int, int escapement, int orientation, int weight, c
   if (!fontFace) return nullptr;
   // The cell height (ascent plus descent) of a positive height sets the size; the face's own
   // proportions come from a large size, where rounding does not matter.
-  double emSize = height < 0 ? -height : (height > 0 ? height : 12);
+  // A size beyond the largest bitmap's side is held there, so that the metrics stay in range.
+  const double largest = LICE_MAX_BITMAP_SIDE;
+  double emSize = height < 0 ? std::min(-static_cast<double>(height), largest) : (height > 0 ? height : 12);
   if (height > 0) {
     cairo_scaled_font_t* probe = MakeScaled(fontFace, 100.0, quality);
     cairo_font_extents_t extents;
     if (probe) cairo_scaled_font_extents(probe, &extents);
     const double cell = probe ? (extents.ascent + extents.descent) / 100.0 : 0.0;
     if (probe) cairo_scaled_font_destroy(probe);
-    if (cell > 0.0) emSize = height / cell;
+    if (cell > 0.0) emSize = std::min(height / cell, largest);
   }
   cairo_scaled_font_t* scaled = MakeScaled(fontFace, emSize, quality);
   cairo_font_face_destroy(fontFace);  // the scaled font keeps its own reference
@@ -171,27 +177,29 @@ int LICE_CachedFont::DrawText(LICE_IBitmap* bm, const char* str, int strcnt, REC
   const std::string text(str, n);
   cairo_text_extents_t extents;
   cairo_scaled_font_text_extents(mFont->scaled, text.c_str(), &extents);
-  const int width = static_cast<int>(std::ceil(extents.x_advance - 1e-6));
+  const double advance = std::ceil(extents.x_advance - 1e-6);
+  const int width = advance == advance ? static_cast<int>(std::clamp(advance, -2147483648.0, 2147483647.0)) : 0;
   const int height = mFont->lineHeight;
 
+  // Rectangles near the int limits: positions are worked out wide.
   if (flags & LICE_DT_MEASURE) {
-    rect->right = rect->left + width;
-    rect->bottom = rect->top + height;
+    rect->right = ClampedPosition(static_cast<long long>(rect->left) + width);
+    rect->bottom = ClampedPosition(static_cast<long long>(rect->top) + height);
     return height;
   }
   if (!bm || !bm->getBits() || text.empty()) return height;
 
-  int x = rect->left;
+  long long x = rect->left;
   if (flags & LICE_DT_CENTER) {
-    x = rect->left + (rect->right - rect->left - width) / 2;
+    x = rect->left + (static_cast<long long>(rect->right) - rect->left - width) / 2;
   } else if (flags & LICE_DT_RIGHT) {
-    x = rect->right - width;
+    x = static_cast<long long>(rect->right) - width;
   }
-  int y = rect->top;
+  long long y = rect->top;
   if (flags & LICE_DT_VCENTER) {
-    y = rect->top + (rect->bottom - rect->top - height) / 2;
+    y = rect->top + (static_cast<long long>(rect->bottom) - rect->top - height) / 2;
   } else if (flags & LICE_DT_BOTTOM) {
-    y = rect->bottom - height;
+    y = static_cast<long long>(rect->bottom) - height;
   }
 
   // The area that may change: the bitmap, narrowed to the rectangle unless unclipped.
@@ -203,12 +211,15 @@ int LICE_CachedFont::DrawText(LICE_IBitmap* bm, const char* str, int strcnt, REC
     cb = std::min(cb, rect->bottom);
   }
   if (cr <= cl || cb <= ct) return height;
+  // Ink lies within the advance and two line heights of the text's origin, whatever its angle.
+  // Text that cannot reach the area is left out: cairo's coordinates do not reach that far.
+  const long long reach = std::abs(static_cast<long long>(width)) + 2LL * std::abs(height) + 1;
+  if (x - reach >= cr || x + reach <= cl || y - reach >= cb || y + reach <= ct) return height;
 
   // Coverage first, then the colour laid over the pixels by it.
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, cr - cl, cb - ct);
   cairo_t* cr2 = cairo_create(mask);
-  cairo_translate(cr2, -cl, -ct);
-  cairo_translate(cr2, x, y + mFont->ascent);
+  cairo_translate(cr2, static_cast<double>(x - cl), static_cast<double>(y - ct) + mFont->ascent);
   cairo_rotate(cr2, -mFont->angle);
   cairo_set_scaled_font(cr2, mFont->scaled);
   cairo_move_to(cr2, 0, 0);

@@ -1,4 +1,5 @@
 // Mouse and key dispatch, host gestures, the automation click and the value prompts.
+#include <climits>
 #include <cmath>
 
 #include "gui_test_support.h"
@@ -54,6 +55,18 @@ TEST_F(InputTest, PressDragReleaseWithHostGesturesInOrder) {
   EXPECT_EQ(graphics->mMouseCapture, -1);
   EXPECT_EQ(graphics->mMouseX, -1);
   EXPECT_EQ(graphics->mMouseY, -1);
+}
+
+TEST_F(InputTest, DragStepsAcrossTheIntRangeAreHeldToIt) {
+  graphics->OnMouseDown(120, 130, &left);
+  graphics->OnMouseDrag(INT_MIN, INT_MAX, &left);
+  graphics->OnMouseDrag(INT_MAX, INT_MIN, &left);
+  graphics->OnMouseUp(INT_MAX, INT_MIN, &left);
+  EXPECT_EQ(
+      plug.TakeLog(),
+      (Log{"begin 0", "under down 120,130", "under drag -2147483648,2147483647 -2147483648,2147483517",
+           "under drag 2147483647,-2147483648 2147483647,-2147483648", "under up 2147483647,-2147483648", "end 0"}))
+      << "a step beyond the int range keeps its direction at the limit";
 }
 
 TEST_F(InputTest, ModifiersOfEveryMouseEventAreKept) {
@@ -219,6 +232,24 @@ TEST_F(InputTest, NumberPromptOpensAFieldCentredOnTheControl) {
   IRECT own(10, 10, 50, 30);
   under->PromptUserInput(&own);
   EXPECT_EQ(graphics->mTextEntries.back().rect, own) << "a control may give its own rectangle";
+}
+
+TEST_F(InputTest, TheNumberFieldCentresOnControlsNearTheIntLimitsWithoutWrappingRound) {
+  under->DisablePrompt(false);
+  // clang-format off
+  struct Case { IRECT control; IRECT field; } cases[] = {
+      {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {-20, -8, 20, 8}},  // int(-0.5) = 0
+      {{INT_MAX - 4, INT_MAX - 4, INT_MAX, INT_MAX}, {INT_MAX - 22, INT_MAX - 10, INT_MAX, INT_MAX}},
+      {{INT_MIN, INT_MIN, INT_MIN + 4, INT_MIN + 4}, {INT_MIN, INT_MIN, INT_MIN + 22, INT_MIN + 10}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    under->SetRECT(c.control);
+    under->PromptUserInput();
+    ASSERT_FALSE(graphics->mTextEntries.empty());
+    EXPECT_EQ(graphics->mTextEntries.back().rect, c.field);
+    graphics->ForceEndUserEdit();
+  }
 }
 
 TEST_F(InputTest, PromptNeedsAParameterAndAnEnabledPrompt) {

@@ -415,6 +415,25 @@ TEST_F(CarbonViewTest, ResizeMakesTheWindowContentAndThePaneTheEditorsSize) {
   EXPECT_EQ(plug->TakeLog(), Log{"resize 700x400 1"});
 }
 
+TEST_F(CarbonViewTest, ASizeTheEngineRefusesLeavesTheWindowAndThePaneAsTheyAre) {
+  Open(true, 10, 20);
+  plug->mClosesOnResize = false;
+  Rect before;
+  GetWindowBounds(window, kWindowContentRgn, &before);
+  plug->TakeLog();
+  engine->Resize(100000, 100000, 1);
+  EXPECT_EQ(engine->GetWidth(), 616);
+  Rect content;
+  GetWindowBounds(window, kWindowContentRgn, &content);
+  EXPECT_EQ(content.right, before.right);
+  EXPECT_EQ(content.bottom, before.bottom);
+  HIRect frame;
+  HIViewGetFrame(pane, &frame);
+  EXPECT_EQ(frame.size.width, 616);
+  EXPECT_EQ(frame.size.height, 352);
+  EXPECT_TRUE(plug->TakeLog().empty());
+}
+
 TEST_F(CarbonViewTest, WithoutAPaneNothingIsShownOrResized) {
   window = NewWindow(true);
   MacWorld::FailNextCarbonCall("CreateUserPaneControl");
