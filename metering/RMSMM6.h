@@ -69,6 +69,15 @@ class RMSMM6 {
   int Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double one, int channelSet,
                        int kind);
 
+  // count frames of weighted inputs (input k of frame i at weighted[8 i + k]): as Process_Loudness
+  // on each, to the last bit, with what only the last frame shows done once. Returns the number
+  // of windowed values made.
+  int LoudnessFrames(const double* weighted, int count, int channelSet, int kind);
+
+  // HoldFrames on frames and LoudnessFrames on weighted (the same count frames), to the last
+  // bit, with the holds and the windows stepping through the frames side by side.
+  int HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
+
   // Crest factor in dB (Peak Max over IL, at least 0); refreshes mLongTermDb and mPeakMaxDb.
   double GetCrestVal_db();
 

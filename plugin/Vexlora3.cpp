@@ -339,15 +339,13 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     if (ebu) {
       ebuMeter->ProcessFrames(frames, n, config, running ? 1 : 0);
     } else if (rms) {
-      // Holds, true peaks and weighting each over the whole run, then the windows frame by frame.
-      rmsMeter->HoldFrames(frames, n, config);
+      // Holds, true peaks, weighting and the windows each over the whole run.
       if (running) {
         rmsMeter->PeakFrames(frames, n, config);
         W_Filter::ProcessRun(mWeightingFilters, frames, n, mMeterWeighted);
-        for (int i = 0; i < n; ++i) {
-          const double* w = mMeterWeighted + 8 * i;
-          rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
-        }
+        rmsMeter->HoldAndLoudnessFrames(frames, mMeterWeighted, n, config, kind);
+      } else {
+        rmsMeter->HoldFrames(frames, n, config);
       }
     }
 
