@@ -186,14 +186,14 @@ void IParameterButton_SVG1::SetValueFromUserInput(double value) {
 
 bool IParameterButton_SVG1::Draw(IGraphics* graphics) {
   if (!mElement) return true;
-  mElement->Draw(graphics, mRECT, 0, &mBlend);
   IParam* param = BoundParam(mPlug, mParamIdx);
-  if (!param) return true;
-  char display[MAX_PARAM_DISPLAY_LEN];
-  param->GetDisplayForHost(param->mValue, false, display, true);
+  char display[MAX_PARAM_DISPLAY_LEN] = "";
+  if (param) param->GetDisplayForHost(param->mValue, false, display, true);
+  // The text goes in before the first pass, so that no earlier text shows under the second.
+  SVG_NAtom* atom = SVGTextAtom(mElement);
+  if (display[0] && atom) atom->mText.Set(display);
+  mElement->Draw(graphics, mRECT, 0, &mBlend);
   if (!display[0]) return true;
-  if (SVG_NAtom* atom = SVGTextAtom(mElement)) atom->mText.Set(display);
-  // The second pass paints the new text over the first.
   return mElement->Draw(graphics, mRECT, 0, &mBlend);
 }
 
@@ -243,13 +243,15 @@ void IMyPopupMenu_SVG1::OnMouseDown(int, int, IMouseMod*) {
 
 bool IMyPopupMenu_SVG1::Draw(IGraphics* graphics) {
   if (!mElement) return true;
-  mElement->Draw(graphics, mRECT, 0, &mBlend);
-  if (!mParam) return true;
-  const char* text = mParam->GetDisplayText(ValueIndex(mParam));
-  if (!text[0]) return true;
-  if (SVG_NAtom* atom = SVGTextAtom(mElement)) {
+  const char* text = mParam ? mParam->GetDisplayText(ValueIndex(mParam)) : "";
+  // The text goes in before the first pass: the element is shared by other popups, whose text
+  // would show under the second pass.
+  SVG_NAtom* atom = SVGTextAtom(mElement);
+  if (text[0] && atom) {
     atom->mText.Set(text);
     SVGCutText(&atom->mText, kMaxShownText);
   }
+  mElement->Draw(graphics, mRECT, 0, &mBlend);
+  if (!text[0]) return true;
   return mElement->Draw(graphics, mRECT, 0, &mBlend);
 }

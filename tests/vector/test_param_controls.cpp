@@ -434,5 +434,41 @@ TEST_F(PopupTest, WithoutItsParameterItOnlyDrawsItsElement) {
   EXPECT_STREQ(TextOf(element), "scene");
 }
 
+// The popup and the value button draw their element twice; the element may hold another text
+// (that of a control sharing it), which must not show under the control's own: the window
+// shows what a draw over the element already holding the control's text shows.
+TEST_F(ControlsTest, TheDoubleDrawShowsNoOtherTextUnderTheControlsOwn) {
+  const IRECT r(100, 100, 164, 118);
+  const struct {
+    const char* name;
+    int param;
+    bool popup;
+  } kCases[] = {{"popup", kMode, true}, {"value button", kGain, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    graphics->NewGraphics();
+    // Translucent text over translucent pills: whatever lies under the second pass shows.
+    SVG_Element* element = FramesElement(&scene, {IColor(160, 90, 88, 81)});
+    IControl* control =
+        c.popup ? static_cast<IControl*>(new IMyPopupMenu_SVG1(plug.get(), Area(r), c.param, element))
+                : new IParameterButton_SVG1(plug.get(), Area(r), c.param, kNoBlend, element, c.param, 0, 4.0);
+    Attach(control);
+    auto pixels = [&] {
+      std::vector<LICE_pixel> p;
+      for (int y = r.T; y < r.B; ++y)
+        for (int x = r.L; x < r.R; ++x) p.push_back(graphics->Pixel(x, y));
+      return p;
+    };
+    ASSERT_STREQ(TextOf(element), "scene");
+    Redraw();
+    const std::vector<LICE_pixel> over = pixels();
+    const std::string own = TextOf(element);
+    EXPECT_NE(own, "scene");
+    graphics->PrepDraw();
+    Redraw();
+    EXPECT_TRUE(over == pixels()) << "\"scene\" shows under \"" << own << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace controls_test
