@@ -2,6 +2,7 @@
 // profile; Gestalt.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ApplicationServices/ApplicationServices.h"
@@ -226,6 +227,11 @@ void CGContextClipToRect(CGContextRef context, CGRect rect) {
 
 namespace {
 bool IsWhole(double v) { return v == std::floor(v) && std::fabs(v) < 1e9; }
+
+uint32_t ByteSwapped(uint32_t w) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) return __builtin_bswap32(w);
+  return w;
+}
 }  // namespace
 
 void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
@@ -263,9 +269,14 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     while (ya < yb && ya + 0.5 < area.y0) ++ya;
     while (yb > ya && yb - 0.5 >= area.y1) --yb;
     for (int dy = ya; dy < yb; ++dy) {
-      const unsigned char* row = bytes + static_cast<size_t>(top - dy) * image->fBytesPerRow;
-      const int windowRow = pixels.PixelHeight() - 1 - dy;
-      for (int dx = xa; dx < xb; ++dx) pixels.SetPixel(dx, windowRow, pixelAt(row + (dx - left) * 4));
+      const unsigned char* from = bytes + static_cast<size_t>(top - dy) * image->fBytesPerRow + (xa - left) * 4;
+      uint32_t* to = pixels.Row(pixels.PixelHeight() - 1 - dy) + xa;
+      // Bytes A,R,G,B read as one word and reversed give 0xAARRGGBB; the window shows it opaque.
+      for (int n = 0; n < xb - xa; ++n) {
+        uint32_t word;
+        std::memcpy(&word, from + 4 * n, sizeof(word));
+        to[n] = 0xFF000000u | ByteSwapped(word);
+      }
     }
     return;
   }
