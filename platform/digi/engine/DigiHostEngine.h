@@ -272,6 +272,9 @@ class DigiHostEngine : private IFicHost {
   // Runs job on the render thread; with wait, returns when it is done.
   void PostToRenderThread(std::function<void()> job, bool wait);
   void WaitForRenderThread();
+  bool RenderThreadIdle() const;
+  // Returns with the lock held once every job posted is done.
+  void WaitUntilIdle(std::unique_lock<std::mutex>& lock);
   void RenderThreadMain();
   void AdvanceTransport(int nFrames);
   DigiHostInstance::Snapshot TakeSnapshot() const;
@@ -306,8 +309,10 @@ class DigiHostEngine : private IFicHost {
   std::thread::id mRenderThreadId;
   std::mutex mJobMutex;
   std::condition_variable mJobCondition;
+  // Written under mJobMutex; read without it by a thread polling for the other. The render
+  // thread runs a job while fewer are done than were posted.
   std::function<void()> mJob;
-  bool mJobPending = false;
-  bool mJobRunning = false;
-  bool mQuit = false;
+  std::atomic<uint64_t> mJobsPosted{0};
+  std::atomic<uint64_t> mJobsDone{0};
+  std::atomic<bool> mQuit{false};
 };
