@@ -498,7 +498,7 @@ bool SpinUntil(Ready ready, std::chrono::microseconds time) {
   const auto until = std::chrono::steady_clock::now() + time;
   for (unsigned n = 0;; ++n) {
     if (ready()) return true;
-    if ((n & 15) == 15 && std::chrono::steady_clock::now() >= until) return ready();
+    if ((n & 63) == 63 && std::chrono::steady_clock::now() >= until) return ready();
     CpuRelax();
   }
 }
