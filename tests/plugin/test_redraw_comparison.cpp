@@ -214,3 +214,44 @@ TEST(WindowComparison, NamesThePixelAndTheControlOfAWrongWindow) {
   }
   MacWorld::Reset();
 }
+
+// A preset name from outside that is not UTF-8 (Latin-1 here) shows in the host's window with a
+// replacement character, and the next name in the same font still shows.
+TEST(EditorWindowText, APresetNameThatIsNotUTF8ShowsAndTheNextNameToo) {
+  MacWorld::Reset();
+  {
+    HostedRedraw run("preset_name_not_utf8");
+    run.Open('EFN2', METER_TYPE_EBU, 1.0);
+    ASSERT_FALSE(HasFatalFailure());
+    Vexlora3* plug = run.Plug();
+    IGraphics* editor = plug->GetGraphics();
+    IExtPresetMenu_SVG1* menu = nullptr;
+    for (int i = 0; i < editor->GetNControls() && !menu; ++i)
+      menu = dynamic_cast<IExtPresetMenu_SVG1*>(editor->GetControl(i));
+    ASSERT_NE(menu, nullptr);
+    const IRECT field = menu->GetRectResize(menu->mNameArea);
+    // The name's light ink on the dark field.
+    auto ink = [&] {
+      const MacWindowPixels& pixels = *run.Instance()->GetEditorPixels();
+      int n = 0;
+      for (int y = field.T; y < field.B; ++y)
+        for (int x = field.L; x < field.R; ++x) n += ((pixels.Pixel(x, y) >> 8) & 0xFF) > 128;
+      return n;
+    };
+    const int init = ink();
+    EXPECT_GT(init, 30) << "\"Init\"";
+
+    plug->ModifyPreset(plug->GetCurrentPresetIdx(), "Pr\xE9sence");
+    menu->SetDirty(false);
+    run.Tick("a Latin-1 preset name");
+    EXPECT_STREQ(menu->mNameText.Get(), "Pr\xE9sence") << "the name itself is kept";
+    EXPECT_GT(ink(), init) << "\"Pr\xEF\xBF\xBDsence\"";
+    run.WriteWindow("preset-name-latin-1");
+
+    plug->ModifyPreset(plug->GetCurrentPresetIdx(), "Init");
+    menu->SetDirty(false);
+    run.Tick("the name back");
+    EXPECT_EQ(ink(), init) << "\"Init\" once more";
+  }
+  MacWorld::Reset();
+}
