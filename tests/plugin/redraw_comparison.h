@@ -84,6 +84,9 @@ class HostedRedraw {
   // seconds of a programme rendered on the render thread block by block, from the instance's
   // stream position on, with a tick after every 1/30 s of audio.
   void Play(double seconds, const Programme& programme, const std::string& what);
+  // The render thread playing the programme freely, block after block, while the event loop
+  // turns ticks times, each compared.
+  void PlayFreely(int ticks, const Programme& programme, const std::string& what);
   // The window as it shows now, as <build folder>/pictures/redraw/<name>.png.
   void WriteWindow(const std::string& name) const;
   // A host control set as the host's user would, by parameter.

@@ -43,6 +43,14 @@ HostedRedraw::Programme Fade(double db, double dbPerSecond, int64_t start) {
   };
 }
 
+// A sine whose level rises and falls by 40 dB twice a second.
+HostedRedraw::Programme Swell() {
+  return [](int c, int64_t n) {
+    const double level = ChannelDb(-24.0, c) + 20.0 * std::sin(2.0 * M_PI * 2.0 * n / 48000.0);
+    return static_cast<float>(Amplitude(level) * std::sin(2.0 * M_PI * (500.0 + 61.0 * c) * n / 48000.0));
+  };
+}
+
 // Part of a stereo file of the EBU loudness test set, planar; empty when it cannot be read.
 std::vector<std::vector<float>> ReadEBUFile(const char* name, double seconds) {
   SF_INFO info{};
@@ -166,6 +174,8 @@ TEST_P(EditorWindowAgainstFullRedraw, AfterEveryTick) {
     if (!over.empty()) mRun.Play(0.2, FromFile(over, Now()), "seq-3341-19");
     if (!bursts.empty()) mRun.Play(0.6, FromFile(bursts, Now()), "seq-3341-13-1");
   }
+  // The render thread running on its own while the editor ticks: levels that rise and fall.
+  mRun.PlayFreely(10, Swell(), "a swelling sine");
   mRun.WriteWindow(std::string(c.name) + "-after-the-programmes");
   HostChanges();
   ASSERT_FALSE(HasFatalFailure());
