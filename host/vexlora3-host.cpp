@@ -50,8 +50,8 @@ void Usage(FILE* out) {
                "  --editor PATH.png the editor open in the host's window while the file plays, its\n"
                "                    timer running 30 times per second of audio; the window as it\n"
                "                    shows at the end, written as a PNG picture\n"
-               "A file of 4, 5 or 6 channels is metered in the channel configurations that cover\n"
-               "its channels unless --preset or --set chooses them.\n",
+               "A file of 1, 4, 5 or 6 channels is metered in the channel configurations that\n"
+               "cover its channels unless --preset or --set chooses them.\n",
                kProgram);
 }
 
@@ -172,6 +172,7 @@ struct ChannelChoice {
   int rms;
 };
 const ChannelChoice kChannelChoices[] = {
+    {1, EBU_CH_1_0, RMS_CH_LEFT},
     {4, EBU_CH_4_0, RMS_CH_4},
     {5, EBU_CH_4_1, RMS_CH_6},
     {6, EBU_CH_5_1, RMS_CH_6},
@@ -180,8 +181,9 @@ const ChannelChoice kChannelChoices[] = {
 const char* const kEBUConfig = "EBU Channel Config";
 const char* const kRMSConfig = "RMS Channel Config";
 
-// A file of 4 to 6 channels is metered as a whole unless the options choose a configuration;
-// a note says which the active meter type uses.
+// A mono file, or one of 4 to 6 channels, is metered as a whole (the default "Stereo" would
+// average a silent second input into a mono file's level) unless the options choose a
+// configuration; a note says which the active meter type uses.
 void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
   const ChannelChoice* choice = nullptr;
   for (const ChannelChoice& c : kChannelChoices)
@@ -202,8 +204,9 @@ void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Opti
   const long control = ebu ? ebuControl : rmsControl;
   const std::vector<std::string> entries = instance->GetControlEntries(control);
   const size_t config = static_cast<size_t>(instance->GetControlPlain(control));
-  std::fprintf(stderr, "%s: note: the file's %d channels are metered as %s \"%s\"%s\n", kProgram, channels,
-               ebu ? kEBUConfig : kRMSConfig, config < entries.size() ? entries[config].c_str() : "?",
+  std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s\n", kProgram, channels,
+               channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig,
+               config < entries.size() ? entries[config].c_str() : "?",
                (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "");
 }
 

@@ -378,6 +378,8 @@ void Vexlora3::OnParamChange(int idx) {
   mInParamChange = true;
   bool reconfigure = false;
   bool refresh = false;
+  // The meters' readings as shown change with this, though no audio may come to show them.
+  bool reread = false;
 
   IParam* param = idx >= 0 && idx < PARAM_COUNT ? GetParam(idx) : nullptr;
   const double v = param ? param->mValue : 0.0;
@@ -423,9 +425,11 @@ void Vexlora3::OnParamChange(int idx) {
     case PARAM_RMS_GAIN:
       mRMSGain = v;
       if (live && mRMSMeter) mRMSMeter->Reset();
+      reread = true;
       break;
     case PARAM_RMS_REF_LEVEL:
       mRMSRefLevel = v;
+      reread = true;
       break;
     case PARAM_RMS_METER_MODE:
       mRMSMeterMode = n;
@@ -451,9 +455,11 @@ void Vexlora3::OnParamChange(int idx) {
       mEBUGain = v;
       // The RMS meter restarts here too, as it always has.
       if (live && mRMSMeter) mRMSMeter->Reset();
+      reread = true;
       break;
     case PARAM_EBU_REF_LEVEL:
       mEBURefLevel = v;
+      reread = true;
       break;
     case PARAM_EBU_OFFSET:
       mEBUOffset = n;
@@ -495,6 +501,12 @@ void Vexlora3::OnParamChange(int idx) {
   if (mLoadingDefaults) return;
   if (reconfigure) Reconfigure();
   if (refresh) UpdateGUI();
+  // A stopped transport raises no refresh: the editor's next tick shows the active meter as it
+  // stands, once, in place of the readings of before.
+  if (reconfigure || refresh || reread) {
+    mBarsDue = true;
+    mReadoutsDue = true;
+  }
   mInParamChange = false;
 }
 
@@ -538,9 +550,11 @@ void Vexlora3::ResizeFromDrag(double dx, double dy) {
   if (dx == 0.0 && dy == 0.0) return;
   const double w = static_cast<int>(GUI_BASE_WIDTH * mGUIScaleX);
   const double h = static_cast<int>(GUI_BASE_HEIGHT * mGUIScaleY);
-  const double factor = (dx / w + 1.0) * (dy / h + 1.0);
-  // A drag past the window's left or top edge makes the factor negative: the smallest scale.
-  double s = factor > 0.0 ? std::sqrt(factor) * mGUIScale : GUI_SCALE_MIN;
+  const double fx = dx / w + 1.0;
+  const double fy = dy / h + 1.0;
+  // A drag past the window's left or top edge, or past both (whose two negative factors would
+  // multiply to a positive one), leaves no size to scale by: the smallest scale.
+  double s = fx > 0.0 && fy > 0.0 ? std::sqrt(fx * fy) * mGUIScale : GUI_SCALE_MIN;
   if (!std::isfinite(s)) s = GUI_SCALE_MIN;
   s = s < GUI_SCALE_MIN ? GUI_SCALE_MIN : (s > GUI_SCALE_MAX ? GUI_SCALE_MAX : s);
   mGUIScale = s;

@@ -290,7 +290,7 @@ TEST_F(Runner, CsvTimesAreBlockTimes) {
 // A file of 4 to 6 channels is metered in the configurations that cover all of them unless the
 // options choose one, and the runner says which it used. A 997 Hz sine at -20 dBFS on every
 // channel: 10 log10 of the channel weights' sum above -20 LUFS, the LFE not counted.
-TEST_F(Runner, MultichannelFilesAreMeteredWhole) {
+TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
   auto sines = [this](int channels) {
     const int n = 4 * 48000;
     std::vector<float> frames(static_cast<size_t>(n) * channels);
@@ -308,6 +308,15 @@ TEST_F(Runner, MultichannelFilesAreMeteredWhole) {
     const char* shown;
     const char* note;
   } cases[] = {
+      // A mono file in "Left": its "AVG" level is its own, not halved by a silent second input.
+      {1, {"--set", "RMS Meter Mode=AVG"}, "OUT:RMS IL", "-23.0",
+       "1 channel is metered as RMS Channel Config \"Left\"\n"},
+      {1, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=Stereo"}, "OUT:RMS IL", "-26.0",
+       "1 channel is metered as RMS Channel Config \"Stereo\", as chosen"},
+      {1, {}, "OUT:RMS IL", "-23.0", "1 channel is metered as RMS Channel Config \"Left\"\n"},
+      {1, {"--set", "Type=EBU"}, "OUT:EBU IL", "-23.0", "1 channel is metered as EBU Channel Config \"1.0\"\n"},
+      {1, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-23.0",
+       "1 channel is metered as EBU Channel Config \"2.0\", as chosen"},
       {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "4 channels are metered as EBU Channel Config \"4.0\"\n"},
       {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "5 channels are metered as EBU Channel Config \"4.1\"\n"},
       {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4", "6 channels are metered as EBU Channel Config \"5.1\"\n"},

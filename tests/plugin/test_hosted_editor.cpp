@@ -206,6 +206,15 @@ TEST_F(HostedEditorWindow, GUIScaleFromTheGripAndFromTheHostReopensTheViewAtTheN
   Pixels().WritePNG(Picture("hosted-editor-host-scale-2.png"));
   EXPECT_EQ(Pixels().Pixel(2 * 8, 2 * 200), kEBUBackground);
   EXPECT_EQ(*mPlug->mResizeControl->GetRECT(), IRECT(1216, 688, 1232, 704)) << "the grip at the new scale";
+
+  // The grip dragged past the window's left and top edges at once: the smallest editor.
+  EXPECT_EQ(mInstance->EditorMouseDown(1224, 696), noErr);
+  EXPECT_EQ(mInstance->EditorMouseDragged(1224 - 2500, 696 - 1500), noErr);
+  EXPECT_EQ(mInstance->EditorMouseUp(1224 - 2500, 696 - 1500), noErr);
+  EXPECT_EQ(mInstance->GetControlPlain(scaleControl), 1.0);
+  mEngine.RunEventLoop(2);
+  EXPECT_EQ(WindowWidth(), 616);
+  EXPECT_EQ(WindowHeight(), 352);
 }
 
 TEST_F(HostedEditorWindow, TheAutomationClickOnTheGainFieldChoosesItsControl) {

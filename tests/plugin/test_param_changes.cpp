@@ -408,6 +408,9 @@ TEST_F(ParamChanges, GripScalesByTheDragAndStaysInRange) {
       {2.9, 2000, 2000, 3.0},    // above 3 gives 3
       {2.0, -1300, 10, 1.0},     // past the left edge: negative factor
       {2.0, 10, -800, 1.0},      // past the top edge
+      {1.0, -1400, -900, 1.0},   // past both: two negative factors
+      {1.0, -5000, -5000, 1.0},
+      {2.0, -1300, -800, 1.0},
       {2.0, -1232, 0, 1.0},      // factor exactly 0
       {2.0, 2000000000, 1, 3.0}, // as far as the mouse can go
       {2.0, -2000000000, 0, 1.0},

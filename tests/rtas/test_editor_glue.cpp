@@ -81,6 +81,11 @@ TEST_F(Hosted, ViewRectIsTheEditorEngineSize) {
   auto* child = dynamic_cast<IPlugDigiView*>(noResource->GetChild(0));
   ASSERT_NE(child, nullptr) << "made by the factory registered under \"IPlugDigiView\"";
   EXPECT_NE(child->GetCustomUI(), nullptr) << "bound to the editor wrapper";
+  // The child covers the view: 616 wide (left to right), 352 high (top to bottom).
+  EXPECT_EQ(child->GetRect().left, 0);
+  EXPECT_EQ(child->GetRect().top, 0);
+  EXPECT_EQ(child->GetRect().right, 616);
+  EXPECT_EQ(child->GetRect().bottom, 352);
   // The view is the library's (here the test's): it outlives the process.
   mEngine.FreeInstance(instance);
   EXPECT_EQ(child->GetCustomUI(), nullptr) << "unbound before the wrapper went";
