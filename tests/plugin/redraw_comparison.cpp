@@ -11,6 +11,7 @@
 
 #include "IPlugProcess.h"
 #include "SVGControls.h"
+#include "SVGPresetMenu.h"
 
 namespace redraw_test {
 
@@ -265,6 +266,14 @@ void HostedRedraw::PlayFreely(int ticks, const Programme& programme, const std::
   });
   for (int i = 0; i < ticks; ++i) Tick(what + " played freely");
   mInstance->StopRendering();
+}
+
+IExtPresetMenu_SVG1* HostedRedraw::PresetMenu() const {
+  IGraphics* editor = mPlug->GetGraphics();
+  for (int i = 0; i < editor->GetNControls(); ++i) {
+    if (auto* menu = dynamic_cast<IExtPresetMenu_SVG1*>(editor->GetControl(i))) return menu;
+  }
+  return nullptr;
 }
 
 void HostedRedraw::WriteWindow(const std::string& name) const {

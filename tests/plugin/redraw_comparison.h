@@ -15,6 +15,8 @@
 #include "Vexlora3.h"
 #include "plugin_test_support.h"
 
+class IExtPresetMenu_SVG1;
+
 namespace redraw_test {
 
 // An engine without a window that draws another editor's controls.
@@ -87,6 +89,8 @@ class HostedRedraw {
   // The render thread playing the programme freely, block after block, while the event loop
   // turns ticks times, each compared.
   void PlayFreely(int ticks, const Programme& programme, const std::string& what);
+  // The editor's preset selector; null when there is none.
+  IExtPresetMenu_SVG1* PresetMenu() const;
   // The window as it shows now, as <build folder>/pictures/redraw/<name>.png.
   void WriteWindow(const std::string& name) const;
   // A host control set as the host's user would, by parameter.

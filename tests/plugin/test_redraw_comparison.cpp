@@ -109,17 +109,12 @@ class EditorWindowAgainstFullRedraw : public ::testing::TestWithParam<RedrawCase
   }
   // The preset selector's arrow to the next factory preset, clicked in the window.
   void NextPreset() {
-    IGraphics* editor = mRun.Plug()->GetGraphics();
-    for (int i = 0; i < editor->GetNControls(); ++i) {
-      auto* menu = dynamic_cast<IExtPresetMenu_SVG1*>(editor->GetControl(i));
-      if (!menu) continue;
-      const IRECT next = menu->GetRectResize(menu->mNextArea);
-      mRun.Instance()->EditorMouseDown((next.L + next.R) / 2, (next.T + next.B) / 2);
-      mRun.Instance()->EditorMouseUp((next.L + next.R) / 2, (next.T + next.B) / 2);
-      After("the next preset");
-      return;
-    }
-    ADD_FAILURE() << "no preset selector";
+    IExtPresetMenu_SVG1* menu = mRun.PresetMenu();
+    ASSERT_NE(menu, nullptr);
+    const IRECT next = menu->GetRectResize(menu->mNextArea);
+    mRun.Instance()->EditorMouseDown((next.L + next.R) / 2, (next.T + next.B) / 2);
+    mRun.Instance()->EditorMouseUp((next.L + next.R) / 2, (next.T + next.B) / 2);
+    After("the next preset");
   }
   // Every setting the host can change that the editor shows, one after another.
   void HostChanges() {
@@ -239,10 +234,7 @@ TEST(EditorWindowText, APresetNameThatIsNotUTF8ShowsAndTheNextNameToo) {
     run.Open('EFN2', METER_TYPE_EBU, 1.0);
     ASSERT_FALSE(HasFatalFailure());
     Vexlora3* plug = run.Plug();
-    IGraphics* editor = plug->GetGraphics();
-    IExtPresetMenu_SVG1* menu = nullptr;
-    for (int i = 0; i < editor->GetNControls() && !menu; ++i)
-      menu = dynamic_cast<IExtPresetMenu_SVG1*>(editor->GetControl(i));
+    IExtPresetMenu_SVG1* menu = run.PresetMenu();
     ASSERT_NE(menu, nullptr);
     const IRECT field = menu->GetRectResize(menu->mNameArea);
     // The name's light ink on the dark field.
