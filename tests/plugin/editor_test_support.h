@@ -14,6 +14,9 @@
 
 namespace editor_test {
 
+// A colour as the window's pixels hold it, 0xAARRGGBB.
+inline uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
+
 // One tick of the editor's timer: the plug-in's idle call, then a redraw of what is dirty.
 inline void Tick(IGraphics* g) {
   IRECT dirty;

@@ -12,8 +12,6 @@ using namespace editor_test;
 
 namespace {
 
-// The window's pixels are 0xAARRGGBB.
-uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
 const uint32_t kRMSBackground = Rgb(0xf0, 0x91, 0x35);
 const uint32_t kRMSBand = Rgb(0xe2, 0xd4, 0xb7);
 const uint32_t kOrange = Rgb(0xf0, 0xa9, 0x38);

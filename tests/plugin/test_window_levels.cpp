@@ -17,8 +17,6 @@ using namespace editor_test;
 
 namespace {
 
-// The window's pixels are 0xAARRGGBB.
-uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
 const uint32_t kBarLit = Rgb(240, 169, 56);
 const uint32_t kBarCover = Rgb(62, 62, 62);
 const uint32_t kLEDLit = Rgb(255, 194, 69);
