@@ -17,6 +17,22 @@ function(vexlora_library name)
   set_property(GLOBAL APPEND PROPERTY VEXLORA_LIBRARIES ${name})
 endfunction()
 
+# Under AddressSanitizer every program carries LeakSanitizer's suppressions (.ci/lsan.supp)
+# itself: the build runs each test program to list its tests, and no one has to set
+# LSAN_OPTIONS for that or for ctest.
+if(VEXLORA_SANITIZE)
+  set(VEXLORA_LSAN_SUPPRESSIONS_FILE ${CMAKE_SOURCE_DIR}/.ci/lsan.supp)
+  file(READ ${VEXLORA_LSAN_SUPPRESSIONS_FILE} VEXLORA_LSAN_SUPPRESSIONS)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VEXLORA_LSAN_SUPPRESSIONS_FILE})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/LsanSuppressions.cpp.in ${CMAKE_BINARY_DIR}/lsan_suppressions.cpp @ONLY)
+endif()
+
+function(vexlora_leak_suppressions target)
+  if(VEXLORA_SANITIZE)
+    target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/lsan_suppressions.cpp)
+  endif()
+endfunction()
+
 # One GoogleTest program per test folder.
 function(vexlora_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -27,6 +43,7 @@ function(vexlora_tests name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/common)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  vexlora_leak_suppressions(${name})
   target_compile_definitions(${name} PRIVATE
     VEXLORA_EBU_TESTDATA="${VEXLORA_EBU_TESTDATA}"
     VEXLORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

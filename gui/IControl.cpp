@@ -8,27 +8,29 @@ namespace {
 // One edge: modes 1 and 2 add the current editor width or height, whichever coordinate
 // carries them.
 int Anchored(int base, const IRECTp& p, int width, int height) {
+  const long long edge = static_cast<long long>(base) + p.value;
   switch (p.mode) {
     case RESIZE_FROM_WIDTH:
-      return base + p.value + width;
+      return ClampToInt(edge + width);
     case RESIZE_FROM_HEIGHT:
-      return base + p.value + height;
+      return ClampToInt(edge + height);
     default:
-      return base + p.value;
+      return ClampToInt(edge);
   }
 }
 
 }  // namespace
 
 IRECT IResize::GetRectResize(const IRECTResize& r) const {
-  const int width = static_cast<int>(mBaseWidth * mScaleX);
-  const int height = static_cast<int>(mBaseHeight * mScaleY);
+  // Scales and sizes beyond the int range hold each edge at the range's limit.
+  const int width = TruncToInt(mBaseWidth * mScaleX);
+  const int height = TruncToInt(mBaseHeight * mScaleY);
   IRECT out;
-  out.L = r.x.mode == RESIZE_SCALE ? static_cast<int>(r.x.value * mScaleX) : Anchored(0, r.x, width, height);
-  out.T = r.y.mode == RESIZE_SCALE ? static_cast<int>(r.y.value * mScaleY) : Anchored(0, r.y, width, height);
-  out.R = r.w.mode == RESIZE_SCALE ? static_cast<int>((r.x.value + r.w.value) * mScaleX)
+  out.L = r.x.mode == RESIZE_SCALE ? TruncToInt(r.x.value * mScaleX) : Anchored(0, r.x, width, height);
+  out.T = r.y.mode == RESIZE_SCALE ? TruncToInt(r.y.value * mScaleY) : Anchored(0, r.y, width, height);
+  out.R = r.w.mode == RESIZE_SCALE ? TruncToInt((static_cast<double>(r.x.value) + r.w.value) * mScaleX)
                                    : Anchored(out.L, r.w, width, height);
-  out.B = r.h.mode == RESIZE_SCALE ? static_cast<int>((r.y.value + r.h.value) * mScaleY)
+  out.B = r.h.mode == RESIZE_SCALE ? TruncToInt((static_cast<double>(r.y.value) + r.h.value) * mScaleY)
                                    : Anchored(out.T, r.h, width, height);
   return out;
 }
@@ -36,7 +38,8 @@ IRECT IResize::GetRectResize(const IRECTResize& r) const {
 IControl::IControl(IPlugBase* plug, IRECTResize rect, int paramIdx, IChannelBlend blend)
     : IResize(rect),
       mPlug(plug),
-      mRECT(rect.x.value, rect.y.value, rect.x.value + rect.w.value, rect.y.value + rect.h.value),
+      mRECT(rect.x.value, rect.y.value, ClampToInt(static_cast<long long>(rect.x.value) + rect.w.value),
+            ClampToInt(static_cast<long long>(rect.y.value) + rect.h.value)),
       mTargetRECT(mRECT),
       mParamIdx(paramIdx),
       mBlend(blend) {
@@ -118,9 +121,9 @@ void IControl::PromptUserInput() {
     PromptUserInput(&rect);
     return;
   }
-  const int cx = static_cast<int>((mRECT.L + mRECT.R) * 0.5);
-  const int cy = static_cast<int>((mRECT.T + mRECT.B) * 0.5);
-  IRECT rect(cx - 20, cy - 8, cx + 20, cy + 8);
+  const long long cx = MidPoint(mRECT.L, mRECT.R);
+  const long long cy = MidPoint(mRECT.T, mRECT.B);
+  IRECT rect(ClampToInt(cx - 20), ClampToInt(cy - 8), ClampToInt(cx + 20), ClampToInt(cy + 8));
   PromptUserInput(&rect);
 }
 

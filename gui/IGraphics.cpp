@@ -115,9 +115,15 @@ void IGraphics::AttachKeyCatcher(IControl* control) {
   mKeyCatcher = control;
 }
 
-void IGraphics::PrepDraw() {
+bool IGraphics::PrepDraw() {
+  LICE_SysBitmap* bitmap = new LICE_SysBitmap(mWidth, mHeight);
+  if (bitmap->getWidth() != std::max(mWidth, 0) || bitmap->getHeight() != std::max(mHeight, 0)) {
+    delete bitmap;
+    return false;
+  }
   delete mDrawBitmap;
-  mDrawBitmap = new LICE_SysBitmap(mWidth, mHeight);
+  mDrawBitmap = bitmap;
+  return true;
 }
 
 bool IGraphics::IsDirty(IRECT* r) {
@@ -230,10 +236,17 @@ void IGraphics::DeleteControls() {
 }
 
 void IGraphics::Resize(int w, int h, int keepControls) {
+  // A size whose back buffer cannot be made changes nothing: the editor keeps its size, its
+  // controls and its picture, and the host's window is not resized.
+  const int oldW = mWidth, oldH = mHeight;
   mWidth = w;
   mHeight = h;
+  if (!PrepDraw()) {
+    mWidth = oldW;
+    mHeight = oldH;
+    return;
+  }
   if (!keepControls) DeleteControls();
-  PrepDraw();
   if (mPlug) mPlug->ResizeGraphics(w, h, keepControls);
 }
 
@@ -247,8 +260,11 @@ bool IGraphics::DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY, con
   if (!bitmap || !dest) return false;
   const IRECT clip = dest->Intersect(&mDrawRECT);
   if (clip.W() <= 0 || clip.H() <= 0) return true;
-  LICE_Blit(mDrawBitmap, bitmap->mData, clip.L, clip.T, srcX + clip.L - dest->L, srcY + clip.T - dest->T, clip.W(),
-            clip.H(), LiceBlendWeight(blend), LiceBlendMode(blend));
+  // An offset beyond the int range lies outside every bitmap either way.
+  const int sx = ClampToInt(static_cast<long long>(srcX) + clip.L - dest->L);
+  const int sy = ClampToInt(static_cast<long long>(srcY) + clip.T - dest->T);
+  LICE_Blit(mDrawBitmap, bitmap->mData, clip.L, clip.T, sx, sy, clip.W(), clip.H(), LiceBlendWeight(blend),
+            LiceBlendMode(blend));
   return true;
 }
 
@@ -258,9 +274,9 @@ bool IGraphics::DrawBitmap(IBitmap* bitmap, IRECT* dest, int frame, const IChann
   int srcY = 0;
   if (bitmap->mN > 1 && frame > 1) {
     if (bitmap->mFramesAreHorizontal) {
-      srcX = static_cast<int>((frame - 1) * static_cast<double>(bitmap->mW) / bitmap->mN + 0.5);
+      srcX = TruncToInt((frame - 1) * static_cast<double>(bitmap->mW) / bitmap->mN + 0.5);
     } else {
-      srcY = static_cast<int>((frame - 1) * static_cast<double>(bitmap->mH) / bitmap->mN + 0.5);
+      srcY = TruncToInt((frame - 1) * static_cast<double>(bitmap->mH) / bitmap->mN + 0.5);
     }
   }
   return DrawBitmap(bitmap, dest, srcX, srcY, blend);
@@ -268,8 +284,10 @@ bool IGraphics::DrawBitmap(IBitmap* bitmap, IRECT* dest, int frame, const IChann
 
 bool IGraphics::FillIRect(const IColor* color, IRECT* rect, const IChannelBlend* blend) {
   if (!color || !rect) return false;
-  LICE_FillRect(mDrawBitmap, rect->L, rect->T, rect->W(), rect->H(), LiceColor(color), LiceBlendWeight(blend),
-                LiceBlendMode(blend));
+  // Left of and above the back buffer nothing is filled: starting at its edge keeps the size of
+  // a rectangle across the whole int range within int.
+  const IRECT r(std::max(rect->L, 0), std::max(rect->T, 0), rect->R, rect->B);
+  LICE_FillRect(mDrawBitmap, r.L, r.T, r.W(), r.H(), LiceColor(color), LiceBlendWeight(blend), LiceBlendMode(blend));
   return true;
 }
 
@@ -309,15 +327,16 @@ bool IGraphics::DrawIText(IText* text, const char* str, IRECT* rect, bool measur
   font->DrawText(mDrawBitmap, str, -1, &r, flags | LICE_DT_MEASURE);
   const int w = r.right;
   const int h = r.bottom;
+  // Edges that would pass the int range stay at its limit.
   if (text->mAlign == 1) {
-    rect->L = static_cast<int>((rect->R + rect->L) * 0.5) - w / 2;
-    rect->R = rect->L + w;
+    rect->L = ClampToInt(static_cast<long long>(MidPoint(rect->R, rect->L)) - w / 2);
+    rect->R = ClampToInt(static_cast<long long>(rect->L) + w);
   } else if (text->mAlign != 0) {
-    rect->L = rect->R - w;
+    rect->L = ClampToInt(static_cast<long long>(rect->R) - w);
   } else {
-    rect->R = rect->L + w;
+    rect->R = ClampToInt(static_cast<long long>(rect->L) + w);
   }
-  rect->B = rect->T + h;
+  rect->B = ClampToInt(static_cast<long long>(rect->T) + h);
   return true;
 }
 

@@ -72,8 +72,9 @@ class IGraphics {
   LICE_IBitmap* GetDrawBitmap() const { return mDrawBitmap; }
   const IRECT* GetDrawRECT() const { return &mDrawRECT; }
 
-  // Makes the back buffer.
-  void PrepDraw();
+  // Makes the back buffer; false when a bitmap of the editor's size cannot be made, and the
+  // back buffer is then kept as it was.
+  bool PrepDraw();
 
   // One timer tick: the plug-in's idle call, then whether anything must be redrawn, with r
   // (empty on entry) grown to cover it.

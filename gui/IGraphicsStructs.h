@@ -2,6 +2,7 @@
 // Value types of the editor: colours, rectangles, text styles, blends, bitmaps and the mouse
 // modifiers of an event.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "lice.h"
@@ -29,6 +30,22 @@ const IColor DEFAULT_TEXT_COLOR = COLOR_BLACK;
 const IColor DEFAULT_TEXT_ENTRY_BGCOLOR = COLOR_WHITE;
 const IColor DEFAULT_TEXT_ENTRY_FGCOLOR = COLOR_BLACK;
 // clang-format on
+
+// int(v) truncating towards zero, held inside the range of int (NaN gives 0), for sizes, radii
+// and positions computed from scene values and scales.
+inline int TruncToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// A sum or difference of ints, worked out wide and held inside the range of int: a rectangle
+// near the int limits keeps its far edge at the limit instead of wrapping round.
+inline int ClampToInt(long long v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
+
+// int((a + b) x 0.5), the sum taken without overflow.
+inline int MidPoint(int a, int b) { return static_cast<int>((static_cast<double>(a) + b) * 0.5); }
 
 // The back buffer's pixel for a colour: bytes A, R, G, B in memory order. A channel outside
 // 0..255 (a colour text with too many digits) is clamped, so it never shows as another value.
@@ -68,8 +85,8 @@ struct IRECT {
   IRECT(int l, int t, int r, int b) : L(l), T(t), R(r), B(b) {}
 
   bool Empty() const { return L == 0 && T == 0 && R == 0 && B == 0; }
-  int W() const { return R - L; }
-  int H() const { return B - T; }
+  int W() const { return ClampToInt(static_cast<long long>(R) - L); }
+  int H() const { return ClampToInt(static_cast<long long>(B) - T); }
   bool operator==(const IRECT& rhs) const { return L == rhs.L && T == rhs.T && R == rhs.R && B == rhs.B; }
   bool operator!=(const IRECT& rhs) const { return !(*this == rhs); }
 

@@ -1,5 +1,6 @@
 #include "IGraphicsCarbon.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "EditorKeys.h"
 #include "IGraphicsMac.h"
 #include "IParam.h"
+#include "SaturatingInt.h"
 
 namespace {
 
@@ -44,6 +46,24 @@ bool TypedCharacterAllowed(const IParam* param, char c) {
     default:
       return true;
   }
+}
+
+// A string of the UTF-8 text; an empty one when CoreFoundation refuses the text (it is not
+// UTF-8), so a menu item, a field or a tag shows nothing rather than no string at all.
+CFStringRef TextOrEmpty(const char* text) {
+  CFStringRef string = CFStringCreateWithCString(nullptr, text ? text : "", kCFStringEncodingUTF8);
+  return string ? string : CFStringCreateWithCString(nullptr, "", kCFStringEncodingUTF8);
+}
+
+// Whether menu is the popup's top menu or one of its submenus.
+bool InMenuTree(MenuRef top, MenuRef menu) {
+  if (top == menu) return true;
+  const UInt16 n = CountMenuItems(top);
+  for (MenuItemIndex i = 1; i <= n; ++i) {
+    MenuRef submenu = nullptr;
+    if (GetMenuItemHierarchicalMenu(top, i, &submenu) == noErr && submenu && InMenuTree(submenu, menu)) return true;
+  }
+  return false;
 }
 
 template <class T>
@@ -187,8 +207,8 @@ OSStatus IGraphicsCarbon::OnMouse(EventHandlerCallRef callRef, EventRef event, U
   ReadParam(event, kEventParamWindowMouseLocation, typeHIPoint, &where);
   Rect titleBar = {0, 0, 0, 0};
   GetWindowBounds(mHostWindow, kWindowTitleBarRgn, &titleBar);
-  const int x = static_cast<int>(where.x - mPaneOffsetX);
-  const int y = static_cast<int>(where.y - mPaneOffsetY - (titleBar.bottom - titleBar.top));
+  const int x = SaturatingInt(where.x - mPaneOffsetX);
+  const int y = SaturatingInt(where.y - mPaneOffsetY - (titleBar.bottom - titleBar.top));
 
   UInt32 modifiers = 0;
   EventMouseButton button = kEventMouseButtonPrimary;
@@ -315,17 +335,18 @@ void IGraphicsCarbon::CountDownHelpTag() {
   HIRectConvert(&hot, kHICoordSpaceView, mPane, kHICoordSpaceScreenPixel, nullptr);
   HMHelpContentRec help = {};
   help.version = kMacHelpVersion;
-  const int left = static_cast<int>(hot.origin.x);
-  const int top = static_cast<int>(hot.origin.y);
+  const int left = SaturatingInt(hot.origin.x);
+  const int top = SaturatingInt(hot.origin.y);
   help.absHotRect = {static_cast<SInt16>(top), static_cast<SInt16>(left),
-                     static_cast<SInt16>(top + static_cast<int>(hot.size.height)),
-                     static_cast<SInt16>(left + static_cast<int>(hot.size.width))};
+                     static_cast<SInt16>(SaturatingInt(std::trunc(hot.origin.y) + std::trunc(hot.size.height))),
+                     static_cast<SInt16>(SaturatingInt(std::trunc(hot.origin.x) + std::trunc(hot.size.width)))};
   help.tagSide = kHMAbsoluteCenterAligned;
   help.content[0].contentType = kHMCFStringLocalizedContent;
-  help.content[0].u.tagCFString = CFStringCreateWithCString(nullptr, mTagText, kCFStringEncodingUTF8);
+  help.content[0].u.tagCFString = TextOrEmpty(mTagText);
+  if (!help.content[0].u.tagCFString) return;
   help.content[1].contentType = kHMNoContent;
   HMDisplayTag(&help);
-  if (help.content[0].u.tagCFString) CFRelease(help.content[0].u.tagCFString);
+  CFRelease(help.content[0].u.tagCFString);
   mTagShown = true;
   mTagTicks = mEngine->FPS() * 10;
 }
@@ -364,7 +385,8 @@ MenuRef IGraphicsCarbon::CreateMenu(IPopupMenu* model) {
     const IPopupMenuItem* item = model->GetItem(i);
     const MenuItemIndex number = static_cast<MenuItemIndex>(i + 1);
     if (item->GetIsSeparator()) {
-      CFStringRef empty = CFStringCreateWithCString(nullptr, "", kCFStringEncodingUTF8);
+      CFStringRef empty = TextOrEmpty("");
+      if (!empty) continue;
       AppendMenuItemTextWithCFString(menu, empty, kMenuItemAttrSeparator, 0, nullptr);
       CFRelease(empty);
       continue;
@@ -381,9 +403,10 @@ MenuRef IGraphicsCarbon::CreateMenu(IPopupMenu* model) {
     MenuItemAttributes attributes = kMenuItemAttrIgnoreMeta;
     if (!item->GetEnabled()) attributes |= kMenuItemAttrDisabled;
     if (item->GetIsTitle()) attributes |= kMenuItemAttrSectionHeader;
-    CFStringRef string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
+    CFStringRef string = TextOrEmpty(text.c_str());
+    if (!string) continue;
     InsertMenuItemTextWithCFString(menu, string, static_cast<MenuItemIndex>(i), attributes, 0);
-    if (string) CFRelease(string);
+    CFRelease(string);
     if (item->GetChecked()) CheckMenuItem(menu, number, true);
     if (IPopupMenu* submodel = item->GetSubmenu()) {
       if (MenuRef submenu = CreateMenu(submodel)) {
@@ -425,7 +448,8 @@ IPopupMenu* IGraphicsCarbon::CreateIPopupMenu(IPopupMenu* model, IRECT* rect) {
   if (chosenID && item >= 1) {
     URefCon refCon = 0;
     MenuRef chosenMenu = GetMenuHandle(chosenID);
-    if (chosenMenu && GetMenuItemRefCon(chosenMenu, 0, &refCon) == noErr && refCon) {
+    // Only a menu of this popup holds one of its models: any other menu's reference is not one.
+    if (chosenMenu && InMenuTree(menu, chosenMenu) && GetMenuItemRefCon(chosenMenu, 0, &refCon) == noErr && refCon) {
       chosen = reinterpret_cast<IPopupMenu*>(refCon);
       chosen->mChosenItemIdx = item - 1;
     }
@@ -447,10 +471,11 @@ void IGraphicsCarbon::CreateTextEntry(IControl* control, IText* text, IRECT* tex
                       kTextFieldEvents, this, &mTextEventHandler);
   mTextField = field;
 
-  if (str && *str) {
-    CFStringRef string = CFStringCreateWithCString(nullptr, str, kCFStringEncodingUTF8);
+  // A text that is not UTF-8 leaves the field empty.
+  CFStringRef string = str && *str ? CFStringCreateWithCString(nullptr, str, kCFStringEncodingUTF8) : nullptr;
+  if (string) {
     SetControlData(field, kControlEditTextPart, kControlEditTextCFStringTag, sizeof(string), &string);
-    if (string) CFRelease(string);
+    CFRelease(string);
     const ControlEditTextSelectionRec all = {0, static_cast<SInt16>(std::strlen(str))};
     SetControlData(field, kControlEditTextPart, kControlEditTextSelectionTag, sizeof(all), &all);
   }
@@ -458,9 +483,12 @@ void IGraphicsCarbon::CreateTextEntry(IControl* control, IText* text, IRECT* tex
   if (text) {
     ControlFontStyleRec font = {};
     font.flags = kControlUseFontMask | kControlUseSizeMask | kControlUseJustMask;
-    CFStringRef family = CFStringCreateWithCString(nullptr, text->mFont, kCFStringEncodingUTF8);
-    font.font = static_cast<SInt16>(ATSFontFamilyFindFromName(family, kATSOptionFlagsDefault));
-    if (family) CFRelease(family);
+    // A name that is not UTF-8 names no family: the system's font.
+    CFStringRef family = TextOrEmpty(text->mFont);
+    if (family) {
+      font.font = static_cast<SInt16>(ATSFontFamilyFindFromName(family, kATSOptionFlagsDefault));
+      CFRelease(family);
+    }
     font.size = static_cast<SInt16>(text->mSize);
     // Near, far, and centred for every other alignment.
     font.just = teCenter;

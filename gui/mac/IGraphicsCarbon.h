@@ -52,8 +52,9 @@ class IGraphicsCarbon {
   void StartHelpTag();
   void CountDownHelpTag();
   void HideHelpTag();
-  // Removes the menu and its submenus from the menu list.
-  void DeleteMenuTree(MenuRef menu);
+  // Removes the menu and its submenus from the menu list. Static: a frame tick during the
+  // popup may have closed the view.
+  static void DeleteMenuTree(MenuRef menu);
 
   IGraphicsMac* mEngine;
   bool mComposited = false;

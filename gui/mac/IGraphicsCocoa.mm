@@ -1,24 +1,29 @@
 #include "IGraphicsCocoa.h"
 
 #include <Carbon/Carbon.h>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "EditorKeys.h"
 #include "IGraphicsMac.h"
 #include "IParam.h"
+#include "SaturatingInt.h"
 
 NSRect ToNSRect(IGraphics* graphics, const IRECT* rect) {
-  return NSMakeRect(rect->L, graphics->GetHeight() - rect->B - 1, rect->R - rect->L + 1, rect->B - rect->T + 1);
+  // In floating point: an edge near the int limits does not overflow.
+  const double l = rect->L, t = rect->T, r = rect->R, b = rect->B;
+  return NSMakeRect(l, graphics->GetHeight() - b - 1.0, r - l + 1.0, b - t + 1.0);
 }
 
 IRECT ToIRECT(IGraphics* graphics, const NSRect* rect) {
-  const int x = static_cast<int>(rect->origin.x);
-  const int y = static_cast<int>(rect->origin.y);
-  const int w = static_cast<int>(rect->size.width);
-  const int h = static_cast<int>(rect->size.height);
-  const int height = graphics->GetHeight();
-  return IRECT(x, height - (y + h), x + w, height - y);
+  // Whole points first, the edges then in floating point: no edge overflows.
+  const double x = std::trunc(rect->origin.x);
+  const double y = std::trunc(rect->origin.y);
+  const double w = std::trunc(rect->size.width);
+  const double h = std::trunc(rect->size.height);
+  const double height = graphics->GetHeight();
+  return IRECT(SaturatingInt(x), SaturatingInt(height - (y + h)), SaturatingInt(x + w), SaturatingInt(height - y));
 }
 
 namespace {
@@ -122,8 +127,8 @@ const char* AcceptedCharacters(const IParam* param) {
 - (void)getMouseXY:(NSEvent*)event x:(int*)pX y:(int*)pY {
   if (!mGraphics) return;
   const NSPoint p = [self convertPoint:[event locationInWindow] fromView:nil];
-  mPrevX = static_cast<int>(p.x) - 2;
-  mPrevY = mGraphics->GetHeight() - static_cast<int>(p.y) - 3;
+  mPrevX = SaturatingInt(std::trunc(p.x) - 2.0);
+  mPrevY = SaturatingInt(mGraphics->GetHeight() - std::trunc(p.y) - 3.0);
   *pX = mPrevX;
   *pY = mPrevY;
 }
@@ -209,10 +214,10 @@ const char* AcceptedCharacters(const IParam* param) {
   int x, y;
   IMouseMod mod;
   IGraphicsMac* graphics = [self engineFor:event x:&x y:&y mod:&mod secondary:false];
-  // Fractions of a step are cut off.
+  // Fractions of a step are cut off; a delta beyond the int range keeps its sign, NaN is none.
   float delta = static_cast<float>([event deltaY]);
   if (delta == 0.0f) delta = static_cast<float>([event deltaX]);
-  graphics->OnMouseWheel(x, y, &mod, static_cast<int>(delta));
+  graphics->OnMouseWheel(x, y, &mod, SaturatingInt(delta));
 }
 
 - (void)keyDown:(NSEvent*)event {

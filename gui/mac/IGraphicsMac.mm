@@ -12,6 +12,7 @@
 
 #include "IGraphicsCarbon.h"
 #include "IGraphicsCocoa.h"
+#include "SaturatingInt.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ NSString* ToNSString(const char* text) { return [NSString stringWithCString:text
 IGraphicsMac::IGraphicsMac(IPlugBase* plug, int w, int h, int fps) : IGraphics(plug, w, h, fps) { NSApplicationLoad(); }
 
 IGraphicsMac::~IGraphicsMac() {
+  // The child window goes with its view.
+  RemoveSubWindow();
   CloseWindow();
   if (mScreenColorSpace) CGColorSpaceRelease(mScreenColorSpace);
 }
@@ -147,6 +150,8 @@ void IGraphicsMac::ForceEndUserEdit() {
 void IGraphicsMac::Resize(int w, int h, int keepControls) {
   if (w == mWidth && h == mHeight) return;
   IGraphics::Resize(w, h, keepControls);
+  // A size the engine refused leaves the view as it is.
+  if (w != mWidth || h != mHeight) return;
   // The plug-in's window resize may have closed the view: look again.
   if (mCarbonHost) {
     mCarbonHost->Resize(w, h);
@@ -323,12 +328,16 @@ void* IGraphicsMac::OpenWindow(void* parentView) {
 
 void* IGraphicsMac::OpenWindow(void* window, void* control, short leftOffset, short topOffset) {
   CloseWindow();
+  // No window, no view: nothing could show it, and its timer would ask for updates of nothing.
+  if (!window) return nullptr;
   mCarbonHost = new IGraphicsCarbon(this, static_cast<WindowRef>(window), static_cast<ControlRef>(control), leftOffset,
                                     topOffset);
   return mCarbonHost->GetView();
 }
 
 void IGraphicsMac::AttachSubWindow(void* hostWindowRef) {
+  // An earlier child window would stay on its host's screen, showing nothing.
+  RemoveSubWindow();
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   // Both windows are released when they are closed (RemoveSubWindow).
   NSWindow* host = [[NSWindow alloc] initWithWindowRef:hostWindowRef];
@@ -407,8 +416,8 @@ void IGraphicsMac::HideMouseCursor() {
   const CGDirectDisplayID display = CGMainDisplayID();
   if (CGDisplayHideCursor(display) == kCGErrorSuccess) mCursorHidden = true;
   const NSPoint mouse = [NSEvent mouseLocation];
-  mHiddenCursorX = static_cast<int>(mouse.x);
-  mHiddenCursorY = static_cast<int>(static_cast<double>(CGDisplayPixelsHigh(display)) - mouse.y);
+  mHiddenCursorX = SaturatingInt(mouse.x);
+  mHiddenCursorY = SaturatingInt(static_cast<double>(CGDisplayPixelsHigh(display)) - mouse.y);
 }
 
 void IGraphicsMac::ShowMouseCursor() {

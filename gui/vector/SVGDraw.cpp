@@ -34,7 +34,8 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
     height += 4.0 * TruncToInt(mShadowY * mScaleY);
   }
   cairo_surface_t* surface = nullptr;
-  if (width >= 1 && height >= 1 && rect.L + width <= INT32_MAX && rect.T + height <= INT32_MAX) {
+  if (width >= 1 && height >= 1 && width <= INT32_MAX && height <= INT32_MAX && rect.L + width <= INT32_MAX &&
+      rect.T + height <= INT32_MAX) {
     s.R = rect.L + static_cast<int>(width);
     s.B = rect.T + static_cast<int>(height);
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.W(), s.H());
@@ -43,7 +44,7 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
   if (mKind == SVG_KIND_TEXT_ITEXT) {
     DrawFrameworkText(g, &rect);
   } else {
-    RenderCairo(surface, rect.R - rect.L, rect.B - rect.T);
+    RenderCairo(surface, static_cast<double>(rect.R) - rect.L, static_cast<double>(rect.B) - rect.T);
   }
   // Every kind blits, also those that drew nothing. The un-premultiply is skipped by the
   // emboss and edge strengths, whether or not the effects ran.

@@ -101,6 +101,8 @@ void SVG_NAtom::blur_image_surface(cairo_surface_t* surface, int band, int radiu
 
   const int w = px.Width();
   const int h = px.Height();
+  // Every band below 0 copies every pixel, as -1 does: w - band and h - band stay in range.
+  band = std::max(band, -1);
   // Horizontal pass, source into temporary; taps outside the row are left out.
   for (int y = 0; y < h; ++y) {
     const uint32_t* src = px.Row(y);

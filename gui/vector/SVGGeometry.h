@@ -14,3 +14,8 @@ struct SVGShapeGeometry {
 
 // An animated value: from, moved towards to by value (0 to 1).
 inline double SVGBlend(double from, double to, double value) { return from + (to - from) * value; }
+
+// v held to -limit..limit, NaN to 0: lengths and factors that cairo can draw in bounded time.
+inline double SVGBounded(double v, double limit) {
+  return v == v ? (v < -limit ? -limit : (v > limit ? limit : v)) : 0;
+}

@@ -1,4 +1,5 @@
 // The vector controls bound to a parameter: knob, value button, switch and popup.
+#include <algorithm>
 #include <cmath>
 
 #include "IGraphics.h"
@@ -88,19 +89,20 @@ void ISVGValueControl::OnMouseWheel(int, int, IMouseMod* mod, int d) {
 void ISVGValueControl::PromptOnText() {
   IRECT rect = mRECT;
   if (SVG_NAtom* atom = SVGTextAtom(mElement)) {
-    const int size = atom->mIText.mSize;
+    // Worked out wide: edges beyond the int range stay at its limits.
+    const long long size = atom->mIText.mSize;
     switch (atom->mTextVAlign) {
       case SVG_NAtom_Text::SVG_VALIGN_TOP:
-        rect.B = mRECT.T + size;
+        rect.B = ClampToInt(mRECT.T + size);
         break;
       case SVG_NAtom_Text::SVG_VALIGN_MIDDLE: {
-        const int mid = mRECT.T + (mRECT.B - mRECT.T) / 2;
-        rect.T = mid - size / 2;
-        rect.B = mid + size / 2;
+        const long long mid = mRECT.T + (static_cast<long long>(mRECT.B) - mRECT.T) / 2;
+        rect.T = ClampToInt(mid - size / 2);
+        rect.B = ClampToInt(mid + size / 2);
         break;
       }
       case SVG_NAtom_Text::SVG_VALIGN_BOTTOM:
-        rect.T = mRECT.B - size;
+        rect.T = ClampToInt(mRECT.B - size);
         break;
       default:
         break;
@@ -133,6 +135,10 @@ void ISVGKnobControl::OnMouseOut() {
 }
 
 void ISVGKnobControl::SetValueFromUserInput(double value) {
+  // Not pushed, so not clamped by SetDirty: held to the range here, before it is drawn; a NaN
+  // is refused.
+  if (!(value == value)) return;
+  value = value < mClampLo ? mClampLo : std::min(mClampHi, value);
   if (value == mValue) return;
   mValue = value;
   mRedraw = true;

@@ -40,12 +40,3 @@ class SurfacePixels {
   int mStride = 0;
   cairo_format_t mFormat = CAIRO_FORMAT_INVALID;
 };
-
-// int(v) truncating towards zero, held inside the range of int (NaN gives 0), for sizes and
-// radii computed from scene values.
-inline int TruncToInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v);
-}

@@ -10,6 +10,11 @@
 
 namespace {
 
+// A shape is scaled by at most 10000 times (1000000 %): far beyond any surface, where cairo's
+// path coordinates stay in range and its arcs and curves are split into a bounded number of
+// pieces.
+constexpr double kMaxShapeScale = 1e4;
+
 // ceil(2^32 / a): n * kReciprocal.of[a] >> 32 is n / a exactly for every n below 2^16, as
 // (v * 255 + a / 2) always is: the excess n * (kReciprocal.of[a] * a - 2^32) stays under 2^32.
 struct Reciprocals {
@@ -109,7 +114,7 @@ void SVG_NAtom::MakeTransform(cairo_matrix_t* m, double cx, double cy, double w,
       fx = SVGBlend(fx, mShapeScaleToX, mShapeScaleValue);
       fy = SVGBlend(fy, mShapeScaleToY, mShapeScaleValue);
     }
-    AppendScaleAbout(m, cx + px, cy + py, fx / 100, fy / 100);
+    AppendScaleAbout(m, cx + px, cy + py, SVGBounded(fx / 100, kMaxShapeScale), SVGBounded(fy / 100, kMaxShapeScale));
   }
   if (mTranslate) {
     double tx = mTranslateX, ty = mTranslateY;
@@ -133,7 +138,12 @@ void SVG_NAtom::MakeTransform(cairo_matrix_t* m, double cx, double cy, double w,
 
 IColor SVG_NAtom::AnimatedColor() const {
   if (!mColorAnimate) return mColor;
-  auto channel = [this](int from, int to) { return from + static_cast<int>((to - from) * mColorValue); };
+  // Blended in doubles and held inside the range of int (the colour clamps every channel when
+  // used); a NaN value keeps the start colour.
+  auto channel = [this](int from, int to) {
+    const double d = (static_cast<double>(to) - from) * mColorValue;
+    return d == d ? TruncToInt(from + std::trunc(d)) : from;
+  };
   return IColor(channel(mColor.A, mColorTo.A), channel(mColor.R, mColorTo.R), channel(mColor.G, mColorTo.G),
                 channel(mColor.B, mColorTo.B));
 }

@@ -12,6 +12,10 @@ namespace {
 constexpr double kMaxTickCount = 3600;
 constexpr double kMaxStarPoints = 360;
 
+// Corner radii beyond 2^21 pixels lie far outside every surface, where the picture no longer
+// changes with them, and keep cairo's path coordinates in their range.
+constexpr double kMaxCornerRadius = 2097152;
+
 constexpr double kRad = M_PI / 180;
 
 struct Point {
@@ -32,8 +36,9 @@ void RoundRect(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g, bool 
   const double x0 = (1 - g.sx) * g.W / 2, y0 = (1 - g.sy) * g.H / 2;
   const double x1 = x0 + g.w, y1 = y0 + g.h;
   // From the whole rectangle, not the shape box, and not limited to the box.
-  const double r = a.mPixelUnits ? a.mCornerRadius * std::sqrt(a.mScaleX * a.mScaleY)
-                                 : std::sqrt(g.W * g.H) * a.mCornerRadius / 100 * 0.5;
+  const double r = SVGBounded(a.mPixelUnits ? a.mCornerRadius * std::sqrt(a.mScaleX * a.mScaleY)
+                                            : std::sqrt(g.W * g.H) * a.mCornerRadius / 100 * 0.5,
+                              kMaxCornerRadius);
   // The shadow rounds every corner; a radius of 0 makes the arc a line to its centre.
   const double rTL = (shadow || a.mCornerTopLeft) ? r : 0, rTR = (shadow || a.mCornerTopRight) ? r : 0;
   const double rBL = (shadow || a.mCornerBottomLeft) ? r : 0, rBR = (shadow || a.mCornerBottomRight) ? r : 0;
@@ -50,7 +55,10 @@ void Arc(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
     a0 = SVGBlend(a0, a.mArcStartTo, a.mArcValue);
     a1 = SVGBlend(a1, a.mArcEndTo, a.mArcValue);
   }
-  cairo_arc(cr, g.cx, g.cy, std::sqrt(g.W * g.H) / 2, (a0 - 90) * kRad, (a1 - 90) * kRad);
+  // An angle that is not a number, or endless, gives no arc (cairo cannot draw one).
+  const double from = (a0 - 90) * kRad, to = (a1 - 90) * kRad;
+  if (!std::isfinite(from) || !std::isfinite(to)) return;
+  cairo_arc(cr, g.cx, g.cy, std::sqrt(g.W * g.H) / 2, from, to);
   if (a.mArcClosed != 0) cairo_close_path(cr);
 }
 
@@ -58,10 +66,16 @@ void Star(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g, bool shado
   const double rox = std::max(1.0, g.w / 2), roy = std::max(1.0, g.h / 2);
   const double keep = 1 - a.mStarInnerInset / 100;
   const double rix = std::max(1.0, g.w / 2 * keep), riy = std::max(1.0, g.h / 2 * keep);
-  // Three points or fewer draw three; the shadow has at most 120 points.
+  // Three points or fewer draw three, the shadow its own count, with at most 120 points; a
+  // count that leaves no step (0, or not a number) draws three.
   const double points = std::min(a.mStarPoints, kMaxStarPoints);
+  const double each = 360 / points;
   double step = 120;
-  if (points > 3) step = shadow ? std::max(360 / points, 3.0) : 360 / points;
+  if (shadow && std::isfinite(each)) {
+    step = std::max(each, 3.0);
+  } else if (points > 3) {
+    step = each;
+  }
   // Angle 0 lies straight below the centre.
   auto at = [&](double t, double rx, double ry) -> Point {
     return {g.cx + rx * std::cos((t + 90) * kRad), g.cy + ry * std::sin((t + 90) * kRad)};

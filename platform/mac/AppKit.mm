@@ -89,6 +89,8 @@ NSGraphicsContext* gCurrentContext = nil;
 }
 
 - (NSInteger)runWithRecord:(const MacPanelShown&)shown {
+  // The modal session runs the timers of the common modes.
+  MacWorldInternal::RunModalSession();
   const MacPanelAnswer answer = MacWorldInternal::PanelAnswer(shown);
   [mFilename release];
   mFilename = nil;

@@ -242,6 +242,8 @@ NSMenuItem* Find(NSMenu* menu, const std::vector<std::string>& path, std::string
                                [event windowNumber],  [event context] != nil,
                                [event subtype],       [event data1],
                                [event data2],         view};
+  // Menu tracking runs the timers of the common modes; the view may be gone afterwards.
+  MacWorldInternal::RunModalSession();
   const std::vector<std::string> path = MacWorldInternal::ContextMenuAnswer(shown);
   if (path.empty()) return;
   std::string error;

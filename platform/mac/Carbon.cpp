@@ -992,7 +992,12 @@ OSStatus SetControlData(ControlRef control, ControlPartCode, ResType tag, Size s
     case kControlEditTextCFStringTag: {
       if (size != sizeof(CFStringRef)) return paramErr;
       CFStringRef text = *static_cast<const CFStringRef*>(data);
-      const char* t = text ? CFStringGetCStringPtr(text, kCFStringEncodingUTF8) : nullptr;
+      // The system copies the text: a null string crashes there.
+      if (!text) {
+        Carbon().fMisuses.push_back("SetControlData");
+        return paramErr;
+      }
+      const char* t = CFStringGetCStringPtr(text, kCFStringEncodingUTF8);
       c->fText = t ? t : "";
       c->fSelStart = c->fSelEnd = static_cast<int>(c->fText.size());
       return noErr;
@@ -1318,7 +1323,12 @@ OSStatus InsertMenuItemTextWithCFString(MenuRef menu, CFStringRef text, MenuItem
                                         MenuItemAttributes attributes, MenuCommand command) {
   Menu* m = Get(Carbon().fMenus, menu, "InsertMenuItemTextWithCFString");
   if (!m) return paramErr;
-  const char* t = text ? CFStringGetCStringPtr(text, kCFStringEncodingUTF8) : nullptr;
+  // The system retains the text: a null string crashes there.
+  if (!text) {
+    Carbon().fMisuses.push_back("InsertMenuItemTextWithCFString");
+    return paramErr;
+  }
+  const char* t = CFStringGetCStringPtr(text, kCFStringEncodingUTF8);
   const size_t at = std::min<size_t>(afterItem, m->fItems.size());
   m->fItems.insert(m->fItems.begin() + at, MenuItem{t ? t : "", attributes, command, false, nullptr, 0});
   return noErr;
@@ -1419,6 +1429,8 @@ SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, short popUpItem) {
   CarbonState& s = Carbon();
   if (!Get(s.fMenus, menu, "PopUpMenuSelect")) return 0;
   s.fPopups.push_back(MacPopupShown{top, left, popUpItem, Snapshot(menu, 0)});
+  // Menu tracking runs the event loop's timers.
+  MacWorldInternal::RunModalSession();
   if (s.fMenuScripts.empty()) return 0;
   const CarbonState::MenuScript script = std::move(s.fMenuScripts.front());
   s.fMenuScripts.pop_front();
@@ -1437,6 +1449,11 @@ OSStatus HMDisplayTag(const HMHelpContentRec* content) {
                     {content->content[0].contentType, content->content[1].contentType},
                     ""};
   if (content->content[0].contentType == kHMCFStringLocalizedContent) {
+    // The system copies the text: a null string crashes there.
+    if (!content->content[0].u.tagCFString) {
+      s.fMisuses.push_back("HMDisplayTag");
+      return paramErr;
+    }
     const char* text = CFStringGetCStringPtr(content->content[0].u.tagCFString, kCFStringEncodingUTF8);
     tag.fText = text ? text : "";
   }
@@ -1455,7 +1472,12 @@ OSStatus HMHideTag(void) {
 // ATS and the cursor.
 
 ATSFontFamilyRef ATSFontFamilyFindFromName(CFStringRef name, ATSOptionFlags) {
-  const char* text = name ? CFStringGetCStringPtr(name, kCFStringEncodingUTF8) : nullptr;
+  // A null name crashes on the system.
+  if (!name) {
+    Carbon().fMisuses.push_back("ATSFontFamilyFindFromName");
+    return kATSFontFamilyRefUnspecified;
+  }
+  const char* text = CFStringGetCStringPtr(name, kCFStringEncodingUTF8);
   if (!text) return kATSFontFamilyRefUnspecified;
   const std::vector<std::string>& fonts = Carbon().fFonts;
   auto it = std::find(fonts.begin(), fonts.end(), text);

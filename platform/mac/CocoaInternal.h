@@ -19,6 +19,8 @@
 - (void)copyTimersInto:(std::vector<std::pair<NSTimer*, std::string>>*)timers;
 // Returns how many fired.
 - (int)fireTimersOnce;
+// Only those added for the common modes, as a modal session or menu tracking runs them.
+- (int)fireTimersOnceInCommonModesOnly:(BOOL)commonOnly;
 - (void)invalidateAllTimers;
 @end
 

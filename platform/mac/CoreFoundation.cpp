@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FoundationInternal.h"
 #include "MacWorld.h"
 
 struct __CFAllocator {
@@ -18,6 +19,14 @@ const __CFAllocator kNullAllocator = {0};
 const CFAllocatorRef kCFAllocatorDefault = &kDefaultAllocator;
 const CFAllocatorRef kCFAllocatorNull = &kNullAllocator;
 
+namespace {
+// Mac Roman gives every byte a character; a UTF-8 text must be valid UTF-8, else the string is
+// refused (null), as on the system.
+bool Encodable(const char* text, CFStringEncoding encoding) {
+  return encoding != kCFStringEncodingUTF8 || MacText::ValidUTF8(reinterpret_cast<const unsigned char*>(text));
+}
+}  // namespace
+
 // Strings are the only CoreFoundation objects made here.
 struct __CFString {
   int fRefs;
@@ -25,15 +34,15 @@ struct __CFString {
   bool fFreeText;
 };
 
-CFStringRef CFStringCreateWithCStringNoCopy(CFAllocatorRef, const char* cStr, CFStringEncoding,
+CFStringRef CFStringCreateWithCStringNoCopy(CFAllocatorRef, const char* cStr, CFStringEncoding encoding,
                                             CFAllocatorRef contentsDeallocator) {
-  if (!cStr) return nullptr;
+  if (!cStr || !Encodable(cStr, encoding)) return nullptr;
   ++MacWorldInternal::Counts().fCFStringsLive;
   return new __CFString{1, cStr, contentsDeallocator != kCFAllocatorNull};
 }
 
-CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding) {
-  if (!cStr) return nullptr;
+CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
+  if (!cStr || !Encodable(cStr, encoding)) return nullptr;
   ++MacWorldInternal::Counts().fCFStringsLive;
   return new __CFString{1, strdup(cStr), true};
 }
@@ -66,6 +75,8 @@ SInt32 CFUserNotificationDisplayAlert(CFTimeInterval timeout, CFOptionFlags flag
                                       CFStringRef alertHeader, CFStringRef alertMessage, CFStringRef defaultButtonTitle,
                                       CFStringRef alternateButtonTitle, CFStringRef otherButtonTitle,
                                       CFOptionFlags* responseFlags) {
+  // Nothing shown, nothing answered: the response is left as it was.
+  if (!MacWorldInternal::AlertCanShow()) return -1;
   auto text = [](CFStringRef s, const char* none) { return std::string(s ? s->fText : none); };
   MacAlertShown shown = {text(alertHeader, ""),
                          text(alertMessage, ""),
@@ -74,6 +85,7 @@ SInt32 CFUserNotificationDisplayAlert(CFTimeInterval timeout, CFOptionFlags flag
                          text(otherButtonTitle, ""),
                          flags,
                          timeout};
+  MacWorldInternal::RunModalSession();
   const unsigned long answer = MacWorldInternal::AlertAnswer(shown);
   if (responseFlags) *responseFlags = answer;
   return 0;

@@ -41,35 +41,6 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool ValidUTF8(const unsigned char* s) {
-  while (*s) {
-    int extra = 0;
-    unsigned long code = *s;
-    if (*s < 0x80) {
-      extra = 0;
-    } else if ((*s & 0xE0) == 0xC0) {
-      extra = 1;
-      code = *s & 0x1F;
-    } else if ((*s & 0xF0) == 0xE0) {
-      extra = 2;
-      code = *s & 0x0F;
-    } else if ((*s & 0xF8) == 0xF0) {
-      extra = 3;
-      code = *s & 0x07;
-    } else {
-      return false;
-    }
-    ++s;
-    for (int i = 0; i < extra; ++i, ++s) {
-      if ((*s & 0xC0) != 0x80) return false;
-      code = (code << 6) | (*s & 0x3F);
-    }
-    static const unsigned long kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-  }
-  return true;
-}
-
 std::string Text(NSString* s) {
   const char* text = [s UTF8String];
   return text ? text : "";
@@ -310,7 +281,7 @@ std::string Trimmed(const std::string& path) {
   if (!text) return nil;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   if (encoding == NSUTF8StringEncoding) {
-    if (!ValidUTF8(bytes)) return nil;
+    if (!MacText::ValidUTF8(bytes)) return nil;
   } else if (encoding == NSASCIIStringEncoding) {
     for (const unsigned char* p = bytes; *p; ++p) {
       if (*p >= 0x80) return nil;

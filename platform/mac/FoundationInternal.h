@@ -1,11 +1,41 @@
 #pragma once
 // What the Foundation and AppKit stand-ins share behind their headers: walking UTF-8 texts in
 // the UTF-16 code units that NSString counts. Texts are valid UTF-8 here (strings check what
-// they are made from).
+// they are made from). Plain C++: CoreFoundation's strings check their texts too.
 #include <cstddef>
 #include <cstdint>
 
 namespace MacText {
+
+// Whether the text is UTF-8: shortest forms only, no surrogates, nothing beyond U+10FFFF.
+inline bool ValidUTF8(const unsigned char* s) {
+  while (*s) {
+    int extra = 0;
+    unsigned long code = *s;
+    if (*s < 0x80) {
+      extra = 0;
+    } else if ((*s & 0xE0) == 0xC0) {
+      extra = 1;
+      code = *s & 0x1F;
+    } else if ((*s & 0xF0) == 0xE0) {
+      extra = 2;
+      code = *s & 0x0F;
+    } else if ((*s & 0xF8) == 0xF0) {
+      extra = 3;
+      code = *s & 0x07;
+    } else {
+      return false;
+    }
+    ++s;
+    for (int i = 0; i < extra; ++i, ++s) {
+      if ((*s & 0xC0) != 0x80) return false;
+      code = (code << 6) | (*s & 0x3F);
+    }
+    static const unsigned long kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+  }
+  return true;
+}
 
 // The code point that starts at *p; *p moves past it. 0 at the end.
 inline uint32_t NextCodePoint(const char** p) {

@@ -23,6 +23,10 @@ thread_local NSRunLoop* tRunLoop = nil;
 
 }  // namespace
 
+namespace MacWorldInternal {
+void FireCommonModeTimers() { [[NSRunLoop currentRunLoop] fireTimersOnceInCommonModesOnly:YES]; }
+}  // namespace MacWorldInternal
+
 @implementation NSTimer
 
 + (NSTimer*)timerWithTimeInterval:(NSTimeInterval)interval
@@ -146,10 +150,17 @@ thread_local NSRunLoop* tRunLoop = nil;
 }
 
 - (int)fireTimersOnce {
+  return [self fireTimersOnceInCommonModesOnly:NO];
+}
+
+- (int)fireTimersOnceInCommonModesOnly:(BOOL)commonOnly {
   // Those scheduled when the round starts, each kept alive through its call; one invalidated
   // by an earlier call fires no more.
+  const std::string common = [NSRunLoopCommonModes UTF8String];
   NSMutableArray* round = [[NSMutableArray alloc] init];
-  for (const ScheduledTimer& t : Timers(mTimers)) [round addObject:t.fTimer];
+  for (const ScheduledTimer& t : Timers(mTimers)) {
+    if (!commonOnly || t.fMode == common) [round addObject:t.fTimer];
+  }
   int fired = 0;
   for (NSUInteger i = 0; i < [round count]; ++i) {
     NSTimer* timer = [round objectAtIndex:i];

@@ -7,6 +7,8 @@
 #include <deque>
 #include <utility>
 
+#include "CarbonWorld.h"
+
 namespace {
 
 struct QueuedPerform {
@@ -26,6 +28,8 @@ struct World {
   bool fFailNextCursorCall = false;
   std::deque<unsigned long> fAlertAnswers;
   std::vector<MacAlertShown> fAlerts;
+  int fAlertFailures = 0;
+  int fModalTimerRounds = 0;
   std::deque<MacPanelAnswer> fPanelAnswers;
   std::vector<MacPanelShown> fPanels;
   std::vector<MacWorldInternal::BundleRecord> fBundles;
@@ -125,6 +129,9 @@ void FailNextCursorCall() { TheWorld().fFailNextCursorCall = true; }
 
 void ScriptAlertAnswer(unsigned long response) { TheWorld().fAlertAnswers.push_back(response); }
 const std::vector<MacAlertShown>& AlertsShown() { return TheWorld().fAlerts; }
+void FailNextAlert() { ++TheWorld().fAlertFailures; }
+
+void SetModalTimerRounds(int rounds) { TheWorld().fModalTimerRounds = std::max(rounds, 0); }
 
 void ScriptPanelAnswer(int button, const std::string& path) { TheWorld().fPanelAnswers.push_back({button, path}); }
 const std::vector<MacPanelShown>& PanelsShown() { return TheWorld().fPanels; }
@@ -186,6 +193,21 @@ int32_t SystemVersion() { return TheWorld().fSystemVersion; }
 bool HasDisplayProfile() { return TheWorld().fHasDisplayProfile; }
 void NoteApplicationLoad() { ++TheWorld().fApplicationLoads; }
 void NoteAutoreleasedWithoutPool() { ++TheWorld().fAutoreleasedWithoutPool; }
+
+void RunModalSession() {
+  // Read each round: a timer's callback may change the world.
+  for (int round = 0; round < TheWorld().fModalTimerRounds; ++round) {
+    MacWorld::FireTimers(1);
+    FireCommonModeTimers();
+  }
+}
+
+bool AlertCanShow() {
+  World& w = TheWorld();
+  if (w.fAlertFailures <= 0) return true;
+  --w.fAlertFailures;
+  return false;
+}
 
 unsigned long AlertAnswer(const MacAlertShown& shown) {
   World& w = TheWorld();

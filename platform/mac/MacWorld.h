@@ -122,6 +122,14 @@ void FailNextCursorCall();
 // button is pressed.
 void ScriptAlertAnswer(unsigned long response);
 const std::vector<MacAlertShown>& AlertsShown();
+// The next alert cannot be shown: it answers an error, shows nothing and sets no response.
+void FailNextAlert();
+
+// While a modal session runs (a Carbon popup menu, an AppKit context menu, a save or open
+// panel, an alert) the system goes on turning the frame timers, as in menu tracking and modal
+// run-loop modes: each session fires the Carbon event-loop timers and the run loop's timers of
+// the common modes this many rounds before it answers (0 after a reset).
+void SetModalTimerRounds(int rounds);
 
 // Save and open panels: answers in order; without one the panel is cancelled.
 void ScriptPanelAnswer(int button, const std::string& path);
@@ -181,6 +189,12 @@ bool WorkspaceOpen(const std::string& url);
 bool HostWindowFrame(void* windowRef, CGRect* frame);
 // A perform after delay seconds: run runs it, drop lets go of what it holds without running.
 void QueuePerform(double delay, std::function<void()> run, std::function<void()> drop);
+// Called by each modal session before it answers: turns the timers (SetModalTimerRounds).
+void RunModalSession();
+// False once for each FailNextAlert.
+bool AlertCanShow();
+// The run loop's timers of the common modes, once (FoundationRunLoop.mm).
+void FireCommonModeTimers();
 // Empties the Carbon side of the world (CarbonWorld.h).
 void ResetCarbon();
 // Empties the AppKit side of the world (CocoaWorld.h).

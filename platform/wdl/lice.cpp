@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 LICE_MemBitmap::LICE_MemBitmap(int w, int h) { resize(w, h); }
@@ -15,12 +16,20 @@ bool LICE_MemBitmap::resize(int w, int h) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   if (mBits && w == mWidth && h == mHeight) return false;
+  if (w > LICE_MAX_BITMAP_SIDE || h > LICE_MAX_BITMAP_SIDE) return false;
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  LICE_pixel* bits = nullptr;
+  if (n) {
+    try {
+      bits = new LICE_pixel[n]();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
   delete[] mBits;
-  mBits = nullptr;
+  mBits = bits;
   mWidth = w;
   mHeight = h;
-  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-  if (n) mBits = new LICE_pixel[n]();
   return true;
 }
 

@@ -36,7 +36,12 @@ class LICE_IBitmap {
   virtual bool resize(int w, int h) = 0;
 };
 
-// A bitmap that owns its pixels, cleared to transparent black when made or resized.
+// The longest side a bitmap that owns its pixels takes: 16384, so that one holds at most 1 GiB.
+const int LICE_MAX_BITMAP_SIDE = 16384;
+
+// A bitmap that owns its pixels, cleared to transparent black when made or resized. A side
+// beyond LICE_MAX_BITMAP_SIDE, or memory that runs out, is refused: resize returns false and
+// the bitmap stays as it was (a new one stays empty).
 class LICE_MemBitmap : public LICE_IBitmap {
  public:
   LICE_MemBitmap(int w = 0, int h = 0);
@@ -56,10 +61,35 @@ class LICE_MemBitmap : public LICE_IBitmap {
   int mHeight = 0;
 };
 
-// The bitmap the window system shows. Here the window system takes the pixels as they are.
+// The bitmap the window system shows, its pixels as they are. As a window system does, it pads
+// its rows: each starts on a 64-byte boundary after at least one spare pixel, so the row span
+// is always more than the width and code that takes one for the other shows here.
 class LICE_SysBitmap : public LICE_MemBitmap {
  public:
-  LICE_SysBitmap(int w = 0, int h = 0) : LICE_MemBitmap(w, h) {}
+  LICE_SysBitmap(int w = 0, int h = 0) { resize(w, h); }
+
+  int getWidth() override { return mVisibleWidth; }
+  int getRowSpan() override { return LICE_MemBitmap::getWidth(); }
+  bool resize(int w, int h) override {
+    w = w > 0 ? w : 0;
+    h = h > 0 ? h : 0;
+    const long long span = w ? (w / 16 + 1) * 16LL : 0;
+    if (span > 0x7fffffff) return false;
+    const bool reallocated = LICE_MemBitmap::resize(static_cast<int>(span), h);
+    // A size the pixels could not take leaves the bitmap as it was.
+    if (LICE_MemBitmap::getWidth() != span || LICE_MemBitmap::getHeight() != h) return false;
+    if (w == mVisibleWidth) return reallocated;
+    mVisibleWidth = w;
+    // The same rows for another width: cleared as a new bitmap is.
+    LICE_pixel* bits = getBits();
+    if (!reallocated && bits) {
+      for (long long i = 0; i < span * h; ++i) bits[i] = 0;
+    }
+    return true;
+  }
+
+ private:
+  int mVisibleWidth = 0;
 };
 
 // A bitmap over pixels someone else owns.

@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -29,6 +30,9 @@ FontWorld& World() {
   static FontWorld* world = new FontWorld;  // outlives every font, also those freed at exit
   return *world;
 }
+
+// A position worked out wide, held inside the range of int.
+int ClampedPosition(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 cairo_antialias_t Antialias(int quality) {
   return quality == NONANTIALIASED_QUALITY ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY;
@@ -174,24 +178,25 @@ int LICE_CachedFont::DrawText(LICE_IBitmap* bm, const char* str, int strcnt, REC
   const int width = static_cast<int>(std::ceil(extents.x_advance - 1e-6));
   const int height = mFont->lineHeight;
 
+  // Rectangles near the int limits: positions are worked out wide.
   if (flags & LICE_DT_MEASURE) {
-    rect->right = rect->left + width;
-    rect->bottom = rect->top + height;
+    rect->right = ClampedPosition(static_cast<long long>(rect->left) + width);
+    rect->bottom = ClampedPosition(static_cast<long long>(rect->top) + height);
     return height;
   }
   if (!bm || !bm->getBits() || text.empty()) return height;
 
-  int x = rect->left;
+  long long x = rect->left;
   if (flags & LICE_DT_CENTER) {
-    x = rect->left + (rect->right - rect->left - width) / 2;
+    x = rect->left + (static_cast<long long>(rect->right) - rect->left - width) / 2;
   } else if (flags & LICE_DT_RIGHT) {
-    x = rect->right - width;
+    x = static_cast<long long>(rect->right) - width;
   }
-  int y = rect->top;
+  long long y = rect->top;
   if (flags & LICE_DT_VCENTER) {
-    y = rect->top + (rect->bottom - rect->top - height) / 2;
+    y = rect->top + (static_cast<long long>(rect->bottom) - rect->top - height) / 2;
   } else if (flags & LICE_DT_BOTTOM) {
-    y = rect->bottom - height;
+    y = static_cast<long long>(rect->bottom) - height;
   }
 
   // The area that may change: the bitmap, narrowed to the rectangle unless unclipped.
@@ -203,12 +208,15 @@ int LICE_CachedFont::DrawText(LICE_IBitmap* bm, const char* str, int strcnt, REC
     cb = std::min(cb, rect->bottom);
   }
   if (cr <= cl || cb <= ct) return height;
+  // Ink lies within the advance and two line heights of the text's origin, whatever its angle.
+  // Text that cannot reach the area is left out: cairo's coordinates do not reach that far.
+  const long long reach = std::abs(static_cast<long long>(width)) + 2LL * std::abs(height) + 1;
+  if (x - reach >= cr || x + reach <= cl || y - reach >= cb || y + reach <= ct) return height;
 
   // Coverage first, then the colour laid over the pixels by it.
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, cr - cl, cb - ct);
   cairo_t* cr2 = cairo_create(mask);
-  cairo_translate(cr2, -cl, -ct);
-  cairo_translate(cr2, x, y + mFont->ascent);
+  cairo_translate(cr2, static_cast<double>(x - cl), static_cast<double>(y - ct) + mFont->ascent);
   cairo_rotate(cr2, -mFont->angle);
   cairo_set_scaled_font(cr2, mFont->scaled);
   cairo_move_to(cr2, 0, 0);

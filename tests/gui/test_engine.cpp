@@ -1,4 +1,5 @@
 // The engine's tick, drawing, value paths, resizing and drawing primitives.
+#include <climits>
 #include <cmath>
 
 #include "gui_test_support.h"
@@ -685,4 +686,99 @@ TEST_F(EditorTest, TextThatIsNotUTF8ShowsReplacementCharactersAndLeavesTheFontWh
   EXPECT_GT(width("Vexlora3"), 40) << "the font still measures";
   drawn("Vexlora3");
   graphics->WritePNG("engine-text-after-text-that-is-not-utf8");
+}
+
+TEST_F(EditorTest, BlitsFillsAndMeasuresNearTheIntLimitsAreClippedOrDrawNothing) {
+  Add("bg", IRECT(0, 0, 616, 352));
+  IRECT all(0, 0, 616, 352);
+  graphics->Draw(&all);
+  SolidBitmap green(40, 40, LICE_ARGB(255, 0, 200, 0));
+  // Destinations and offsets whose source offset lies beyond the int range: the source pixel
+  // for the back buffer's lies outside the bitmap, so nothing is drawn.
+  // clang-format off
+  struct Blit { IRECT dest; int srcX, srcY; } blits[] = {
+      {{INT_MIN, 0, 10, 40},               0,       0},
+      {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 0,       0},
+      {{-5, 0, 30, 40},                    INT_MAX, 0},
+      {{0, -5, 30, 40},                    0,       INT_MAX},
+      {{0, 0, 30, 40},                     INT_MIN, INT_MIN},
+  };
+  // clang-format on
+  for (const Blit& b : blits) {
+    IRECT dest = b.dest;
+    EXPECT_TRUE(graphics->DrawBitmap(&green.bitmap, &dest, b.srcX, b.srcY, nullptr));
+    for (int y : {0, 20, 351})
+      for (int x : {0, 20, 615}) ASSERT_EQ(graphics->Pixel(x, y), 0u) << Str(b.dest) << " at " << x << "," << y;
+  }
+  // A frame far beyond the bitmap's frames.
+  IBitmap frames(&green.data, 40, 40, 3, true);
+  IRECT dest(0, 0, 10, 10);
+  EXPECT_TRUE(graphics->DrawBitmap(&frames, &dest, INT_MAX, nullptr));
+  EXPECT_EQ(graphics->Pixel(0, 0), 0u);
+
+  // A fill across the whole int range fills the whole back buffer.
+  const IColor red(255, 255, 0, 0);
+  IRECT huge(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  EXPECT_TRUE(graphics->FillIRect(&red, &huge));
+  EXPECT_EQ(graphics->Pixel(0, 0), LiceColor(&red));
+  EXPECT_EQ(graphics->Pixel(615, 351), LiceColor(&red));
+
+  // Measured extents stop at the limits.
+  RecordingFont font;  // every text is 31 x 14
+  // clang-format off
+  struct Measure { int align; IRECT in; IRECT out; } measures[] = {
+      {0, {INT_MAX - 10, INT_MAX - 5, INT_MAX, INT_MAX}, {INT_MAX - 10, INT_MAX - 5, INT_MAX, INT_MAX}},
+      {1, {INT_MAX, 0, INT_MAX, 0},                      {INT_MAX - 15, 0, INT_MAX, 14}},
+      {1, {INT_MIN, 0, INT_MIN, 0},                      {INT_MIN, 0, INT_MIN + 31, 14}},
+      {1, {INT_MIN, 0, INT_MAX, 0},                      {-15, 0, 16, 14}},  // int(-0.5) = 0, less 15
+      {2, {INT_MIN, 0, INT_MIN + 3, 0},                  {INT_MIN, 0, INT_MIN + 3, 14}},
+  };
+  // clang-format on
+  for (const Measure& m : measures) {
+    IText text(12, nullptr, "Any", 0, m.align);
+    text.mCached = &font;
+    IRECT r = m.in;
+    EXPECT_TRUE(graphics->MeasureIText(&text, "text", &r));
+    EXPECT_EQ(Str(r), Str(m.out)) << "align " << m.align << " from " << Str(m.in);
+  }
+}
+
+TEST_F(EditorTest, AResizeToASizeWithoutBackBufferChangesNothing) {
+  ProbeControl* a = Add("a", IRECT(0, 0, 10, 10));
+  IRECT all(0, 0, 616, 352);
+  graphics->Draw(&all);
+  const IColor blue(255, 0, 0, 255);
+  IRECT corner(0, 0, 4, 4);
+  graphics->FillIRect(&blue, &corner);
+  const LICE_IBitmap* before = graphics->GetDrawBitmap();
+  plug.TakeLog();
+  // clang-format off
+  struct Case { int w, h, keep; } cases[] = {
+      {100000, 100000, 1}, {100000, 100000, 0}, {LICE_MAX_BITMAP_SIDE + 1, 352, 0}, {616, INT_MAX, 1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    graphics->Resize(c.w, c.h, c.keep);
+    EXPECT_EQ(graphics->GetWidth(), 616) << c.w << " x " << c.h;
+    EXPECT_EQ(graphics->GetHeight(), 352);
+    EXPECT_EQ(graphics->GetDrawBitmap(), before) << "the back buffer stays";
+    EXPECT_EQ(graphics->Pixel(1, 1), LiceColor(&blue)) << "and so does its picture";
+    ASSERT_EQ(graphics->GetNControls(), 1) << "the controls stay";
+    EXPECT_EQ(graphics->GetControl(0), a);
+    EXPECT_TRUE(plug.TakeLog().empty()) << "the host's window is not resized";
+  }
+  // The largest size is taken.
+  graphics->Resize(LICE_MAX_BITMAP_SIDE, 2, 1);
+  EXPECT_EQ(graphics->GetDrawBitmap()->getWidth(), LICE_MAX_BITMAP_SIDE);
+  EXPECT_EQ(plug.TakeLog(), (std::vector<std::string>{"resize 16384x2 1"}));
+
+  // An engine made at such a size gets no back buffer and draws nothing.
+  IGraphicsHeadless huge(&plug, 100000, 100000);
+  EXPECT_FALSE(huge.PrepDraw());
+  EXPECT_EQ(huge.GetDrawBitmap(), nullptr);
+  huge.AttachControl(new ProbeControl(&plug, "p", IRECT(0, 0, 10, 10)));
+  IRECT whole(0, 0, 100000, 100000);
+  EXPECT_TRUE(huge.FillIRect(&blue, &whole));
+  huge.Draw(&whole);
+  EXPECT_EQ(huge.Pixel(0, 0), 0u);
 }

@@ -1,4 +1,5 @@
 // Mouse and key dispatch, host gestures, the automation click and the value prompts.
+#include <climits>
 #include <cmath>
 
 #include "gui_test_support.h"
@@ -219,6 +220,24 @@ TEST_F(InputTest, NumberPromptOpensAFieldCentredOnTheControl) {
   IRECT own(10, 10, 50, 30);
   under->PromptUserInput(&own);
   EXPECT_EQ(graphics->mTextEntries.back().rect, own) << "a control may give its own rectangle";
+}
+
+TEST_F(InputTest, TheNumberFieldCentresOnControlsNearTheIntLimitsWithoutWrappingRound) {
+  under->DisablePrompt(false);
+  // clang-format off
+  struct Case { IRECT control; IRECT field; } cases[] = {
+      {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {-20, -8, 20, 8}},  // int(-0.5) = 0
+      {{INT_MAX - 4, INT_MAX - 4, INT_MAX, INT_MAX}, {INT_MAX - 22, INT_MAX - 10, INT_MAX, INT_MAX}},
+      {{INT_MIN, INT_MIN, INT_MIN + 4, INT_MIN + 4}, {INT_MIN, INT_MIN, INT_MIN + 22, INT_MIN + 10}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    under->SetRECT(c.control);
+    under->PromptUserInput();
+    ASSERT_FALSE(graphics->mTextEntries.empty());
+    EXPECT_EQ(graphics->mTextEntries.back().rect, c.field);
+    graphics->ForceEndUserEdit();
+  }
 }
 
 TEST_F(InputTest, PromptNeedsAParameterAndAnEnabledPrompt) {

@@ -1,5 +1,7 @@
 // Rectangles, colours, blends, text styles, anchored rectangles, the control base and popup
 // menus.
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "gui_test_support.h"
@@ -8,6 +10,16 @@ namespace {
 
 std::string Str(const IRECT& r) {
   return std::to_string(r.L) + "," + std::to_string(r.T) + "," + std::to_string(r.R) + "," + std::to_string(r.B);
+}
+
+// The rectangle r anchored on the meter's base size 616 x 352 at a scale, as a text.
+std::string Resized(double scale, const IRECTResize& r) {
+  GuiPlug plug;
+  ProbeControl control(&plug, "c", IRECT(0, 0, 1, 1));
+  control.mBaseWidth = 616;
+  control.mBaseHeight = 352;
+  control.mScaleX = control.mScaleY = scale;
+  return Str(control.GetRectResize(r));
 }
 
 }  // namespace
@@ -131,14 +143,7 @@ TEST(IResize, AnchoredRectanglesAtScales1And15) {
       {1.5, {{7, 3}, {7, 3}, {7, 3}, {0, 3}}, "10,10,21,10"},
   };
   // clang-format on
-  GuiPlug plug;
-  for (const Case& c : cases) {
-    ProbeControl control(&plug, "c", IRECT(0, 0, 1, 1));
-    control.mBaseWidth = 616;
-    control.mBaseHeight = 352;
-    control.mScaleX = control.mScaleY = c.scale;
-    EXPECT_EQ(Str(control.GetRectResize(c.r)), c.expected) << "scale " << c.scale;
-  }
+  for (const Case& c : cases) EXPECT_EQ(Resized(c.scale, c.r), c.expected) << "scale " << c.scale;
 }
 
 TEST(IControl, StartsUnscaledWithTheParameterDefault) {
@@ -318,4 +323,46 @@ TEST(IPopupMenu, ItemsFlagsAndSubmenus) {
   }
   ASSERT_EQ(sub.GetNItems(), 1) << "deleting a menu leaves its submenus intact";
   EXPECT_STREQ(sub.GetItem(0)->GetText(), "inner");
+}
+
+TEST(IRECT, SizesNearTheIntLimitsStayInsideTheIntRange) {
+  // clang-format off
+  struct Case { IRECT r; int w, h; } cases[] = {
+      {{10, 20, 40, 60},                 30,      40},
+      {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, INT_MAX, INT_MAX},
+      {{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, INT_MIN, INT_MIN},
+      {{-1, -1, INT_MAX, INT_MAX},       INT_MAX, INT_MAX},
+      {{0, 0, INT_MAX, INT_MAX},         INT_MAX, INT_MAX},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.r.W(), c.w) << Str(c.r);
+    EXPECT_EQ(c.r.H(), c.h) << Str(c.r);
+  }
+}
+
+TEST(IResize, ScalesAndEdgesBeyondTheIntRangeStopAtItsLimits) {
+  // clang-format off
+  struct Case { double scale; IRECTResize r; const char* expected; } cases[] = {
+      {1e300,    {{10, 3}, {20, 3}, {30, 3}, {40, 3}},   "2147483647,2147483647,2147483647,2147483647"},
+      {-1e300,   {{10, 3}, {20, 3}, {30, 3}, {40, 3}},   "-2147483648,-2147483648,-2147483648,-2147483648"},
+      {NAN,      {{10, 3}, {20, 3}, {30, 3}, {40, 3}},   "0,0,0,0"},
+      {INFINITY, {{0, 0}, {0, 0}, {0, 1}, {0, 2}},       "0,0,2147483647,2147483647"},
+      // Unscaled sums past the limits.
+      {1.0,      {{INT_MAX, 3}, {INT_MAX, 3}, {INT_MAX, 3}, {INT_MIN, 3}}, "2147483647,2147483647,2147483647,-1"},
+      {1.0,      {{INT_MAX, 0}, {INT_MIN, 0}, {INT_MAX, 0}, {INT_MIN, 0}}, "2147483647,-2147483648,2147483647,-2147483648"},
+      {1.0,      {{INT_MAX, 1}, {INT_MIN, 0}, {100, 1}, {-100, 0}},        "2147483647,-2147483648,2147483647,-2147483648"},
+      // The scene's own rectangles keep their places.
+      {3.0,      {{-100, 1}, {5, 0}, {50, 0}, {10, 0}},  "1748,5,1798,15"},
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(Resized(c.scale, c.r), c.expected) << "scale " << c.scale;
+  // A control made at the limits ends there.
+  GuiPlug plug;
+  struct Plain : IControl {
+    using IControl::IControl;
+    bool Draw(IGraphics*) override { return true; }
+  };
+  Plain atLimits(&plug, IRECTResize(INT_MAX - 5, INT_MIN + 5, 10, -10));
+  EXPECT_EQ(Str(*atLimits.GetRECT()), Str(IRECT(INT_MAX - 5, INT_MIN + 5, INT_MAX, INT_MIN)));
 }

@@ -77,7 +77,10 @@ class Probe : public IControl {
     Log("key " + std::to_string(key));
     return mTakesKeys;
   }
-  void OnMouseOver(int x, int y, IMouseMod*) override { Log("over " + Pos(x, y)); }
+  void OnMouseOver(int x, int y, IMouseMod*) override {
+    Log("over " + Pos(x, y));
+    if (mCloseOnOver) mPlug->GetGraphics()->CloseWindow();
+  }
   void TextFromTextEntry(const char* text) override {
     Log(std::string("text ") + text);
     if (mCloseOnText) mPlug->GetGraphics()->CloseWindow();
@@ -89,6 +92,7 @@ class Probe : public IControl {
   bool mTakesKeys = true;
   bool mChooseOnPress = false;
   bool mCloseOnText = false;  // the text taken closes the editor's view
+  bool mCloseOnOver = false;  // the mouse coming over closes the editor's view
   IPopupMenu mMenu;
   IPopupMenu* mLastChoice = nullptr;
 

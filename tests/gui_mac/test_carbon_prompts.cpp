@@ -2,6 +2,7 @@
 // numbering and flags and answered with the submenu's model, and a text field whose filters,
 // length limit, commit and drop end in the right parameter values.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -390,4 +391,111 @@ TEST_F(CarbonPromptTest, ATextThatClosesTheViewEndsTheEntryThere) {
   EXPECT_EQ(plug->TakeLog(), Log{"c text x"});
   EXPECT_FALSE(engine->WindowIsOpen());
   EXPECT_FALSE(MacWorld::ControlExists(field)) << "the closing view took its field away";
+}
+
+TEST_F(CarbonPromptTest, AnAnswerNamingAMenuOutsideThisPopupChoosesNothing) {
+  IPopupMenu sub;
+  sub.AddItem("deep");
+  IPopupMenu menu;
+  menu.AddItem("one");
+  menu.AddItem("more", &sub);
+  IRECT rect(30, 40, 90, 60);
+  // Menus of someone else in the menu list: one whose reference is another model, one whose
+  // reference is a few bytes of memory.
+  IPopupMenu other;
+  other.AddItem("theirs");
+  std::unique_ptr<char[]> bytes(new char[4]());
+  const URefCon refCons[] = {reinterpret_cast<URefCon>(&other), reinterpret_cast<URefCon>(bytes.get())};
+  for (URefCon refCon : refCons) {
+    MenuRef foreign = nullptr;
+    const MenuID id = UniqueID('MENU');
+    ASSERT_EQ(CreateNewMenu(id, 0, &foreign), noErr);
+    CFStringRef text = CFStringCreateWithCString(nullptr, "theirs", kCFStringEncodingUTF8);
+    AppendMenuItemTextWithCFString(foreign, text, 0, 0, nullptr);
+    CFRelease(text);
+    SetMenuItemRefCon(foreign, 0, refCon);
+    InsertMenu(foreign, kInsertHierarchicalMenu);
+
+    MacWorld::ScriptMenuAnswer((id << 16) | 1);
+    EXPECT_EQ(engine->CreateIPopupMenu(&menu, &rect), nullptr);
+    EXPECT_EQ(menu.mChosenItemIdx, -1);
+    EXPECT_EQ(sub.mChosenItemIdx, -1);
+    EXPECT_EQ(other.mChosenItemIdx, -1) << "nothing written through the foreign reference";
+
+    DeleteMenu(id);
+    ReleaseMenu(foreign);
+  }
+  EXPECT_EQ(MacWorld::LiveMenus(), 0);
+}
+
+TEST_F(CarbonPromptTest, TextsThatAreNotUTF8ShowEmptyInTheMenuTheFieldAndTheHelpTag) {
+  const char* const kNotUTF8 = "Gain \xff\xfe";
+  // The item keeps its place: the items after it keep their numbers and their check marks.
+  IPopupMenu menu;
+  menu.mPrefix = 1;
+  menu.AddItem("Peak");
+  menu.AddItem(kNotUTF8);
+  menu.AddItem("EBU", -1, IPopupMenuItem::ITEM_CHECKED);
+  IRECT rect(30, 40, 90, 60);
+  MacWorld::ScriptMenuChoice({"3: EBU"});
+  EXPECT_EQ(engine->CreateIPopupMenu(&menu, &rect), &menu);
+  EXPECT_EQ(menu.mChosenItemIdx, 2);
+  const MacMenuShown& shown = MacWorld::PopupsShown().back().fMenu;
+  EXPECT_EQ(Texts(shown), (std::vector<std::string>{"1: Peak", "", "3: EBU"}));
+  EXPECT_TRUE(shown.fItems.at(2).fChecked);
+
+  // The field opens empty; a font name that is not UTF-8 names no family.
+  Probe* control = Add("c", IRECT(100, 100, 160, 130));
+  std::strcpy(control->GetText()->mFont, "Verdana\xc0");
+  ControlRef field = Entry(control, nullptr, kNotUTF8);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(MacWorld::EditText(field), "");
+  EXPECT_EQ(MacWorld::EditFontStyle(field).font, 0);
+  MacWorld::TypeText(window, "Loud\r");
+  EXPECT_EQ(plug->TakeLog(), Log{"c text Loud"});
+
+  // The help tag shows, empty.
+  engine->mEnableTooltips = true;
+  engine->mHandleMouseOver = true;
+  Add("tip", IRECT(300, 100, 400, 150))->SetTooltip(kNotUTF8);
+  Move(350, 120);
+  MacWorld::FireTimers(45);
+  EXPECT_EQ(MacWorld::HelpTagsDisplayed(), 1);
+  EXPECT_EQ(MacWorld::HelpTag().fText, "");
+  EXPECT_EQ(MacWorld::Counts().fCFStringsLive, 0);
+}
+
+TEST_F(CarbonPromptTest, FrameTicksGoOnWhileAPopupIsUpAndOneThatClosesTheViewLeavesItsChoice) {
+  Probe* presets = Add("presets", IRECT(30, 40, 90, 60), kSwitch, IColor(255, 80, 80, 80));
+  presets->mChooseOnPress = true;
+  presets->mMenu.AddItem("Load...");
+  presets->mMenu.AddItem("Save...");
+  MacWorld::SetModalTimerRounds(2);
+
+  // A tick while the menu is up marks the dirty control.
+  presets->SetDirty(false);
+  MacWorld::ScriptMenuChoice({"Load..."});
+  Down(50, 50);
+  EXPECT_EQ(MacWorld::Timers().at(0).fFired, 2);
+  EXPECT_GT(MacWorld::NeedsDisplay(pane).size.width, 0);
+  Up(50, 50);
+  plug->TakeLog();
+
+  // The GUI scale changes in a tick while the menu is up: the view closes (and the host opens
+  // a new one) under the popup, and the choice still reaches the control.
+  plug->mReopenIn = window;
+  plug->mReopenX = offsetX;
+  plug->mReopenY = offsetY;
+  plug->mResizeTo = 2;
+  MacWorld::ScriptMenuChoice({"Save..."});
+  Down(50, 50);
+  EXPECT_EQ(presets->mLastChoice, &presets->mMenu);
+  EXPECT_EQ(presets->mMenu.mChosenItemIdx, 1);
+  EXPECT_EQ(plug->TakeLog(), (Log{"begin 3", "presets down 50,50 L", "resize 1232x704 1", "end 3"}));
+  ASSERT_TRUE(engine->WindowIsOpen());
+  EXPECT_EQ(MacWorld::Timers().size(), 1u) << "the closed view's timer is gone";
+  EXPECT_EQ(MacWorld::MenuListSize(), 0);
+  EXPECT_EQ(MacWorld::LiveMenus(), 0);
+  MacWorld::SetModalTimerRounds(0);
+  MacWorld::FireTimers(2);
 }

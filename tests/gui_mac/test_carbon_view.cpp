@@ -1,6 +1,7 @@
 // The editor in a host's Carbon window: the pane and its handlers, mouse, wheel and key events
 // as the engine gets them, the frame timer's redraw requests and drawing, help tags, resizing,
 // and a tick that closes its own view.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@ const uint32_t kBlack = 0xFF000000u;
 struct HostHandler {
   CarbonPlug* fPlug;
   OSStatus fAnswer = eventNotHandledErr;
+  bool fCloses = false;  // the host takes its window away from the editor on a click
   static OSStatus Proc(EventHandlerCallRef, EventRef, void* user) {
     HostHandler* self = static_cast<HostHandler*>(user);
     self->fPlug->Log("host click");
+    if (self->fCloses) self->fPlug->GetGraphics()->CloseWindow();
     return self->fAnswer;
   }
   void Install(WindowRef window) {
@@ -155,6 +158,15 @@ TEST_F(CarbonViewTest, PressDragAndReleaseReachTheControlWithHostGestures) {
   Up(220, 70);
   EXPECT_EQ(plug->TakeLog(),
             (Log{"begin 0", "gain down 50,60 L", "gain drag 52,70", "gain drag 220,70", "gain up 220,70", "end 0"}));
+}
+
+TEST_F(CarbonViewTest, APositionBeyondTheIntRangeArrivesHeldAtItsLimits) {
+  Open(true);
+  Add("knob", IRECT(0, 0, 616, 352));
+  Down(10, 10);
+  MacWorld::SendMouseDragged(window, 1e300, std::nan(""));
+  MacWorld::SendMouseDragged(window, 20, 3e9);
+  EXPECT_EQ(plug->TakeLog(), (Log{"knob down 10,10 L", "knob drag 2147483647,0", "knob drag 20,2147483647"}));
 }
 
 TEST_F(CarbonViewTest, TheWheelIsVerticalOnly) {
@@ -403,6 +415,25 @@ TEST_F(CarbonViewTest, ResizeMakesTheWindowContentAndThePaneTheEditorsSize) {
   EXPECT_EQ(plug->TakeLog(), Log{"resize 700x400 1"});
 }
 
+TEST_F(CarbonViewTest, ASizeTheEngineRefusesLeavesTheWindowAndThePaneAsTheyAre) {
+  Open(true, 10, 20);
+  plug->mClosesOnResize = false;
+  Rect before;
+  GetWindowBounds(window, kWindowContentRgn, &before);
+  plug->TakeLog();
+  engine->Resize(100000, 100000, 1);
+  EXPECT_EQ(engine->GetWidth(), 616);
+  Rect content;
+  GetWindowBounds(window, kWindowContentRgn, &content);
+  EXPECT_EQ(content.right, before.right);
+  EXPECT_EQ(content.bottom, before.bottom);
+  HIRect frame;
+  HIViewGetFrame(pane, &frame);
+  EXPECT_EQ(frame.size.width, 616);
+  EXPECT_EQ(frame.size.height, 352);
+  EXPECT_TRUE(plug->TakeLog().empty());
+}
+
 TEST_F(CarbonViewTest, WithoutAPaneNothingIsShownOrResized) {
   window = NewWindow(true);
   MacWorld::FailNextCarbonCall("CreateUserPaneControl");
@@ -448,4 +479,43 @@ TEST_F(CarbonViewTest, ATickThatClosesItsViewTouchesItNoMore) {
   EXPECT_FALSE(engine->WindowIsOpen());
   EXPECT_TRUE(MacWorld::Timers().empty());
   MacWorld::FireTimers(3);
+}
+
+TEST_F(CarbonViewTest, NoViewOpensOnNoWindow) {
+  Open(true);
+  // The open closes the earlier view first, then refuses.
+  EXPECT_EQ(engine->OpenWindow(nullptr, nullptr, 0, 0), nullptr);
+  EXPECT_FALSE(engine->WindowIsOpen());
+  EXPECT_EQ(engine->GetCarbonHost(), nullptr);
+  EXPECT_TRUE(MacWorld::Timers().empty()) << "no tick asks for updates of no window";
+  Add("bg", IRECT(0, 0, 616, 352));
+  MacWorld::FireTimers(3);
+  EXPECT_EQ(MacWorld::ControlUpdates(window), 0);
+}
+
+TEST_F(CarbonViewTest, AClickOrAMoveThatClosesTheViewEndsItsHandlingThere) {
+  // The host, after the editor has handed the click on, takes its window away.
+  HostHandler host{plug.get()};
+  host.fCloses = true;
+  window = NewWindow(true);
+  host.Install(window);
+  pane = static_cast<ControlRef>(engine->OpenWindow(window, nullptr, 0, 0));
+  Add("knob", IRECT(0, 0, 616, 352));
+  EXPECT_EQ(Down(50, 50), noErr);
+  EXPECT_FALSE(engine->WindowIsOpen());
+  EXPECT_EQ(plug->TakeLog(), Log{"host click"}) << "the closed view hands the press to no control";
+
+  // A control that the mouse comes over closes the view: its help tag is not started.
+  host.fCloses = false;
+  pane = static_cast<ControlRef>(engine->OpenWindow(window, nullptr, 0, 0));
+  engine->mEnableTooltips = true;
+  engine->mHandleMouseOver = true;
+  Probe* closing = Add("closing", IRECT(100, 100, 200, 150));
+  closing->SetTooltip("Gone");
+  closing->mCloseOnOver = true;
+  EXPECT_EQ(Move(150, 120), noErr);
+  EXPECT_FALSE(engine->WindowIsOpen());
+  EXPECT_EQ(plug->TakeLog(), Log{"closing over 150,120"});
+  MacWorld::FireTimers(100);
+  EXPECT_EQ(MacWorld::HelpTagsDisplayed(), 0);
 }

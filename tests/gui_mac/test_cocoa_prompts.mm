@@ -265,3 +265,17 @@ TEST_F(CocoaEditorTest, ATextWithoutAParameterGoesToTheControlAndTheWheelDropsAn
   EXPECT_EQ(plug->TakeLog(), Log{});
   EXPECT_FALSE(engine->WindowIsOpen());
 }
+
+TEST_F(CocoaEditorTest, ATypedTextThatClosesTheEditorEndsTheEntryOnAViewThatIsStillThere) {
+  const int views = MacWorld::LiveViews();
+  Open();
+  Probe* name = Add("name", IRECT(100, 50, 200, 70));
+  name->mCloseOnText = true;
+  IRECT rect(100, 50, 200, 70);
+  engine->CreateTextEntry(name, name->GetText(), &rect, "Init", nullptr);
+  MacWorld::TypeKeys("Loud\r");
+  EXPECT_EQ(plug->TakeLog(), Log{"name text Loud"});
+  EXPECT_FALSE(engine->WindowIsOpen());
+  EXPECT_EQ([[[window contentView] subviews] count], 0u);
+  EXPECT_EQ(MacWorld::LiveViews(), views) << "the view and its field went once the entry had ended";
+}

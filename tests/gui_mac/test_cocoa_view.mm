@@ -2,6 +2,9 @@
 // them, the key given back to the host application, the automation click, the frame timer and
 // drawing into the window, closing from either side, tooltips and the child window over a
 // Carbon window.
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,6 +87,51 @@ TEST_F(CocoaEditorTest, RectanglesAndPointsTurnBetweenTheTwoOriginsAtTheEditorsH
   EXPECT_EQ(plug->TakeLog(), (Log{"all down -2,-3 L", "all up -2,349"}));
 }
 
+TEST_F(CocoaEditorTest, RectanglesAndPointsBeyondTheIntRangeAreHeldAtItsLimits) {
+  Open();
+  const double kNaN = std::nan("");
+  struct RectCase {
+    NSRect fView;
+    IRECT fEditor;
+  };
+  // clang-format off
+  const RectCase rects[] = {
+    {NSMakeRect(0, 0, 1e300, 1e300),          IRECT(0, INT_MIN, INT_MAX, 352)},
+    {NSMakeRect(-1e300, -1e300, 0, 0),        IRECT(INT_MIN, INT_MAX, INT_MIN, INT_MAX)},
+    {NSMakeRect(2e9, 0, 2e9, 10),             IRECT(2000000000, 342, INT_MAX, 352)},
+    {NSMakeRect(kNaN, kNaN, kNaN, kNaN),      IRECT(0, 0, 0, 0)},
+  };
+  // clang-format on
+  for (const RectCase& c : rects) {
+    EXPECT_EQ(ToIRECT(engine, &c.fView), c.fEditor) << c.fView.origin.x << ", " << c.fView.size.width;
+  }
+  // The other way no edge overflows either.
+  const IRECT widest(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  const NSRect v = ToNSRect(engine, &widest);
+  EXPECT_DOUBLE_EQ(v.origin.x, -2147483648.0);
+  EXPECT_DOUBLE_EQ(v.origin.y, 352.0 - 2147483647.0 - 1.0);
+  EXPECT_DOUBLE_EQ(v.size.width, 4294967296.0);
+  EXPECT_DOUBLE_EQ(v.size.height, 4294967296.0);
+
+  struct PointCase {
+    NSPoint fWindow;
+    int fX, fY;
+  };
+  // clang-format off
+  const PointCase points[] = {
+    {NSMakePoint(1e300, -1e300), INT_MAX, INT_MAX},
+    {NSMakePoint(-1e300, 1e300), INT_MIN, INT_MIN},
+    {NSMakePoint(kNaN, kNaN),    0,       0},
+  };
+  // clang-format on
+  for (const PointCase& c : points) {
+    int x = 1, y = 1;
+    [view getMouseXY:MacWorld::MouseEvent(NSLeftMouseDown, window, c.fWindow) x:&x y:&y];
+    EXPECT_EQ(x, c.fX) << c.fWindow.x;
+    EXPECT_EQ(y, c.fY) << c.fWindow.y;
+  }
+}
+
 TEST_F(CocoaEditorTest, ModifiersComeFromTheFlagsAndTheButton) {
   Open();
   engine->mHandleMouseOver = true;
@@ -105,6 +153,7 @@ TEST_F(CocoaEditorTest, ModifiersComeFromTheFlagsAndTheButton) {
 }
 
 TEST_F(CocoaEditorTest, TheWheelCutsFractionsOfAStepAndTakesTheHorizontalDeltaOnlyWithoutAVerticalOne) {
+  const double kNaN = std::nan("");
   Open();
   Add("a", IRECT(0, 0, 616, 352));
   struct Case {
@@ -119,6 +168,12 @@ TEST_F(CocoaEditorTest, TheWheelCutsFractionsOfAStepAndTakesTheHorizontalDeltaOn
     {0.0,  3.9,  "a wheel 10,20 3"},
     {5.0,  -1.2, "a wheel 10,20 -1"},
     {4.0,  0.3,  "a wheel 10,20 0"},  // a vertical fraction still counts as vertical
+    // Beyond the int range the delta keeps its sign at the limit; NaN is no step.
+    {0.0,  1e300,  "a wheel 10,20 2147483647"},
+    {0.0,  3e9,    "a wheel 10,20 2147483647"},
+    {0.0,  -1e300, "a wheel 10,20 -2147483648"},
+    {0.0,  kNaN,   "a wheel 10,20 0"},
+    {kNaN, 0.0,    "a wheel 10,20 0"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -277,6 +332,34 @@ TEST_F(CocoaEditorTest, TheChildWindowSitsOverTheCarbonWindowUntilItIsRemoved) {
   DisposeWindow(carbon);
 }
 
+TEST_F(CocoaEditorTest, AttachingAgainOrFreeingTheEngineTakesTheEarlierChildWindowAway) {
+  const int views = MacWorld::LiveViews();
+  const Rect content = {100, 200, 452, 816};
+  WindowRef carbon = nullptr;
+  CreateNewWindow(kDocumentWindowClass, kWindowCompositingAttribute, &content, &carbon);
+  engine->AttachSubWindow(carbon);
+  MacWorld::RunPerforms(0.05);
+  const int attached = MacWorld::LiveViews();
+  NSWindow* host = [[[static_cast<NSView*>(engine->GetWindow()) window] parentWindow] retain];
+  EXPECT_EQ([[host childWindows] count], 1u);
+
+  // Attached again: the earlier child window is closed first, its host window let go.
+  engine->AttachSubWindow(carbon);
+  MacWorld::RunPerforms(0.05);
+  EXPECT_EQ([[host childWindows] count], 0u);
+  EXPECT_FALSE([host isVisible]);
+  EXPECT_EQ([host retainCount], 1u) << "only the test holds the first host window";
+  [host release];
+  EXPECT_EQ(MacWorld::LiveViews(), attached) << "one child window with its view, not two";
+  NSWindow* child = [static_cast<NSView*>(engine->GetWindow()) window];
+  EXPECT_TRUE([child isVisible]);
+
+  // The engine freed while attached: the child window goes with it.
+  plug.reset();
+  EXPECT_EQ(MacWorld::LiveViews(), views);
+  DisposeWindow(carbon);
+}
+
 TEST_F(CocoaEditorTest, TheTimerAsksForTheDirtyAreaAndTheViewDrawsItIntoTheWindow) {
   Open();
   const std::vector<MacRunLoopTimer> timers = MacWorld::RunLoopTimers();
@@ -349,6 +432,44 @@ TEST_F(CocoaEditorTest, ATickWhoseIdleHandlerClosesTheViewTouchesItNoMore) {
   EXPECT_EQ(MacWorld::LiveViews(), views) << "the view went once the tick was over";
   EXPECT_EQ([[[window contentView] subviews] count], 0u);
   MacWorld::FireRunLoopTimers();
+}
+
+TEST_F(CocoaEditorTest, ATickThatClosesTheViewWhileAMenuAPanelOrAnAlertIsUpLeavesNothingBehind) {
+  const int views = MacWorld::LiveViews();
+  MacWorld::SetModalTimerRounds(2);
+  Probe* presets = Add("presets", IRECT(30, 40, 90, 60), kSwitch);
+  presets->mMenu.AddItem("Load...");
+  presets->mMenu.AddItem("Save...");
+  for (int session = 0; session < 3; ++session) {
+    SCOPED_TRACE(session == 0 ? "menu" : session == 1 ? "panel" : "alert");
+    Open();
+    plug->TakeLog();
+    plug->mResizeTo = 2;
+    if (session == 0) {
+      presets->mChooseOnPress = true;
+      MacWorld::ScriptContextMenuChoice({"Save..."});
+      Send(NSLeftMouseDown, 50, 50);
+      presets->mChooseOnPress = false;
+      EXPECT_EQ(presets->mLastChoice, &presets->mMenu) << "the choice outlives the view";
+      EXPECT_EQ(presets->mMenu.mChosenItemIdx, 1);
+      // The view is gone: the release goes to the window.
+      MacWorld::SendEvent(MacWorld::MouseEvent(NSLeftMouseUp, window, At(50, 50)));
+    } else if (session == 1) {
+      MacWorld::ScriptPanelAnswer(1, "/presets/Loud.fxp");
+      WDL_String file, folder;
+      engine->PromptForFile(&file, FILE_ACTION_OPEN, &folder, "fxp");
+      EXPECT_STREQ(file.Get(), "/presets/Loud.fxp");
+    } else {
+      MacWorld::ScriptAlertAnswer(kCFUserNotificationAlternateResponse);
+      EXPECT_EQ(engine->ShowMessageBox("Save as default?", "Vexlora3", 3), 7);
+    }
+    const Log log = plug->TakeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "resize 1232x704 1"), log.end());
+    EXPECT_FALSE(engine->WindowIsOpen());
+    EXPECT_TRUE(MacWorld::RunLoopTimers().empty());
+    EXPECT_EQ(MacWorld::LiveViews(), views) << "the view went with its tick";
+    engine->Resize(616, 352, 1);
+  }
 }
 
 TEST_F(CocoaEditorTest, TheFrameRateChangesTheTimerAndTheEngine) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +270,56 @@ TEST_F(MacEngineTest, MessageBoxButtonsAndAnswers) {
     EXPECT_EQ(shown.fFlags, static_cast<unsigned long>(kCFUserNotificationNoteAlertLevel));
     EXPECT_EQ(shown.fTimeout, 0.0);
     EXPECT_EQ(MacWorld::Counts().fCFStringsLive, 0) << "every string is released";
+  }
+}
+
+TEST_F(MacEngineTest, AnAlertThatCannotShowAnswersNothingAndOnlyTheButtonBitsOfAnAnswerCount) {
+  MacEngine engine(10, 10);
+  // Nobody pressed a button, not even the default one.
+  MacWorld::FailNextAlert();
+  EXPECT_EQ(engine.ShowMessageBox("Save as default?", "Vexlora3", 3), 0);
+  EXPECT_TRUE(MacWorld::AlertsShown().empty());
+  EXPECT_EQ(MacWorld::Counts().fCFStringsLive, 0) << "every string is released";
+
+  // The answer carries the state of the alert's check boxes and pop-up above its button.
+  struct Case {
+    unsigned long fResponse;
+    int fResult;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {kCFUserNotificationDefaultResponse   | 0x100,      1},
+    {kCFUserNotificationAlternateResponse | 0x200,      7},
+    {kCFUserNotificationOtherResponse     | 0x1000000,  2},
+    {kCFUserNotificationCancelResponse    | 0x100,      0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    MacWorld::ScriptAlertAnswer(c.fResponse);
+    EXPECT_EQ(engine.ShowMessageBox("Save as default?", "Vexlora3", 3), c.fResult) << std::hex << c.fResponse;
+  }
+}
+
+TEST_F(MacEngineTest, AHiddenCursorFarOffTheScreenIsNotedAtTheIntLimits) {
+  MacEngine engine(10, 10);
+  struct Case {
+    double fX, fY;
+    int fHiddenX, fHiddenY;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {1e300,       -1e300,      INT_MAX, INT_MIN},
+    {-1e300,      1e300,       INT_MIN, INT_MAX},
+    {std::nan(""), std::nan(""), 0,       0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fX);
+    MacWorld::SetCursorPosition(c.fX, c.fY);
+    engine.HideMouseCursor();
+    EXPECT_EQ(engine.HiddenX(), c.fHiddenX);
+    EXPECT_EQ(engine.HiddenY(), c.fHiddenY);
+    engine.ShowMouseCursor();
   }
 }
 

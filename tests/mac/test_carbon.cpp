@@ -451,3 +451,52 @@ TEST_F(CarbonTest, HandlesOfDisposedObjectsAreRefusedAndNeverReused) {
   EXPECT_EQ(MacWorld::CarbonMisuses(),
             (std::vector<std::string>{"RemoveEventHandler", "HIViewSetNeedsDisplay", "GetWindowAttributes"}));
 }
+
+TEST_F(CarbonTest, TextsNotValidInTheirEncodingMakeNoStringAndNullStringsAreRefused) {
+  struct Case {
+    const char* fText;
+    CFStringEncoding fEncoding;
+    bool fMade;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"Gain",               kCFStringEncodingUTF8,     true},
+    {"\xc3\xa9t\xc3\xa9",       kCFStringEncodingUTF8,     true},
+    {"\xff",               kCFStringEncodingUTF8,     false},
+    {"\xc3",               kCFStringEncodingUTF8,     false},  // cut short
+    {"\xc0\xaf",           kCFStringEncodingUTF8,     false},  // not the shortest form
+    {"\xed\xa0\x80",       kCFStringEncodingUTF8,     false},  // a surrogate
+    {"\xff",               kCFStringEncodingMacRoman, true},   // every byte is a character there
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fText);
+    CFStringRef copied = CFStringCreateWithCString(nullptr, c.fText, c.fEncoding);
+    CFStringRef kept = CFStringCreateWithCStringNoCopy(nullptr, c.fText, c.fEncoding, kCFAllocatorNull);
+    EXPECT_EQ(copied != nullptr, c.fMade);
+    EXPECT_EQ(kept != nullptr, c.fMade);
+    if (copied) CFRelease(copied);
+    if (kept) CFRelease(kept);
+  }
+  EXPECT_EQ(MacWorld::Counts().fCFStringsLive, 0);
+
+  // What crashes on the system with a null string is refused and noted.
+  MenuRef menu = nullptr;
+  CreateNewMenu(300, 0, &menu);
+  EXPECT_EQ(InsertMenuItemTextWithCFString(menu, nullptr, 0, 0, 0), paramErr);
+  EXPECT_EQ(CountMenuItems(menu), 0);
+  ControlRef field = nullptr;
+  const Rect bounds = {0, 0, 16, 40};
+  CreateEditUnicodeTextControl(nullptr, &bounds, nullptr, false, nullptr, &field);
+  CFStringRef none = nullptr;
+  EXPECT_EQ(SetControlData(field, kControlEditTextPart, kControlEditTextCFStringTag, sizeof(none), &none), paramErr);
+  HMHelpContentRec help = {};
+  help.content[0].contentType = kHMCFStringLocalizedContent;
+  EXPECT_EQ(HMDisplayTag(&help), paramErr);
+  EXPECT_EQ(MacWorld::HelpTagsDisplayed(), 0);
+  EXPECT_EQ(ATSFontFamilyFindFromName(nullptr, kATSOptionFlagsDefault), kATSFontFamilyRefUnspecified);
+  EXPECT_EQ(MacWorld::CarbonMisuses(), (std::vector<std::string>{"InsertMenuItemTextWithCFString", "SetControlData",
+                                                                 "HMDisplayTag", "ATSFontFamilyFindFromName"}));
+  DisposeControl(field);
+  ReleaseMenu(menu);
+}

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "AppKit/AppKit.h"
+#include "Carbon/Carbon.h"
+#include "CocoaWorld.h"
 #include "MacWorldFixture.h"
 
 namespace {
@@ -248,6 +250,67 @@ TEST_F(FoundationTest, DelayedPerformsRunWhenTheirTimeHasComeOrAreDroppedByARese
 }
 
 using AppKitTest = MacWorldTest;
+
+TEST_F(AppKitTest, ModalSessionsTurnTheTimersOfTheCommonModesAndAnAlertCanFailToShow) {
+  NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+  CountedObject* common = [[[CountedObject alloc] init] autorelease];
+  CountedObject* plain = [[[CountedObject alloc] init] autorelease];
+  NSTimer* commonTimer = [NSTimer timerWithTimeInterval:0.1
+                                                 target:common
+                                               selector:@selector(fire:)
+                                               userInfo:nil
+                                                repeats:YES];
+  NSTimer* plainTimer = [NSTimer timerWithTimeInterval:0.1
+                                                target:plain
+                                              selector:@selector(fire:)
+                                              userInfo:nil
+                                               repeats:YES];
+  [[NSRunLoop currentRunLoop] addTimer:commonTimer forMode:NSRunLoopCommonModes];
+  [[NSRunLoop currentRunLoop] addTimer:plainTimer forMode:NSDefaultRunLoopMode];
+  struct Carbon {
+    int fTicks = 0;
+    static void Proc(EventLoopTimerRef, void* user) { ++static_cast<Carbon*>(user)->fTicks; }
+  } carbon;
+  EventLoopTimerRef carbonTimer = nullptr;
+  InstallEventLoopTimer(GetMainEventLoop(), 0.0, 0.1, NewEventLoopTimerUPP(Carbon::Proc), &carbon, &carbonTimer);
+
+  // No rounds after a reset; then every kind of session turns them as often as set.
+  CFOptionFlags response = 99;
+  CFUserNotificationDisplayAlert(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &response);
+  EXPECT_EQ(common->mFired, 0);
+  MacWorld::SetModalTimerRounds(2);
+  CFUserNotificationDisplayAlert(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &response);
+  [[NSSavePanel savePanel] runModalForDirectory:@"/" file:@""];
+  [NSMenu popUpContextMenu:[[[NSMenu alloc] initWithTitle:@""] autorelease]
+                 withEvent:MacWorld::MouseEvent(NSLeftMouseDown, nil, NSMakePoint(0, 0))
+                   forView:nil];
+  MenuRef menu = nullptr;
+  CreateNewMenu(200, 0, &menu);
+  PopUpMenuSelect(menu, 0, 0, 1);
+  ReleaseMenu(menu);
+  EXPECT_EQ(common->mFired, 8);
+  EXPECT_EQ(carbon.fTicks, 8);
+  EXPECT_EQ(plain->mFired, 0) << "the default mode waits for the session to end";
+
+  // An alert that cannot show answers an error and leaves the response alone.
+  MacWorld::FailNextAlert();
+  response = 99;
+  EXPECT_NE(CFUserNotificationDisplayAlert(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           &response),
+            0);
+  EXPECT_EQ(response, 99u);
+  EXPECT_EQ(MacWorld::AlertsShown().size(), 2u);
+  EXPECT_EQ(common->mFired, 8) << "no session ran";
+  EXPECT_EQ(CFUserNotificationDisplayAlert(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           &response),
+            0);
+  [commonTimer invalidate];
+  [plainTimer invalidate];
+  RemoveEventLoopTimer(carbonTimer);
+  [pool release];
+}
 
 TEST_F(AppKitTest, PanelsAnswerFromTheScriptAndRecordHowTheyWereRun) {
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];

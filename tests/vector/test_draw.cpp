@@ -1,6 +1,7 @@
 // Elements and atoms drawn through the editor engine into its back buffer.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -444,6 +445,53 @@ TEST(FrameworkText, AChannelAboveItsRangeStaysInItsChannel) {
       EXPECT_EQ(editor.At(x, y).G, 0);
       EXPECT_EQ(editor.At(x, y).B, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AtomBlit, ARectangleWiderOrTallerThanTheIntRangeMakesNoSurfaceAndDrawsNothing) {
+  SVG_NAtom atom;
+  atom.mKind = SVG_KIND_ROUND_RECT;
+  atom.mColor = IColor(255, 255, 0, 0);
+  // clang-format off
+  const IRECT huge[] = {
+      {INT_MIN, 0, INT_MAX, 30}, {0, INT_MIN, 30, INT_MAX}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {-1, -1, INT_MAX, 30},
+  };
+  // clang-format on
+  for (const IRECT& r : huge) {
+    Editor editor(60, 60);
+    editor.Add(IRECT(0, 0, 60, 60), [&](IGraphics* g, IRECT) { atom.DrawInternal(g, r, nullptr); });
+    editor.Redraw();
+    for (int y = 0; y < 60; y += 7)
+      for (int x = 0; x < 60; x += 7) ASSERT_EQ(editor.At(x, y).A, 0) << r.L << "," << r.T << "," << r.R << "," << r.B;
+  }
+}
+
+TEST(FrameworkText, AColourAnimatedByNaNOrHugeValuesKeepsChannelsInsideTheIntRange) {
+  // clang-format off
+  struct Case { double value; IColor expected; } cases[] = {
+      {NAN,    IColor(255, 0, 255, 100)},
+      {1e300,  IColor(255, INT_MAX, INT_MIN, INT_MAX)},
+      {-1e300, IColor(255, INT_MIN, INT_MAX, INT_MIN)},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SVG_NAtom atom;
+    atom.mKind = SVG_KIND_TEXT_ITEXT;
+    atom.mText.Set("Reset");
+    atom.mColor = IColor(255, 0, 255, 100);
+    atom.mColorTo = IColor(255, 255, 0, 101);
+    atom.mColorAnimate = true;
+    Editor editor(100, 40);
+    editor.Add(IRECT(0, 0, 100, 40), [&](IGraphics* g, IRECT rect) {
+      atom.mColorValue = c.value;
+      atom.DrawInternal(g, rect, nullptr);
+    });
+    editor.Redraw();
+    EXPECT_EQ(atom.mIText.mColor, c.expected) << c.value;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "vector_test_support.h"
@@ -228,3 +231,137 @@ TEST(UnPremultiply, EveryAlphaAndChannelValueRoundsToNearest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-dimensional pattern of premultiplied words, different in every row and column: each
+// pixel's alpha and colour bytes (each at most the alpha) from a hash of its place.
+void FillPattern(Surface& s) {
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x) {
+      uint32_t v = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u * 2246822519u;
+      v ^= v >> 13;
+      v *= 0x5bd1e995u;
+      v ^= v >> 15;
+      const uint32_t a = 40 + v % 216;
+      const uint32_t r = (v >> 8) % (a + 1), g = (v >> 16) % (a + 1), b = (v >> 24) % (a + 1);
+      s.Row(y)[x] = a << 24 | r << 16 | g << 8 | b;
+    }
+  cairo_surface_mark_dirty(s.get());
+}
+
+using Words = std::vector<std::vector<uint32_t>>;
+
+Words WordsOf(const Surface& s) {
+  Words w(static_cast<size_t>(s.Height()));
+  for (int y = 0; y < s.Height(); ++y) w[static_cast<size_t>(y)].assign(s.Row(y), s.Row(y) + s.Width());
+  return w;
+}
+
+uint32_t Byte(uint32_t word, int c) { return (word >> (8 * c)) & 0xffu; }
+
+// The blur as its steps are written: the bell kernel over n taps, a horizontal pass that
+// copies the columns strictly inside the band's frame, then a vertical pass that copies the
+// rows from band to h - band - 1; taps outside the surface are left out but the total stays.
+Words ReferenceBlur(const Words& src, int band, int radius) {
+  const int h = static_cast<int>(src.size()), w = static_cast<int>(src[0].size());
+  const int n = radius > 2 ? radius : 3, half = n / 2;
+  std::vector<unsigned> k(static_cast<size_t>(n));
+  unsigned total = 0;
+  for (int i = 0; i < n; ++i) total += k[i] = static_cast<unsigned>(std::exp(-(i - half) * (i - half) / 30.0) * 80);
+  auto pass = [&](const Words& in, bool horizontal) {
+    Words out = in;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool copied = horizontal ? (band < x && x < w - band) : (band <= y && y < h - band);
+        if (copied) continue;
+        uint32_t word = 0;
+        for (int c = 0; c < 4; ++c) {
+          unsigned sum = 0;
+          for (int i = 0; i < n; ++i) {
+            const int sx = horizontal ? x - half + i : x, sy = horizontal ? y : y - half + i;
+            if (sx >= 0 && sx < w && sy >= 0 && sy < h) sum += Byte(in[sy][sx], c) * k[i];
+          }
+          word |= (sum / total) << (8 * c);
+        }
+        out[y][x] = word;
+      }
+    return out;
+  };
+  return pass(pass(src, true), false);
+}
+
+// Emboss and edge as written: grey levels (R + G + B) / 3 of the 3 x 3 neighbourhood,
+// d = trunc(amount x strength / 10) added to R, G and B of every inner pixel, clamped; the
+// border transparent black.
+template <class Amount>
+Words ReferenceRelief(const Words& src, double strength, Amount amount) {
+  const int h = static_cast<int>(src.size()), w = static_cast<int>(src[0].size());
+  Words out(static_cast<size_t>(h), std::vector<uint32_t>(static_cast<size_t>(w), 0u));
+  auto L = [&](int x, int y) { return (Byte(src[y][x], 0) + Byte(src[y][x], 1) + Byte(src[y][x], 2)) / 3.0; };
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x) {
+      double n[3][3];
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) n[j][i] = L(x - 1 + i, y - 1 + j);
+      const int d = static_cast<int>(amount(n) * strength / 10);
+      uint32_t word = src[y][x] & 0xff000000u;
+      for (int c = 0; c < 3; ++c)
+        word |= static_cast<uint32_t>(std::clamp(static_cast<int>(Byte(src[y][x], c)) + d, 0, 255)) << (8 * c);
+      out[y][x] = word;
+    }
+  return out;
+}
+
+double EmbossSum(const double (&n)[3][3]) { return -2 * n[0][0] - n[0][1] - n[1][0] + n[1][2] + n[2][1] + 2 * n[2][2]; }
+
+double SobelMagnitude(const double (&n)[3][3]) {
+  const double gx = -n[0][0] + n[0][2] - 2 * n[1][0] + 2 * n[1][2] - n[2][0] + n[2][2];
+  const double gy = -n[0][0] - 2 * n[0][1] - n[0][2] + n[2][0] + 2 * n[2][1] + n[2][2];
+  return std::sqrt(gx * gx + gy * gy);
+}
+
+void ExpectSameWords(const Surface& s, const Words& expected, const std::string& what) {
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x) ASSERT_EQ(s.At(x, y), expected[y][x]) << what << " at " << x << "," << y;
+}
+
+}  // namespace
+
+TEST(Filters, BlurMatchesItsStepsOnATwoDimensionalPattern) {
+  // Bands inside the surface show that the columns' frame is strict and the rows' is not.
+  // clang-format off
+  struct Case { int band, radius; } cases[] = {{0, 3}, {3, 3}, {5, 4}, {4, 9}, {8, 0}, {23, 5}, {30, 24}};
+  // clang-format on
+  for (const Case& c : cases) {
+    Surface s(23, 17);
+    FillPattern(s);
+    const Words expected = ReferenceBlur(WordsOf(s), c.band, c.radius);
+    SVG_NAtom::blur_image_surface(s.get(), c.band, c.radius);
+    ExpectSameWords(s, expected, "band " + std::to_string(c.band) + " radius " + std::to_string(c.radius));
+  }
+}
+
+TEST(Filters, EmbossAndEdgeMatchTheirKernelsOnATwoDimensionalPattern) {
+  for (double strength : {1.0, -1.0, 0.35, 2.5}) {
+    Surface emboss(19, 13), edge(19, 13);
+    FillPattern(emboss);
+    FillPattern(edge);
+    const Words embossed = ReferenceRelief(WordsOf(emboss), strength, EmbossSum);
+    const Words edged = ReferenceRelief(WordsOf(edge), strength, SobelMagnitude);
+    SVG_NAtom::embos_image_surface(emboss.get(), 0, strength);
+    SVG_NAtom::edge_image_surface(edge.get(), 0, strength);
+    ExpectSameWords(emboss, embossed, "emboss " + std::to_string(strength));
+    ExpectSameWords(edge, edged, "edge " + std::to_string(strength));
+  }
+}
+
+TEST(BlurFilter, ABandBelowZeroCopiesEveryPixel) {
+  for (int band : {-1, -7, INT_MIN + 1, INT_MIN}) {
+    Surface s(23, 17);
+    FillPattern(s);
+    const Words before = WordsOf(s);
+    SVG_NAtom::blur_image_surface(s.get(), band, 5);
+    ExpectSameWords(s, before, "band " + std::to_string(band));
+  }
+}

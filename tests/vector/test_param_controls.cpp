@@ -1,5 +1,6 @@
 // The vector controls bound to parameters: knob, value button, switch and popup, driven
 // through the headless engine.
+#include <climits>
 #include <cmath>
 
 #include "controls_test_support.h"
@@ -129,6 +130,25 @@ TEST_F(KnobTest, ATypedValueIsStoredForDrawingButNotPushed) {
   EXPECT_EQ(plug->Value(kGain), -6.0);
 }
 
+TEST_F(KnobTest, AValueFromTheGUISideIsHeldToItsRangeAndANaNIsRefused) {
+  SVG_Element* element = AnimatedBar(&scene);
+  ISVGKnobControl* knob = Attach(new ISVGKnobControl(plug.get(), Area(kRect), kGain, kNoBlend, element, kGain, 0, 4.0));
+  knob->SetValueFromPlug(0.5);
+  // clang-format off
+  struct Case { double value; double stored; } cases[] = {
+      {NAN, 0.5}, {1.5, 1.0}, {-3.0, 0.0}, {NAN, 0.0}, {INFINITY, 1.0}, {-INFINITY, 0.0}, {0.25, 0.25},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    graphics->SetParameterFromGUI1(kGain, c.value, true);
+    EXPECT_EQ(knob->GetValue(), c.stored) << c.value;
+    Redraw();
+    // Drawn by the value it keeps: c + int((to - c) x value) per channel.
+    const int grey = static_cast<int>(255 * c.stored);
+    EXPECT_EQ(At(40, 40), IColor(255, grey, grey, grey)) << c.value;
+  }
+}
+
 class ButtonTest : public ControlsTest {
  protected:
   // Active also without a parameter.
@@ -244,6 +264,29 @@ TEST_F(ButtonTest, ThePromptSitsOnTheTextByItsVerticalAlignmentInTheTextsStyle) 
     EXPECT_EQ(entry.style.mSize, 15);
     EXPECT_EQ(entry.style.mColor, COLOR_ORANGE);
     EXPECT_EQ(entry.text, "6.0");
+    graphics->ForceEndUserEdit();
+    button->Hide(true);
+  }
+}
+
+TEST_F(ButtonTest, ThePromptOnTheTextStaysInsideTheIntRangeForHugeRectanglesAndSizes) {
+  // clang-format off
+  struct Case { IRECT button; int size, vAlign; IRECT expected; } cases[] = {
+      {{100, INT_MIN, 160, INT_MAX}, 15,      SVG_NAtom_Text::SVG_VALIGN_MIDDLE, {100, -8, 160, 6}},
+      {{100, 50, 160, 90},           INT_MAX, SVG_NAtom_Text::SVG_VALIGN_TOP,    {100, 50, 160, INT_MAX}},
+      {{100, 50, 160, 90},           INT_MIN, SVG_NAtom_Text::SVG_VALIGN_BOTTOM, {100, INT_MAX, 160, 90}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    IParameterButton_SVG1* button = Button(IRECT(100, 50, 160, 90), kGain);
+    button->SetRECT(c.button);
+    button->DisablePrompt(false);
+    SVG_NAtom* text = SVGTextAtom(element);
+    text->mTextVAlign = static_cast<SVG_NAtom_Text::ESVGVAlign1>(c.vAlign);
+    text->mIText.mSize = c.size;
+    graphics->OnMouseDblClick(130, 70, &left);
+    ASSERT_TRUE(graphics->TextEntryOpen()) << c.size;
+    EXPECT_EQ(graphics->mTextEntries.back().rect, c.expected) << c.size << " " << c.vAlign;
     graphics->ForceEndUserEdit();
     button->Hide(true);
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "vector_test_support.h"
 
@@ -205,7 +207,7 @@ TEST(Renderer, EllipsesAndArcsAreSqueezedByTheirAspect) {
   EXPECT_EQ(a->Alpha(6, 34), 0);
 }
 
-TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3) {
+TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3ButTheShadowItsOwnCount) {
   // Spikes to the outer radius; the inner points on a 1-pixel circle.
   auto star = [](double points, bool shadowOnly) {
     SVG_NAtom atom;
@@ -220,16 +222,23 @@ TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3) {
     }
     return RenderAtom(atom, 81, 81);
   };
-  // Point 0 is straight below the centre; two points would put one straight above.
-  for (bool shadowOnly : {false, true}) {
-    for (double points : {2.0, 0.0, -5.0, 3.0}) {
-      const auto s = star(points, shadowOnly);
-      EXPECT_GT(s->Alpha(40, 75), 100) << points;  // downward spike
-      EXPECT_EQ(s->Alpha(40, 5), 0) << points;     // none upward
-      // Spikes at 120 and 240 degrees, up left and up right.
-      EXPECT_GT(s->Alpha(40 - 27, 40 - 15), 100) << points;
-      EXPECT_GT(s->Alpha(40 + 27, 40 - 15), 100) << points;
-    }
+  // Point 0 is straight below the centre; two points put the other one straight above, three
+  // at 120 and 240 degrees, up left and up right. The shadow steps by 360 / points (at least
+  // 3 degrees); only a count that leaves no step (0) takes the shape's three points.
+  // clang-format off
+  struct Case { double points; bool shadow; bool up, sides; } cases[] = {
+      {2, false, false, true}, {0, false, false, true}, {-5, false, false, true}, {3, false, false, true},
+      {2, true,  true,  false}, {0, true,  false, true}, {3, true,  false, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const auto s = star(c.points, c.shadow);
+    const std::string what = std::to_string(c.points) + (c.shadow ? " shadow" : "");
+    if (c.points == 2) s->WritePng(c.shadow ? "star-2-shadow.png" : "star-2.png");
+    EXPECT_GT(s->Alpha(40, 75), 100) << what;  // downward spike
+    EXPECT_EQ(s->Alpha(40, 5) > 100, c.up) << what;
+    EXPECT_EQ(s->Alpha(40 - 27, 40 - 15) > 100, c.sides) << what;
+    EXPECT_EQ(s->Alpha(40 + 27, 40 - 15) > 100, c.sides) << what;
   }
   const auto four = star(4, false);
   EXPECT_GT(four->Alpha(40, 5), 100);
@@ -238,6 +247,7 @@ TEST(Renderer, StarsHaveTheirPointCountAndThreeAtMost3) {
   star(1e12, false);
   star(INFINITY, true);
   star(NAN, false);
+  star(NAN, true);
 }
 
 TEST(Renderer, TrianglesAndNeedlesStandOnTheTopCentre) {
@@ -309,3 +319,172 @@ TEST(Renderer, TheShadowIsOffsetAndBlurredOnItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+bool AllOpaque(const Surface& s) {
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x)
+      if (s.Alpha(x, y) != 255) return false;
+  return true;
+}
+
+bool SamePixels(const Surface& a, const Surface& b) {
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.At(x, y) != b.At(x, y)) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(Renderer, ValuesBeyondTheirRangeDrawBoundedOrNothing) {
+  enum Result { kNothing, kFull, kAsReference };
+  // Each case sets up a 40 x 40 atom; a reference, where given, is the same atom with a
+  // value whose picture the bound one must give.
+  using Setup = std::function<void(SVG_NAtom&)>;
+  auto arc = [](double start, double end) {
+    return [=](SVG_NAtom& a) {
+      a.mKind = SVG_KIND_ARC;
+      a.mArcStart = start;
+      a.mArcEnd = end;
+    };
+  };
+  auto corner = [](double radius, bool pixels) {
+    return [=](SVG_NAtom& a) {
+      a.mKind = SVG_KIND_ROUND_RECT;
+      a.mRectAspect = 40;
+      a.mCornerRadius = radius;
+      a.mPixelUnits = pixels;
+      a.mCornerTopLeft = false;
+    };
+  };
+  auto scaled = [](double x, double y) {
+    return [=](SVG_NAtom& a) {
+      a.mKind = SVG_KIND_ELLIPSE;
+      a.mEllipseAspect = 50;
+      a.mShapeScale = true;
+      a.mShapeScaleX = x;
+      a.mShapeScaleY = y;
+    };
+  };
+  struct Case {
+    const char* what;
+    Setup setup;
+    Result result;
+    Setup reference;
+  };
+  const Case cases[] = {
+      {"arc from NaN", arc(NAN, 90), kNothing, nullptr},
+      {"arc to infinity", arc(0, INFINITY), kNothing, nullptr},
+      {"arc from minus infinity", arc(-INFINITY, 90), kNothing, nullptr},
+      {"arc animated by NaN",
+       [&](SVG_NAtom& a) {
+         arc(0, 90)(a);
+         a.mArcAnimate = true;
+         a.mArcValue = NAN;
+       },
+       kNothing, nullptr},
+      {"arc animated towards infinity",
+       [&](SVG_NAtom& a) {
+         arc(0, 90)(a);
+         a.mArcAnimate = true;
+         a.mArcEndTo = INFINITY;
+         a.mArcValue = 0.5;
+       },
+       kNothing, nullptr},
+      {"arc shadow from NaN",
+       [&](SVG_NAtom& a) {
+         arc(NAN, 90)(a);
+         a.mShadow = true;
+         a.mShadowOpacity = 100;
+       },
+       kNothing, nullptr},
+      // Far beyond the surface the picture no longer changes with the radius.
+      {"corner radius 1e100 %", corner(1e100, false), kAsReference, corner(1e6, false)},
+      {"corner radius -1e100 %", corner(-1e100, false), kAsReference, corner(-1e6, false)},
+      {"corner radius 1e300 pixels", corner(1e300, true), kAsReference, corner(2e5, true)},
+      {"corner radius NaN", corner(NAN, false), kAsReference, corner(0, false)},
+      // Scaled beyond the surface about its centre, an ellipse covers all of it.
+      {"shape scale 1e100 %", scaled(1e100, 1e100), kFull, nullptr},
+      {"shape scale -1e100 %", scaled(-1e100, 1e100), kFull, nullptr},
+      {"shape scale 1e6 % and 1e300 %", scaled(1e6, 1e300), kFull, nullptr},
+      {"shape scale animated to 1e300 %",
+       [&](SVG_NAtom& a) {
+         scaled(100, 100)(a);
+         a.mShapeScaleAnimate = true;
+         a.mShapeScaleToX = a.mShapeScaleToY = 1e300;
+         a.mShapeScaleValue = 1;
+       },
+       kFull, nullptr},
+      {"shape scale NaN", scaled(NAN, 100), kNothing, nullptr},
+      {"rotation NaN",
+       [](SVG_NAtom& a) {
+         a.mKind = SVG_KIND_ELLIPSE;
+         a.mRotate = true;
+         a.mRotateAngle = NAN;
+       },
+       kNothing, nullptr},
+      {"tick angles NaN",
+       [](SVG_NAtom& a) {
+         a.mKind = SVG_KIND_TICKS;
+         a.mTickStart = NAN;
+       },
+       kNothing, nullptr},
+  };
+  for (const Case& c : cases) {
+    SVG_NAtom atom;
+    atom.mColor = IColor(255, 200, 0, 0);
+    c.setup(atom);
+    const auto s = RenderAtom(atom, 40, 40);
+    switch (c.result) {
+      case kNothing:
+        EXPECT_TRUE(s->Empty()) << c.what;
+        break;
+      case kFull:
+        EXPECT_TRUE(AllOpaque(*s)) << c.what;
+        break;
+      case kAsReference: {
+        SVG_NAtom reference;
+        reference.mColor = atom.mColor;
+        c.reference(reference);
+        const auto r = RenderAtom(reference, 40, 40);
+        if (c.what == std::string("corner radius 1e100 %")) s->WritePng("corner-radius-1e100.png");
+        EXPECT_FALSE(r->Empty()) << c.what;
+        EXPECT_TRUE(SamePixels(*s, *r)) << c.what;
+        break;
+      }
+    }
+  }
+}
+
+TEST(Renderer, ColourAnimationByValuesBeyondItsRangeStaysInsideTheChannels) {
+  // From (255, 0, 255, 100) towards (255, 255, 0, 101): the channels cairo gets, 0 to 255.
+  // clang-format off
+  struct Case { double value; double a, r, g, b; } cases[] = {
+      {NAN,       255, 0,   255, 100},  // the start colour
+      {1e300,     255, 255, 0,   255},
+      {-1e300,    255, 0,   255, 0},
+      {INFINITY,  255, 255, 0,   255},
+      {-INFINITY, 255, 0,   255, 0},
+      {0.5,       255, 127, 128, 100},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SVG_NAtom atom;
+    atom.mColor = IColor(255, 0, 255, 100);
+    atom.mColorTo = IColor(255, 255, 0, 101);
+    atom.mColorAnimate = true;
+    atom.mColorValue = c.value;
+    Surface s(4, 4);
+    cairo_t* cr = cairo_create(s.get());
+    atom.MakeCairoColor(cr, 4, 4);
+    double r, g, b, a;
+    ASSERT_EQ(cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &a), CAIRO_STATUS_SUCCESS);
+    EXPECT_DOUBLE_EQ(a * 255, c.a) << c.value;
+    EXPECT_DOUBLE_EQ(r * 255, c.r) << c.value;
+    EXPECT_DOUBLE_EQ(g * 255, c.g) << c.value;
+    EXPECT_DOUBLE_EQ(b * 255, c.b) << c.value;
+    cairo_destroy(cr);
+  }
+}

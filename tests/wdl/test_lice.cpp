@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AllocationWatch.h"
 #include "lice.h"
 #include "lice_text.h"
 
@@ -45,8 +48,8 @@ TEST(LiceBitmap, OwnsClearedPixelsAndResizes) {
   LICE_SysBitmap bm(3, 2);
   EXPECT_EQ(bm.getWidth(), 3);
   EXPECT_EQ(bm.getHeight(), 2);
-  EXPECT_EQ(bm.getRowSpan(), 3);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(bm.getBits()[i], 0u);
+  EXPECT_EQ(bm.getRowSpan(), 16) << "rows padded as the window system pads them";
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(bm.getBits()[i], 0u);
   EXPECT_FALSE(bm.resize(3, 2));
   EXPECT_TRUE(bm.resize(5, 4));
   EXPECT_EQ(bm.getWidth() * bm.getHeight(), 20);
@@ -54,6 +57,27 @@ TEST(LiceBitmap, OwnsClearedPixelsAndResizes) {
   EXPECT_EQ(bm.getWidth(), 0);
   EXPECT_EQ(bm.getBits(), nullptr);
   EXPECT_EQ(LICE_PixelAt(&bm, 0, 0), nullptr);
+}
+
+TEST(LiceBitmap, TheSystemsBitmapPadsItsRowsAndClearsThemForANewWidth) {
+  for (int w : {1, 15, 16, 17, 616, 1232}) {
+    SCOPED_TRACE(w);
+    LICE_SysBitmap bm(w, 3);
+    EXPECT_EQ(bm.getWidth(), w);
+    EXPECT_GT(bm.getRowSpan(), w) << "at least one spare pixel";
+    EXPECT_LE(bm.getRowSpan(), w + 16);
+    EXPECT_EQ(bm.getRowSpan() % 16, 0) << "rows start on 64-byte boundaries";
+    // The last pixel of a row and the first of the next are a row span apart.
+    EXPECT_EQ(LICE_PixelAt(&bm, 0, 1) - LICE_PixelAt(&bm, w - 1, 0), bm.getRowSpan() - w + 1);
+  }
+  // Another width in the same rows still clears them.
+  LICE_SysBitmap bm(616, 2);
+  const int span = bm.getRowSpan();
+  *LICE_PixelAt(&bm, 600, 1) = LICE_ARGB(255, 1, 2, 3);
+  EXPECT_TRUE(bm.resize(617, 2));
+  EXPECT_EQ(bm.getRowSpan(), span);
+  EXPECT_EQ(*LICE_PixelAt(&bm, 600, 1), 0u);
+  EXPECT_FALSE(bm.resize(617, 2));
 }
 
 TEST(LiceBitmap, PixelBytesAreAlphaRedGreenBlue) {
@@ -417,4 +441,110 @@ TEST(SwellFont, RecordsRequestsAndTakesScriptedAnswers) {
   EXPECT_EQ(none.GetLineHeight(), 0);
   RECT r = {0, 0, 10, 10};
   EXPECT_EQ(none.DrawText(nullptr, "x", -1, &r, LICE_DT_MEASURE), 0);
+}
+
+namespace {
+
+// A PNG file of a signature, a header claiming w x h 8-bit RGBA pixels, a short data chunk
+// and the end chunk: 69 bytes.
+std::vector<unsigned char> PngClaiming(uint32_t w, uint32_t h) {
+  std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&file](const char* type, std::vector<unsigned char> data) {
+    std::vector<unsigned char> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char byte : body) {
+      crc ^= byte;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    file.insert(file.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    file.insert(file.end(), body.begin(), body.end());
+    file.insert(file.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  };
+  chunk("IHDR", {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 24), uint8_t(h >> 16),
+                 uint8_t(h >> 8), uint8_t(h), 8, 6, 0, 0, 0});
+  chunk("IDAT", {0x78, 0x9c, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00});
+  chunk("IEND", {});
+  return file;
+}
+
+}  // namespace
+
+TEST(LiceBitmap, SizesBeyondTheLimitOrWithoutMemoryAreRefusedAndChangeNothing) {
+  // clang-format off
+  struct Case { int w, h; } cases[] = {
+      {100000, 100000}, {LICE_MAX_BITMAP_SIDE + 1, 1}, {1, LICE_MAX_BITMAP_SIDE + 1}, {INT_MAX, INT_MAX},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    auto bm = Numbered(4, 3, 7);
+    const LICE_pixel* bits = bm->getBits();
+    EXPECT_FALSE(bm->resize(c.w, c.h)) << c.w << " x " << c.h;
+    EXPECT_EQ(bm->getWidth(), 4);
+    EXPECT_EQ(bm->getHeight(), 3);
+    EXPECT_EQ(bm->getBits(), bits);
+    EXPECT_EQ(*LICE_PixelAt(bm.get(), 3, 2), LICE_ARGB(255, 3, 2, 7)) << "the pixels stay";
+    LICE_SysBitmap made(c.w, c.h);
+    EXPECT_EQ(made.getWidth(), 0) << "a new bitmap of a refused size stays empty";
+    EXPECT_EQ(made.getBits(), nullptr);
+  }
+  LICE_MemBitmap longest(1, 1);
+  EXPECT_TRUE(longest.resize(LICE_MAX_BITMAP_SIDE, 1)) << "the limit itself is taken";
+  EXPECT_EQ(longest.getWidth(), LICE_MAX_BITMAP_SIDE);
+
+  if (!FailingAllocation::Available()) GTEST_SKIP() << "no allocation can be made to fail here";
+  auto bm = Numbered(4, 3, 9);
+  const LICE_pixel* bits = bm->getBits();
+  FailingAllocation fail(0);
+  EXPECT_FALSE(bm->resize(8, 8)) << "memory ran out";
+  EXPECT_TRUE(fail.Failed());
+  EXPECT_EQ(bm->getWidth(), 4);
+  EXPECT_EQ(bm->getBits(), bits);
+  EXPECT_EQ(*LICE_PixelAt(bm.get(), 1, 1), LICE_ARGB(255, 1, 1, 9));
+}
+
+TEST(LicePNG, AHeaderClaimingAPictureBeyondTheLimitIsRefused) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("lice-huge-" + std::to_string(getpid()) + ".png"));
+  const std::vector<unsigned char> bytes = PngClaiming(100000, 100000);
+  ASSERT_EQ(bytes.size(), 69u);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  EXPECT_EQ(LICE_LoadPNG(path.c_str()), nullptr);
+  auto into = Numbered(5, 4, 3);
+  EXPECT_EQ(LICE_LoadPNG(path.c_str(), into.get()), nullptr);
+  EXPECT_EQ(into->getWidth(), 5) << "the bitmap handed in stays as it was";
+  EXPECT_EQ(*LICE_PixelAt(into.get(), 4, 3), LICE_ARGB(255, 4, 3, 3));
+  std::filesystem::remove(path);
+}
+
+TEST(LiceText, RectanglesNearTheIntLimitsPlaceAndMeasureWithoutWrappingRound) {
+  LICE_CachedFont font;
+  font.SetFromHFont(CreateFont(20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "DejaVu Sans"),
+                    LICE_FONT_FLAG_OWNS_HFONT);
+  font.SetTextColor(LICE_ARGB(255, 255, 255, 255));
+  RECT measure = {INT_MAX - 5, INT_MAX - 5, 0, 0};
+  font.DrawText(nullptr, "Level", -1, &measure, LICE_DT_MEASURE);
+  EXPECT_EQ(measure.right, INT_MAX) << "the extent stops at the limit";
+  EXPECT_EQ(measure.bottom, INT_MAX);
+
+  // Centred on the whole int range, the text sits about x = 0 and y = 0: its right and lower
+  // halves show at the top left.
+  LICE_MemBitmap bm(100, 40);
+  RECT all = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+  font.DrawText(&bm, "Level", -1, &all, LICE_DT_CENTER | LICE_DT_VCENTER);
+  const Ink ink = InkOf(&bm, RECT{0, 0, 100, 40});
+  EXPECT_GT(ink.inside, 0);
+  EXPECT_EQ(ink.minX, 0);
+  EXPECT_LT(ink.maxX, 40);
+  EXPECT_LT(ink.maxY, 12);
+  // Right and bottom at the lower limit: nothing lands in the bitmap.
+  LICE_MemBitmap none(100, 40);
+  RECT low = {INT_MIN, INT_MIN, INT_MIN + 10, INT_MIN + 10};
+  font.DrawText(&none, "Level", -1, &low, LICE_DT_RIGHT | LICE_DT_BOTTOM | LICE_DT_NOCLIP);
+  EXPECT_EQ(InkOf(&none, RECT{0, 0, 100, 40}).inside, 0);
 }
