@@ -32,7 +32,7 @@ const IColor DEFAULT_TEXT_ENTRY_FGCOLOR = COLOR_BLACK;
 // clang-format on
 
 // int(v) truncating towards zero, held inside the range of int (NaN gives 0), for sizes, radii
-// and positions computed from scene values and scales.
+// and positions computed from scene values and scales or given by the window system.
 inline int TruncToInt(double v) {
   if (!(v == v)) return 0;
   if (v >= 2147483647.0) return INT_MAX;

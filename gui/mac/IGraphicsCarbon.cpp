@@ -9,7 +9,6 @@
 #include "EditorKeys.h"
 #include "IGraphicsMac.h"
 #include "IParam.h"
-#include "SaturatingInt.h"
 
 namespace {
 
@@ -207,8 +206,8 @@ OSStatus IGraphicsCarbon::OnMouse(EventHandlerCallRef callRef, EventRef event, U
   ReadParam(event, kEventParamWindowMouseLocation, typeHIPoint, &where);
   Rect titleBar = {0, 0, 0, 0};
   GetWindowBounds(mHostWindow, kWindowTitleBarRgn, &titleBar);
-  const int x = SaturatingInt(where.x - mPaneOffsetX);
-  const int y = SaturatingInt(where.y - mPaneOffsetY - (titleBar.bottom - titleBar.top));
+  const int x = TruncToInt(where.x - mPaneOffsetX);
+  const int y = TruncToInt(where.y - mPaneOffsetY - (titleBar.bottom - titleBar.top));
 
   UInt32 modifiers = 0;
   EventMouseButton button = kEventMouseButtonPrimary;
@@ -335,11 +334,11 @@ void IGraphicsCarbon::CountDownHelpTag() {
   HIRectConvert(&hot, kHICoordSpaceView, mPane, kHICoordSpaceScreenPixel, nullptr);
   HMHelpContentRec help = {};
   help.version = kMacHelpVersion;
-  const int left = SaturatingInt(hot.origin.x);
-  const int top = SaturatingInt(hot.origin.y);
+  const int left = TruncToInt(hot.origin.x);
+  const int top = TruncToInt(hot.origin.y);
   help.absHotRect = {static_cast<SInt16>(top), static_cast<SInt16>(left),
-                     static_cast<SInt16>(SaturatingInt(std::trunc(hot.origin.y) + std::trunc(hot.size.height))),
-                     static_cast<SInt16>(SaturatingInt(std::trunc(hot.origin.x) + std::trunc(hot.size.width)))};
+                     static_cast<SInt16>(TruncToInt(std::trunc(hot.origin.y) + std::trunc(hot.size.height))),
+                     static_cast<SInt16>(TruncToInt(std::trunc(hot.origin.x) + std::trunc(hot.size.width)))};
   help.tagSide = kHMAbsoluteCenterAligned;
   help.content[0].contentType = kHMCFStringLocalizedContent;
   help.content[0].u.tagCFString = TextOrEmpty(mTagText);

@@ -8,7 +8,6 @@
 #include "EditorKeys.h"
 #include "IGraphicsMac.h"
 #include "IParam.h"
-#include "SaturatingInt.h"
 
 NSRect ToNSRect(IGraphics* graphics, const IRECT* rect) {
   // In floating point: an edge near the int limits does not overflow.
@@ -23,7 +22,7 @@ IRECT ToIRECT(IGraphics* graphics, const NSRect* rect) {
   const double w = std::trunc(rect->size.width);
   const double h = std::trunc(rect->size.height);
   const double height = graphics->GetHeight();
-  return IRECT(SaturatingInt(x), SaturatingInt(height - (y + h)), SaturatingInt(x + w), SaturatingInt(height - y));
+  return IRECT(TruncToInt(x), TruncToInt(height - (y + h)), TruncToInt(x + w), TruncToInt(height - y));
 }
 
 namespace {
@@ -127,8 +126,8 @@ const char* AcceptedCharacters(const IParam* param) {
 - (void)getMouseXY:(NSEvent*)event x:(int*)pX y:(int*)pY {
   if (!mGraphics) return;
   const NSPoint p = [self convertPoint:[event locationInWindow] fromView:nil];
-  mPrevX = SaturatingInt(std::trunc(p.x) - 2.0);
-  mPrevY = SaturatingInt(mGraphics->GetHeight() - std::trunc(p.y) - 3.0);
+  mPrevX = TruncToInt(std::trunc(p.x) - 2.0);
+  mPrevY = TruncToInt(mGraphics->GetHeight() - std::trunc(p.y) - 3.0);
   *pX = mPrevX;
   *pY = mPrevY;
 }
@@ -217,7 +216,7 @@ const char* AcceptedCharacters(const IParam* param) {
   // Fractions of a step are cut off; a delta beyond the int range keeps its sign, NaN is none.
   float delta = static_cast<float>([event deltaY]);
   if (delta == 0.0f) delta = static_cast<float>([event deltaX]);
-  graphics->OnMouseWheel(x, y, &mod, SaturatingInt(delta));
+  graphics->OnMouseWheel(x, y, &mod, TruncToInt(delta));
 }
 
 - (void)keyDown:(NSEvent*)event {

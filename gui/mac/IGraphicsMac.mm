@@ -12,7 +12,6 @@
 
 #include "IGraphicsCarbon.h"
 #include "IGraphicsCocoa.h"
-#include "SaturatingInt.h"
 
 namespace {
 
@@ -416,8 +415,8 @@ void IGraphicsMac::HideMouseCursor() {
   const CGDirectDisplayID display = CGMainDisplayID();
   if (CGDisplayHideCursor(display) == kCGErrorSuccess) mCursorHidden = true;
   const NSPoint mouse = [NSEvent mouseLocation];
-  mHiddenCursorX = SaturatingInt(mouse.x);
-  mHiddenCursorY = SaturatingInt(static_cast<double>(CGDisplayPixelsHigh(display)) - mouse.y);
+  mHiddenCursorX = TruncToInt(mouse.x);
+  mHiddenCursorY = TruncToInt(static_cast<double>(CGDisplayPixelsHigh(display)) - mouse.y);
 }
 
 void IGraphicsMac::ShowMouseCursor() {

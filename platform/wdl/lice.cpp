@@ -15,8 +15,12 @@ LICE_MemBitmap::~LICE_MemBitmap() { delete[] mBits; }
 bool LICE_MemBitmap::resize(int w, int h) {
   w = std::max(w, 0);
   h = std::max(h, 0);
-  if (mBits && w == mWidth && h == mHeight) return false;
   if (w > LICE_MAX_BITMAP_SIDE || h > LICE_MAX_BITMAP_SIDE) return false;
+  return Allocate(w, h);
+}
+
+bool LICE_MemBitmap::Allocate(int w, int h) {
+  if (mBits && w == mWidth && h == mHeight) return false;
   const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
   LICE_pixel* bits = nullptr;
   if (n) {

@@ -55,6 +55,11 @@ class LICE_MemBitmap : public LICE_IBitmap {
   int getRowSpan() override { return mWidth; }
   bool resize(int w, int h) override;
 
+ protected:
+  // w x h pixels of at least 0 each, cleared, without the size limit: false when the size is the
+  // same or the memory runs out, the bitmap then as it was.
+  bool Allocate(int w, int h);
+
  private:
   LICE_pixel* mBits = nullptr;
   int mWidth = 0;
@@ -73,9 +78,10 @@ class LICE_SysBitmap : public LICE_MemBitmap {
   bool resize(int w, int h) override {
     w = w > 0 ? w : 0;
     h = h > 0 ? h : 0;
-    const long long span = w ? (w / 16 + 1) * 16LL : 0;
-    if (span > 0x7fffffff) return false;
-    const bool reallocated = LICE_MemBitmap::resize(static_cast<int>(span), h);
+    // The limit is on what shows; the padding comes on top.
+    if (w > LICE_MAX_BITMAP_SIDE || h > LICE_MAX_BITMAP_SIDE) return false;
+    const int span = w ? (w / 16 + 1) * 16 : 0;
+    const bool reallocated = Allocate(span, h);
     // A size the pixels could not take leaves the bitmap as it was.
     if (LICE_MemBitmap::getWidth() != span || LICE_MemBitmap::getHeight() != h) return false;
     if (w == mVisibleWidth) return reallocated;
@@ -83,7 +89,7 @@ class LICE_SysBitmap : public LICE_MemBitmap {
     // The same rows for another width: cleared as a new bitmap is.
     LICE_pixel* bits = getBits();
     if (!reallocated && bits) {
-      for (long long i = 0; i < span * h; ++i) bits[i] = 0;
+      for (long long i = 0; i < static_cast<long long>(span) * h; ++i) bits[i] = 0;
     }
     return true;
   }
