@@ -100,18 +100,33 @@ void BM_EBUMM6_51(benchmark::State& state) {
 }
 BENCHMARK(BM_EBUMM6_51)->Args({1, 1, 0})->Args({1, 1, 1})->Args({1, 0, 0})->Args({0, 1, 0})->Args({0, 0, 0});
 
-// The true-peak detectors alone: one channel or all six side by side, on each vector unit.
-void BM_ISPD_ITU(benchmark::State& state) {
-  const double rate = static_cast<double>(state.range(0));
-  const int channels = static_cast<int>(state.range(1));
+// Arguments of the detectors' benchmarks: rate, channels, AVX (1) or the portable unit (0).
+bool SetUpDetectors(benchmark::State& state, ISPD_ITU* d) {
   const VectorUnit unit = state.range(2) ? VectorUnit::Avx : VectorUnit::Portable;
   if (!VectorUnitAvailable(unit)) {
     state.SkipWithError("vector unit not available");
-    return;
+    return false;
   }
   UseVectorUnit(unit);
+  for (int c = 0; c < 6; ++c) d[c].Init(static_cast<double>(state.range(0)));
+  return true;
+}
+
+void FinishDetectors(benchmark::State& state, const ISPD_ITU* d) {
+  const bool avx = ActiveVectorUnit() == VectorUnit::Avx;
+  UseVectorUnit(VectorUnit::Avx);
+  SetFramesProcessed(state);
+  state.SetLabel(std::string(d[0].mFactor == 4   ? "4x"
+                             : d[0].mFactor == 2 ? "2x"
+                                                 : "1x") +
+                 (avx ? " avx" : " portable"));
+}
+
+// The true-peak detectors alone: one channel or all six side by side, on each vector unit.
+void BM_ISPD_ITU(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(1));
   ISPD_ITU d[6] = {};
-  for (ISPD_ITU& one : d) one.Init(rate);
+  if (!SetUpDetectors(state, d)) return;
   const std::vector<double>& x = Signal();
   const size_t frames = x.size() / 6;
   size_t pos = 0;
@@ -120,14 +135,30 @@ void BM_ISPD_ITU(benchmark::State& state) {
     pos = (pos + kChunk) % frames;
     benchmark::DoNotOptimize(d[0].mPeak);
   }
-  UseVectorUnit(VectorUnit::Avx);
-  SetFramesProcessed(state);
-  state.SetLabel(std::string(d[0].mFactor == 4   ? "4x"
-                             : d[0].mFactor == 2 ? "2x"
-                                                 : "1x") +
-                 (unit == VectorUnit::Avx ? " avx" : " portable"));
+  FinishDetectors(state, d);
 }
 BENCHMARK(BM_ISPD_ITU)->ArgsProduct({{48000, 96000, 192000}, {1, 6}, {0, 1}});
+
+// The detectors as the meters run them over many frames: each channel's run in turn.
+void BM_ISPD_ITU_Run(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(1));
+  ISPD_ITU d[6] = {};
+  if (!SetUpDetectors(state, d)) return;
+  const std::vector<double>& x = Signal();
+  const size_t frames = x.size() / 6;
+  std::vector<double> peaks(8 * ISPD_ITU::kMaxRun);
+  size_t pos = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < kChunk; i += ISPD_ITU::kMaxRun) {
+      const int n = static_cast<int>(kChunk - i < ISPD_ITU::kMaxRun ? kChunk - i : ISPD_ITU::kMaxRun);
+      for (int c = 0; c < channels; ++c) d[c].ProcessRun(&x[(pos + i) * 6 + c], 6, n, &peaks[c], 8);
+    }
+    pos = (pos + kChunk) % frames;
+    benchmark::DoNotOptimize(peaks.data());
+  }
+  FinishDetectors(state, d);
+}
+BENCHMARK(BM_ISPD_ITU_Run)->ArgsProduct({{48000, 96000, 192000}, {1, 6}, {0, 1}});
 
 // libebur128 fed the same frames in the same chunks; queryEvery100ms also asks it for every
 // reading once per chunk, as often as the EBU meter renews its block readings.

@@ -161,6 +161,18 @@ class IPlugBase {
   // Whether LoadProgramFromFXP would take the file; reads it and changes nothing.
   bool IsLoadableFXP(WDL_String* path);
   bool LoadProgramFromFXPtoPreset(WDL_String* path);
+  // The two halves of LoadProgramFromFXPtoPreset without its lock and sweep, for a caller
+  // that reads files apart from changing the plug-in; neither changes it. ReadFXP touches the
+  // disk only: it reads and checks a parameter file, and on success values holds one
+  // normalised value per parameter and name, unless null, the stored program name (29 bytes).
+  // MakeFXPPreset makes the slot for such values, named after the path (the caller owns it;
+  // null for values of another parameter count).
+  bool ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name);
+  IPreset* MakeFXPPreset(const char* path, const WDL_TypedBuf<double>& values) const;
+  // Takes ownership of preset and appends it as the last slot.
+  void AppendPreset(IPreset* preset) { mPresets.Add(preset); }
+  // Hands every slot, in order, to the caller's list (which then owns them) and leaves none.
+  void TakePresets(WDL_PtrList<IPreset>* into);
 
  protected:
   WDL_Mutex mMutex;
@@ -197,13 +209,8 @@ class IPlugBase {
   void ConvertOutputs(int offset, int nFrames);
   void CopyInputsToOutputs(double** inputs, double** outputs, int nFrames);
   void SilenceHostOutputs(int nFrames);
-  // A fresh slot "empty N" after the others.
-  IPreset* AppendEmptyPreset();
   // OnParamChange for every parameter in index order, under the plug-in mutex.
   void ParamChangeSweep();
   // Fills preset from the variable arguments; n < 0 takes one value per parameter.
   void FillPreset(IPreset* preset, const char* name, int n, va_list args);
-  // Reads and checks a parameter file; on success values holds one normalised value per
-  // parameter and name the stored program name (29 bytes).
-  bool ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name);
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -50,18 +51,33 @@ void FileBaseName(const char* path, WDL_String* out) {
   if (dot) out->SetLen(static_cast<int>(dot - out->Get()));
 }
 
-// A regular file opened for reading, or null. Anything else (a FIFO, a device, a link to one)
-// is refused before it is opened, and opened without blocking in case it was swapped since.
-FILE* OpenRegularFile(const char* path, long* size) {
+// A descriptor of a regular file, or -1. Anything else (a FIFO, a device, a link to one) is
+// refused before it is opened, and opened without blocking in case it was swapped since: a
+// preset path never holds up the editor, nor the audio waiting on it. A writer may create the
+// file; it is truncated only once it is known to be regular.
+int OpenRegularFile(const char* path, bool forWriting) {
   struct stat info;
-  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return nullptr;
+  if (stat(path, &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return -1;
+  } else if (!forWriting || errno != ENOENT) {
+    return -1;
   }
-  FILE* fp = fdopen(fd, "rb");
+  const int access = forWriting ? O_WRONLY | O_CREAT : O_RDONLY;
+  const int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (forWriting && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A regular file opened for reading, with its size, or null.
+FILE* OpenRegularFileForReading(const char* path, long* size) {
+  const int fd = OpenRegularFile(path, false);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  FILE* fp = fstat(fd, &info) == 0 ? fdopen(fd, "rb") : nullptr;
   if (!fp) {
     close(fd);
     return nullptr;
@@ -70,35 +86,51 @@ FILE* OpenRegularFile(const char* path, long* size) {
   return fp;
 }
 
+// All of bytes into the regular file at path, created or truncated.
+bool WriteRegularFile(const char* path, const unsigned char* bytes, size_t size) {
+  const int fd = OpenRegularFile(path, true);
+  if (fd < 0) return false;
+  bool written = true;
+  for (size_t done = 0; written && done < size;) {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      written = false;
+    }
+  }
+  if (close(fd) != 0) written = false;
+  return written;
+}
+
 }  // namespace
 
 bool IPlugBase::SaveProgramAsFXPName(WDL_String* path, const char* name) {
   if (!path || !path->GetLength()) return false;
 
+  // The values are taken under the lock, as the audio thread writes some; the file is
+  // written after it is left.
   ByteChunk file;
-  PutBE32(&file, FourCC("CcnK"));
-  PutBE32(&file, 0);
-  PutBE32(&file, FourCC("FxCk"));
-  PutBE32(&file, 1);
-  PutBE32(&file, static_cast<uint32_t>(mUniqueID));
-  PutBE32(&file, FXPVersion(mVersion));
-  PutBE32(&file, static_cast<uint32_t>(GetNParams()));
-  char programName[kFXPNameSize] = {};
-  for (int i = 0; name && i < kFXPNameSize - 1 && name[i]; ++i) programName[i] = name[i];
-  file.PutBytes(programName, kFXPNameSize);
-  for (int i = 0; i < GetNParams(); ++i) {
-    float value = static_cast<float>(GetParam(i)->GetNormalized());
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    PutBE32(&file, bits);
+  {
+    WDL_MutexLock lock(&mMutex);
+    PutBE32(&file, FourCC("CcnK"));
+    PutBE32(&file, 0);
+    PutBE32(&file, FourCC("FxCk"));
+    PutBE32(&file, 1);
+    PutBE32(&file, static_cast<uint32_t>(mUniqueID));
+    PutBE32(&file, FXPVersion(mVersion));
+    PutBE32(&file, static_cast<uint32_t>(GetNParams()));
+    char programName[kFXPNameSize] = {};
+    for (int i = 0; name && i < kFXPNameSize - 1 && name[i]; ++i) programName[i] = name[i];
+    file.PutBytes(programName, kFXPNameSize);
+    for (int i = 0; i < GetNParams(); ++i) {
+      float value = static_cast<float>(GetParam(i)->GetNormalized());
+      uint32_t bits;
+      std::memcpy(&bits, &value, sizeof(bits));
+      PutBE32(&file, bits);
+    }
   }
-
-  FILE* fp = std::fopen(path->Get(), "wb");
-  if (!fp) return false;
-  const size_t size = static_cast<size_t>(file.Size());
-  bool written = std::fwrite(file.GetBytes(), 1, size, fp) == size;
-  if (std::fclose(fp) != 0) written = false;
-  return written;
+  return WriteRegularFile(path->Get(), file.GetBytes(), static_cast<size_t>(file.Size()));
 }
 
 bool IPlugBase::SaveProgramAsFXP(WDL_String* path) {
@@ -115,7 +147,7 @@ bool IPlugBase::ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* na
   const long needed = kFXPHeaderSize + 4L * nParams;
 
   long size = 0;
-  FILE* fp = OpenRegularFile(path->Get(), &size);
+  FILE* fp = OpenRegularFileForReading(path->Get(), &size);
   if (!fp) return false;
   ByteChunk file;
   bool read = false;
@@ -137,8 +169,10 @@ bool IPlugBase::ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* na
     return false;
   }
 
-  std::memcpy(name, bytes + kFXPNameOffset, kFXPNameSize);
-  name[kFXPNameSize] = '\0';
+  if (name) {
+    std::memcpy(name, bytes + kFXPNameOffset, kFXPNameSize);
+    name[kFXPNameSize] = '\0';
+  }
   double* out = values->Resize(nParams);
   for (int i = 0; i < nParams; ++i) {
     uint32_t bits = GetBE32(bytes + kFXPHeaderSize + 4 * i);
@@ -176,29 +210,33 @@ bool IPlugBase::LoadProgramFromFXP(WDL_String* path, bool applyOnly) {
 
 bool IPlugBase::IsLoadableFXP(WDL_String* path) {
   WDL_TypedBuf<double> values;
-  char name[kFXPNameSize + 1];
-  return ReadFXP(path, &values, name);
+  return ReadFXP(path, &values, nullptr);
 }
 
 bool IPlugBase::LoadProgramFromFXPtoPreset(WDL_String* path) {
   WDL_TypedBuf<double> values;
-  char name[kFXPNameSize + 1];
-  if (!ReadFXP(path, &values, name)) return false;
-
+  if (!ReadFXP(path, &values, nullptr)) return false;
+  IPreset* preset = MakeFXPPreset(path->Get(), values);
   WDL_MutexLock lock(&mMutex);
-  IPreset parked;
-  InitPresetFromNamedParams1(&parked, "tmp", 0);
-
-  for (int i = 0; i < GetNParams(); ++i) GetParam(i)->SetNormalized(values.Get()[i]);
-
-  WDL_String baseName;
-  FileBaseName(path->Get(), &baseName);
-  const int idx = GetNPresets();
-  AppendEmptyPreset();
-  InitPresetFromNamedParams(idx, baseName.Get(), 0);
-  ModifyPreset(idx, baseName.Get());
-
-  UnserializeState(&parked.mChunk, 0);
+  mPresets.Add(preset);
+  // The parameters keep their values; the product hears of every one, as after a restore.
+  ParamChangeSweep();
   RedrawParamControls();
   return true;
+}
+
+IPreset* IPlugBase::MakeFXPPreset(const char* path, const WDL_TypedBuf<double>& values) const {
+  const int nParams = GetNParams();
+  if (values.GetSize() != nParams) return nullptr;
+  IPreset* preset = new IPreset;
+  preset->mInitialized = true;
+  WDL_String baseName;
+  FileBaseName(path, &baseName);
+  CopyBounded(preset->mName, baseName.Get(), MAX_PRESET_NAME_LEN);
+  // The state the parameters serialise to once set to the file's values, made without them.
+  for (int i = 0; i < nParams; ++i) {
+    const double value = GetParam(i)->Value(values.Get()[i]);
+    preset->mChunk.Put(&value);
+  }
+  return preset;
 }

@@ -24,15 +24,41 @@ bool IsRegularFileEntry(const WDL_String& path, const struct dirent* entry) {
 
 void IPlugPresetmanager::IPM_Scan_FactoryUserPresets(bool atStart) {
   if (!mPlug) return;
-  if (atStart) {
-    mScanning = true;
-    InitDefaultPreset(&mDefaultPreset);
-  } else {
-    mPlug->ClearPresets();
+  if (!atStart) {
+    IPM_Rescan([this](const std::function<void()>& swapIn) {
+      WDL_MutexLock lock(mPlug->GetMutex());
+      swapIn();
+      return true;
+    });
+    return;
   }
+  mScanning = true;
+  InitDefaultPreset(&mDefaultPreset);
   mFactoryPresetCount = CreatePresets();
   IPlugPresetmanager_LoadUserPresets(mUserPresetFolder);
-  if (atStart) mScanning = false;
+  mScanning = false;
+}
+
+void IPlugPresetmanager::IPM_Rescan(const SwapRunner& run) {
+  if (!mPlug) return;
+  // The user presets are read and made aside: the parameters are not touched, so nothing
+  // is swept.
+  WDL_PtrList<IPreset> made;
+  ForEachUserPresetFile(mUserPresetFolder, [&](WDL_String* path) {
+    WDL_TypedBuf<double> values;
+    if (mPlug->ReadFXP(path, &values, nullptr)) made.Add(mPlug->MakeFXPPreset(path->Get(), values));
+  });
+  // The old slots are taken out in the swap and freed after it.
+  WDL_PtrList<IPreset> old;
+  const bool swapped = run([&] {
+    mPlug->TakePresets(&old);
+    mPlug->ClearPresets();
+    mFactoryPresetCount = CreatePresets();
+    for (int i = 0; i < made.GetSize(); ++i) mPlug->AppendPreset(made.Get(i));
+    made.Empty(false);
+  });
+  old.Empty(true);
+  if (!swapped) made.Empty(true);
 }
 
 bool IPlugPresetmanager::IPM_Scan_StartDefaultPreset(bool enable) {
@@ -57,6 +83,10 @@ void IPlugPresetmanager::IPlugPresetmanager_WriteDefaultFXP(WDL_String folder) {
 }
 
 int IPlugPresetmanager::IPlugPresetmanager_LoadUserPresets(WDL_String folder) {
+  return ForEachUserPresetFile(folder, [this](WDL_String* path) { mPlug->LoadProgramFromFXPtoPreset(path); });
+}
+
+int IPlugPresetmanager::ForEachUserPresetFile(const WDL_String& folder, const std::function<void(WDL_String*)>& take) {
   if (!mPlug || !folder.GetLength()) return -1;
   struct dirent** entries = nullptr;
   const int count = scandir(folder.Get(), &entries, nullptr, alphasort);
@@ -66,7 +96,7 @@ int IPlugPresetmanager::IPlugPresetmanager_LoadUserPresets(WDL_String folder) {
     if (count > 1 && std::strstr(entry->d_name, ".fxp")) {
       WDL_String path(folder.Get());
       path.Append(entry->d_name);
-      if (IsRegularFileEntry(path, entry)) mPlug->LoadProgramFromFXPtoPreset(&path);
+      if (IsRegularFileEntry(path, entry)) take(&path);
     }
     std::free(entries[i]);
   }

@@ -205,6 +205,11 @@ void IPlugBase::ClearPresets() {
   for (int i = 0; i < mPresetSlotCount; ++i) mPresets.Add(NewEmptyPreset(i));
 }
 
+void IPlugBase::TakePresets(WDL_PtrList<IPreset>* into) {
+  for (int i = 0; i < GetNPresets(); ++i) into->Add(mPresets.Get(i));
+  mPresets.Empty(false);
+}
+
 void IPlugBase::ModifyCurrentPreset(const char* name) { ModifyPreset(mCurrentPresetIdx, name); }
 
 void IPlugBase::ModifyPreset(int idx, const char* name) {
@@ -214,5 +219,3 @@ void IPlugBase::ModifyPreset(int idx, const char* name) {
   SerializeState(&preset->mChunk);
   if (name && name[0]) CopyBounded(preset->mName, name, MAX_PRESET_NAME_LEN);
 }
-
-IPreset* IPlugBase::AppendEmptyPreset() { return mPresets.Add(NewEmptyPreset(GetNPresets())); }

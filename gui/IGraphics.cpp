@@ -352,7 +352,8 @@ LICE_CachedFont* IGraphics::CacheFont(IText* text) {
   const int angle = text->mOrientation * 10;
   const char quality = static_cast<char>(FontQuality(text->mQuality));
   LICE_CachedFont* font = new LICE_CachedFont;
-  int h = text->mSize;
+  // Sizes beyond the largest bitmap's side are held there (the correction below stays in range).
+  int h = std::min(text->mSize, LICE_MAX_BITMAP_SIDE);
   // A font whose line height is not the size asked for is made once more at the corrected
   // height; the second one stays whatever it measures.
   for (int pass = 0;; ++pass) {

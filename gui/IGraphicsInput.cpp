@@ -65,8 +65,9 @@ void IGraphics::OnMouseDrag(int x, int y, IMouseMod* mod) {
   CopyMod(&mLastMouseMod, mod);
   IControl* control = mControls.Get(mMouseCapture);
   if (!control || (x == mMouseX && y == mMouseY)) return;
-  const int dX = x - mMouseX;
-  const int dY = y - mMouseY;
+  // Positions from the window system may lie anywhere in the int range: the step is held to it.
+  const int dX = ClampToInt(static_cast<long long>(x) - mMouseX);
+  const int dY = ClampToInt(static_cast<long long>(y) - mMouseY);
   mMouseX = x;
   mMouseY = y;
   control->OnMouseDrag(x, y, dX, dY, mod);

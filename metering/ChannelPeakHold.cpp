@@ -9,45 +9,24 @@ void ChannelPeakHold::Init(double sampleRate) {
   Reset();
 }
 
+// The smallest bar whose fall by release does not go below DBL_MIN: the division rounds
+// monotonically, so a bar falls below DBL_MIN exactly when it lies below this floor.
+double ChannelPeakHold::FallFloor(double release) {
+  if (!(release > 0.0) || !std::isfinite(release)) return 0.0;  // Update's comparison decides alone
+  double b = DBL_MIN * release;
+  while (b > 0.0 && b / release >= DBL_MIN) b = std::nextafter(b, 0.0);
+  while (b / release < DBL_MIN) b = std::nextafter(b, HUGE_VAL);
+  return b;
+}
+
 namespace {
-// The holds of channels [First, First + N) in lanes.
-template <typename Lanes, int First, int N>
-struct HoldsOf {
-  Lanes hold = {}, bar = {}, release;
-
-  VEXLORA_KERNEL_INLINE void Take(ChannelPeakHold* h, const double*) {
-    SplatLanes(release, 1.0);
-    for (int k = 0; k < N; ++k) {
-      hold[k] = h[First + k].mHold.load(std::memory_order_relaxed);
-      bar[k] = h[First + k].mBar.load(std::memory_order_relaxed);
-      release[k] = h[First + k].mBarRelease;
-    }
-  }
-  VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*) const {
-    for (int k = 0; k < N; ++k) {
-      h[First + k].mHold.store(hold[k], std::memory_order_relaxed);
-      h[First + k].mBar.store(bar[k], std::memory_order_relaxed);
-    }
-  }
-  // Update's arithmetic in every lane.
-  VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* levels) {
-    Lanes level = {};
-    for (int k = 0; k < N; ++k) level[k] = levels[8 * i + First + k];
-    hold = level > hold ? level : hold;
-    const Lanes fall = bar / release;
-    Lanes next = level > bar ? level : fall;
-    next = next < DBL_MIN ? Lanes{} : next;
-    bar = next;
-  }
-};
-
 void PortableHoldRun(ChannelPeakHold* holds, int count, const double* levels, int n) {
-  lanes::RunChannels<HoldsOf, false>(count, n, holds, levels);
+  lanes::RunChannels<lanes::Holds, false>(count, n, holds, levels);
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
 VEXLORA_TARGET_AVX void AvxHoldRun(ChannelPeakHold* holds, int count, const double* levels, int n) {
-  lanes::RunChannels<HoldsOf, true>(count, n, holds, levels);
+  lanes::RunChannels<lanes::Holds, true>(count, n, holds, levels);
 }
 #endif
 }  // namespace

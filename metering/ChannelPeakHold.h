@@ -24,6 +24,9 @@ struct ChannelPeakHold {
   // n calls of Update on each, the channels side by side in vector lanes, to the last bit.
   static void UpdateRun(ChannelPeakHold* holds, int count, const double* levels, int n);
 
+  // The smallest bar whose fall by release does not go below DBL_MIN (for the runs' flush).
+  static double FallFloor(double release);
+
   void Reset() {
     mHold.store(0.0, std::memory_order_relaxed);
     mBar.store(0.0, std::memory_order_relaxed);

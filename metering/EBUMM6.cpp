@@ -1,5 +1,7 @@
 #include "EBUMM6.h"
 
+#include "LaneGroups.h"
+
 // The windows and the integrators free what they own.
 EBUMM6::~EBUMM6() = default;
 
@@ -67,19 +69,71 @@ void EBUMM6::Windows(double s, int integrate) {
   if (shortTermBlock && integrate) mRange.Process(mShortTerm.mValue.load(std::memory_order_relaxed));
 }
 
+namespace {
+// Channels [First, First + N) of a run: the holds take the true peaks in the lanes, then the
+// K-weighting puts the weighted outputs in their place. The holds' and the filters' chains from
+// frame to frame run side by side.
+template <typename Lanes, int First, int N>
+struct HoldsAndWeighting {
+  lanes::Holds<Lanes, First, N> holds;
+  lanes::KStage<Lanes, N> shelf, highPass;
+
+  VEXLORA_KERNEL_INLINE void Take(EBUMM6& m, const double*, double*) {
+    holds.Take(m.mChannelPeak, nullptr);
+    shelf.Take([&](int k) -> KFilterStage& { return m.mKShelf[First + k]; });
+    highPass.Take([&](int k) -> KFilterStage& { return m.mKHighPass[First + k]; });
+  }
+  VEXLORA_KERNEL_INLINE void Give(EBUMM6& m, const double*, double*) const {
+    holds.Give(m.mChannelPeak, nullptr);
+    shelf.Give([&](int k) -> KFilterStage& { return m.mKShelf[First + k]; });
+    highPass.Give([&](int k) -> KFilterStage& { return m.mKHighPass[First + k]; });
+  }
+  VEXLORA_KERNEL_INLINE void Frame(int i, EBUMM6&, const double* frames, double* lanes) {
+    holds.Frame(i, nullptr, lanes);
+    Lanes x = {};
+    for (int k = 0; k < N; ++k) x[k] = frames[6 * i + First + k];
+    shelf.Step(x, KFilterStage::kGuard);
+    highPass.Step(x, KFilterStage::kGuard);
+    for (int k = 0; k < N; ++k) lanes[8 * i + First + k] = x[k];
+  }
+};
+
+void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+  lanes::RunChannels<HoldsAndWeighting, false>(count, n, m, frames, lanes);
+}
+
+#if VEXLORA_HAVE_AVX_KERNELS
+VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+  lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
+}
+#endif
+}  // namespace
+
 void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, int integrate) {
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
   // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs.
   double lanes[ISPD_ITU::kMaxRun * 8];
+  void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, double*) = PortableHoldsAndWeighting;
+#if VEXLORA_HAVE_AVX_KERNELS
+  if (ActiveVectorUnit() == VectorUnit::Avx) holdsAndWeighting = AvxHoldsAndWeighting;
+#endif
   for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
     const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
     const double* f = frames + 6 * start;
     // The channels do not meet in true peak and hold, nor in the weighting: each part runs over
     // all frames in turn, in the order of the frames.
     for (int c = 0; c < used; ++c) mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
-    ChannelPeakHold::UpdateRun(mChannelPeak, used, lanes, n);
-    KFilterStage::ProcessRun(mKShelf, mKHighPass, f, n, used, lanes);
-    for (int i = 0; i < n; ++i) Windows(RMS_MS::WeightedSum(lanes + 8 * i, cfg), integrate);
+    holdsAndWeighting(*this, f, n, used, lanes);
+    // Both windows see the same weighted sums; each feeds its own integrator.
+    for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
+    RMS_MS::ProcessSumsOfBoth(
+        mMomentary, mShortTerm, lanes, 8, n,
+        [&](double meanSquare) {
+          if (integrate) mIntegrated.Process(meanSquare);
+        },
+        [&](double meanSquare) {
+          if (integrate) mRange.Process(meanSquare);
+        });
   }
 }

@@ -193,7 +193,7 @@ VEXLORA_TARGET_AVX void AvxPeaks(ISPD_ITU* d, const double* x, int count) {
 // such vectors at a time, so that each tap is loaded once for B W samples. H holds the scaled
 // inputs in time order, the K - 1 earlier ones from the ring first, so that phase p of sample i
 // is the sum over m = 0, 1, ... of tap (m, p) times H[K - 1 + i - m], in the order the
-// phase-by-phase form sums it.
+// phase-by-phase form sums it. The largest peak is kept in the lanes as the run goes.
 template <typename Lanes, int L, int B>
 VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
   constexpr int K = 48 / L;
@@ -211,10 +211,15 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
     H[K - 1 + i] = L * X[i];
   }
   for (int i = n; i < n + kStep - 1; ++i) X[i] = H[K - 1 + i] = 0.0;  // the lanes after the last sample
-  Lanes taps[48];
-  for (int j = 0; j < 48; ++j) SplatLanes(taps[j], d.mPhaseTaps[j]);
-  Lanes gain;
+  // Two lanes (the portable unit) splat a tap by a shuffle: the splats are made once per run.
+  constexpr int kTable = W == 2 ? 48 : 1;
+  Lanes table[kTable];
+  if constexpr (W == 2)
+    for (int j = 0; j < 48; ++j) SplatLanes(table[j], d.mPhaseTaps[j]);
+  const double* taps = d.mPhaseTaps;
+  Lanes gain, largest = {}, lane;
   SplatLanes(gain, d.mGain);
+  for (int j = 0; j < W; ++j) lane[j] = j;
   for (int i = 0; i < n; i += kStep) {
     Lanes y[B][L] = {};
 #pragma GCC unroll 24
@@ -222,7 +227,11 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
       Lanes h[B];
       for (int b = 0; b < B; ++b) LoadLanes(h[b], H + K - 1 + i + b * W - m);
       for (int p = 0; p < L; ++p) {
-        const Lanes t = taps[m * L + p];
+        Lanes t;
+        if constexpr (W == 2)
+          t = table[m * L + p];
+        else
+          SplatLanes(t, taps[m * L + p]);
         for (int b = 0; b < B; ++b) y[b][p] += t * h[b];
       }
     }
@@ -238,39 +247,73 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
       Lanes ax;
       LoadLanes(ax, X + i + b * W);
       ClearSigns(ax);
-      const Lanes peak = gain * (c > ax ? c : ax);
-      for (int j = 0; j < W && i + b * W + j < n; ++j) peaks[(i + b * W + j) * peakStride] = peak[j];
+      Lanes peak = gain * (c > ax ? c : ax);
+      const int first = i + b * W;
+      for (int j = 0; j < W && first + j < n; ++j) peaks[(first + j) * peakStride] = peak[j];
+      // Lanes after the last sample do not count; a NaN peak never raises the maximum.
+      peak = lane < static_cast<double>(n - first) ? peak : Lanes{};
+      largest = peak > largest ? peak : largest;
     }
   }
+  // Without NaNs the order of taking the largest does not matter.
   double maxPeak = d.mMaxPeak.load(std::memory_order_relaxed);
-  for (int i = 0; i < n; ++i) {
-    const double peak = peaks[i * peakStride];
+  for (int j = 0; j < W; ++j) maxPeak = largest[j] > maxPeak ? largest[j] : maxPeak;
+  d.mMaxPeak.store(maxPeak, std::memory_order_relaxed);
+  d.mPeak = peaks[(n - 1) * peakStride];
+  // The ring as the samples one by one leave it: each of the last K inputs L times at its place.
+  const int from = n > K ? n - K : 0;
+  for (int j = from, at = (pos + from * L) % 48; j < n; ++j) {
+    for (int q = 0; q < L; ++q) d.mRing[at + q] = H[K - 1 + j];
+    at = at + L == 48 ? 0 : at + L;
+  }
+  d.mRingPos = (pos + n * L) % 48;
+}
+
+// A run without oversampling: the magnitudes, gain applied, W at a time.
+template <typename Lanes>
+VEXLORA_KERNEL_INLINE void RunMagnitudes(ISPD_ITU& d, const double* x, int stride, int n, double* peaks,
+                                         int peakStride) {
+  constexpr int W = sizeof(Lanes) / sizeof(double);
+  Lanes gain, largest = {};
+  SplatLanes(gain, d.mGain);
+  int i = 0;
+  for (; i + W <= n; i += W) {
+    Lanes a;
+    for (int j = 0; j < W; ++j) a[j] = x[(i + j) * stride];
+    ClearSigns(a);
+    const Lanes peak = gain * a;
+    for (int j = 0; j < W; ++j) peaks[(i + j) * peakStride] = peak[j];
+    largest = peak > largest ? peak : largest;
+  }
+  double maxPeak = d.mMaxPeak.load(std::memory_order_relaxed);
+  for (int j = 0; j < W; ++j) maxPeak = largest[j] > maxPeak ? largest[j] : maxPeak;
+  for (; i < n; ++i) {
+    const double peak = d.mGain * std::fabs(x[i * stride]);
+    peaks[i * peakStride] = peak;
     if (peak > maxPeak) maxPeak = peak;
   }
   d.mMaxPeak.store(maxPeak, std::memory_order_relaxed);
   d.mPeak = peaks[(n - 1) * peakStride];
-  // The ring as the samples one by one leave it: each of the last K inputs L times at its place.
-  for (int j = n > K ? n - K : 0; j < n; ++j) {
-    const int at = (pos + j * L) % 48;
-    for (int q = 0; q < L; ++q) d.mRing[at + q] = H[K - 1 + j];
-  }
-  d.mRingPos = (pos + n * L) % 48;
 }
 
 // Two samples side by side: the width every target's vectors have.
 void PortablePeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
   if (d.mFactor == 4)
     RunPeaks<Lanes2, 4, 2>(d, x, stride, n, peaks, peakStride);
-  else
+  else if (d.mFactor == 2)
     RunPeaks<Lanes2, 2, 2>(d, x, stride, n, peaks, peakStride);
+  else
+    RunMagnitudes<Lanes2>(d, x, stride, n, peaks, peakStride);
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
 VEXLORA_TARGET_AVX void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
   if (d.mFactor == 4)
-    RunPeaks<Lanes4, 4, 2>(d, x, stride, n, peaks, peakStride);
+    RunPeaks<Lanes4, 4, 1>(d, x, stride, n, peaks, peakStride);
+  else if (d.mFactor == 2)
+    RunPeaks<Lanes4, 2, 1>(d, x, stride, n, peaks, peakStride);
   else
-    RunPeaks<Lanes4, 2, 2>(d, x, stride, n, peaks, peakStride);
+    RunMagnitudes<Lanes4>(d, x, stride, n, peaks, peakStride);
 }
 #endif
 
@@ -316,21 +359,12 @@ void ISPD_ITU::ProcessChannels(ISPD_ITU* detectors, const double* x, int count) 
 
 void ISPD_ITU::ProcessRun(const double* x, int stride, int n, double* peaks, int peakStride) {
   if (n <= 0) return;
-  if (mFactor == 1) {
-    for (int i = 0; i < n; ++i) {
-      Process(x[i * stride]);
-      peaks[i * peakStride] = mPeak;
-    }
-    return;
-  }
+  void (*run)(ISPD_ITU&, const double*, int, int, double*, int) = PortablePeakRun;
+#if VEXLORA_HAVE_AVX_KERNELS
+  if (ActiveVectorUnit() == VectorUnit::Avx) run = AvxPeakRun;
+#endif
   for (int start = 0; start < n; start += kMaxRun) {
     const int count = n - start < kMaxRun ? n - start : kMaxRun;
-#if VEXLORA_HAVE_AVX_KERNELS
-    if (ActiveVectorUnit() == VectorUnit::Avx) {
-      AvxPeakRun(*this, x + start * stride, stride, count, peaks + start * peakStride, peakStride);
-      continue;
-    }
-#endif
-    PortablePeakRun(*this, x + start * stride, stride, count, peaks + start * peakStride, peakStride);
+    run(*this, x + start * stride, stride, count, peaks + start * peakStride, peakStride);
   }
 }

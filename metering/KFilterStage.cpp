@@ -24,8 +24,6 @@ void KFilterStage::Design(KFilterStage& shelf, KFilterStage& highPass, double sa
 }
 
 namespace {
-constexpr double kGuard = 1e-25;
-
 // Channels [First, First + N) of the frames through both stages.
 template <typename Lanes, int First, int N>
 struct StagesOf {
@@ -42,8 +40,8 @@ struct StagesOf {
   VEXLORA_KERNEL_INLINE void Frame(int i, KFilterStage*, KFilterStage*, const double* frames, double* y) {
     Lanes x = {};
     for (int k = 0; k < N; ++k) x[k] = frames[6 * i + First + k];
-    shelf.Step(x, kGuard);
-    highPass.Step(x, kGuard);
+    shelf.Step(x, KFilterStage::kGuard);
+    highPass.Step(x, KFilterStage::kGuard);
     for (int k = 0; k < N; ++k) y[8 * i + First + k] = x[k];
   }
 };

@@ -16,11 +16,14 @@ struct KFilterStage {
   static void ProcessRun(KFilterStage* shelf, KFilterStage* highPass, const double* frames, int n, int count,
                          double* y);
 
-  // One sample; the tiny guards on input and output keep the recursion out of denormals.
+  // The tiny guard added to input and output keeps the recursion out of denormals.
+  static constexpr double kGuard = 1e-25;
+
+  // One sample.
   inline double Process(double x) {
-    x = x + 1e-25;
+    x = x + kGuard;
     double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    y = y + 1e-25;
+    y = y + kGuard;
     x2 = x1;
     x1 = x;
     y2 = y1;

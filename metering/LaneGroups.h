@@ -3,9 +3,11 @@
 // frames: the channels in groups of lanes (pairs on the portable unit; 0-3 and 4-5 with AVX),
 // each group's state held in its lanes from the first frame to the last, and the recursive
 // sections the weighting filters are made of, lane by lane in their scalar arithmetic.
+#include <cfloat>
 #include <type_traits>
 
 #include "BiQuad_Filter.h"
+#include "ChannelPeakHold.h"
 #include "KFilterStage.h"
 #include "VectorUnit.h"
 
@@ -52,6 +54,43 @@ VEXLORA_KERNEL_INLINE void RunChannels(int count, int n, Args&... args) {
       return RunGroups<Group, 6, Wide>(n, args...);
   }
 }
+
+// The holds of channels [First, First + N) in lanes.
+template <typename Lanes, int First, int N>
+struct Holds {
+  typedef long long Bits __attribute__((vector_size(sizeof(Lanes))));
+
+  Lanes hold = {}, bar = {}, release, floor = {};
+
+  VEXLORA_KERNEL_INLINE void Take(ChannelPeakHold* h, const double*) {
+    SplatLanes(release, 1.0);
+    for (int k = 0; k < N; ++k) {
+      hold[k] = h[First + k].mHold.load(std::memory_order_relaxed);
+      bar[k] = h[First + k].mBar.load(std::memory_order_relaxed);
+      release[k] = h[First + k].mBarRelease;
+      floor[k] = ChannelPeakHold::FallFloor(release[k]);
+    }
+  }
+  VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*) const {
+    for (int k = 0; k < N; ++k) {
+      h[First + k].mHold.store(hold[k], std::memory_order_relaxed);
+      h[First + k].mBar.store(bar[k], std::memory_order_relaxed);
+    }
+  }
+  // Update's arithmetic in every lane. Whether the bar falls below DBL_MIN is told by the bar
+  // itself, beside the division rather than after it, so that one frame waits for the next
+  // only by the division: the same bars, to the bit (a NaN bar stays NaN, as it does there).
+  VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* levels) {
+    Lanes level = {};
+    for (int k = 0; k < N; ++k) level[k] = levels[8 * i + First + k];
+    hold = level > hold ? level : hold;
+    const Lanes fall = bar / release;
+    const Lanes rise = level > bar ? level : Lanes{};
+    const Lanes risen = rise < DBL_MIN ? Lanes{} : rise;
+    const Bits falls = (level > bar) | (bar < floor);  // the fall is not taken, or flushed
+    bar = (Lanes)(((Bits)fall & ~falls) | (Bits)risen);
+  }
+};
 
 // A K-weighting stage (KFilterStage) of N channels, the design of the first in every lane;
 // the guard is added to the input and to the output.

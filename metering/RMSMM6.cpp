@@ -1,7 +1,9 @@
 #include "RMSMM6.h"
 
 #include <cmath>
+#include <utility>
 
+#include "LaneGroups.h"
 #include "LoudnessMath.h"
 
 namespace {
@@ -56,6 +58,16 @@ void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
   delete[] mBuffer;
   mBuffer = ring;
   mCapacity = capacity;
+  SetUp(minWindowMs, maxWindowMs, sampleRate);
+}
+
+void RMSMM6::SwapSetUp(RMSMM6& made) {
+  std::swap(mBuffer, made.mBuffer);
+  std::swap(mCapacity, made.mCapacity);
+  SetUp(made.mWindowMinMs, made.mWindowMaxMs, made.mSampleRate);
+}
+
+void RMSMM6::SetUp(double minWindowMs, double maxWindowMs, double sampleRate) {
   mSampleRate = sampleRate;
   mWindowMinMs = minWindowMs;
   mWindowMaxMs = maxWindowMs;
@@ -137,74 +149,175 @@ void RMSMM6::PeakFrames(const double* frames, int count, int channelSet) {
     const double* f = frames + 6 * start;
     for (int k = run.first; k < run.first + run.count; ++k) mTruePeak[k].ProcessRun(f + k, 6, n, peaks + k, 8);
   }
-  double largest = mPeakMax.load(kRelaxed);
-  for (int i = 0; i < count; ++i) {
-    double p = 0.0;
-    for (int k = run.first; k < run.first + run.count; ++k) {
+  // The largest magnitude of each input over the run, then of the set: a NaN never counts, so
+  // the order of taking the largest does not matter.
+  double largestOf[6] = {};
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < 6; ++k) {
       const double a = std::fabs(frames[6 * i + k]);
-      if (a > p) p = a;
+      largestOf[k] = a > largestOf[k] ? a : largestOf[k];
     }
-    if (p > largest) largest = p;
-  }
+  double largest = mPeakMax.load(kRelaxed);
+  for (int k = run.first; k < run.first + run.count; ++k)
+    if (largestOf[k] > largest) largest = largestOf[k];
   RaiseTo(mPeakMax, largest);
 }
 
 int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
                              int channelSet, int kind) {
-  const double x[6] = {x1, x2, x3, x4, x5, x6};
-  const ChannelRun run = SetOf(channelSet);
-  const double* w = WeightsOf(kind, channelSet);
+  const double x[8] = {x1, x2, x3, x4, x5, x6, 0.0, 0.0};
+  return LoudnessFrames(x, 1, channelSet, kind);
+}
 
-  double s = 0.0;
-  for (int i = run.first; i < run.first + run.count; ++i) s += w[i] * (x[i] * x[i]);
-  // The average counts every input of the set, whatever its weight.
-  if ((mMeterMode == RMS_MODE_AVG3 || mMeterMode == RMS_MODE_AVG) && run.count > 0) s = s / run.count;
+namespace {
+// The windows' running values held aside over a run of weighted frames, written back at its end.
+class LoudnessRun {
+ public:
+  LoudnessRun(RMSMM6& m, int channelSet, int kind)
+      : mM(m),
+        mSet(SetOf(channelSet)),
+        mWeights(WeightsOf(kind, channelSet)),
+        // The average counts every input of the set, whatever its weight.
+        mAverage((m.mMeterMode == RMS_MODE_AVG3 || m.mMeterMode == RMS_MODE_AVG) && mSet.count > 0),
+        mLength(m.mWindowSamples),
+        mValueAfter((1.0 - m.mUpdateRatio) * m.mWindowSamples),
+        mExact(m.mRuns.Exact()),
+        mWindowSum(m.mWindowSum),
+        mLongTermSum(m.mLongTermSum),
+        mPos(m.mPos),
+        mSinceValue(m.mSinceValue) {}
 
-  const int W = mWindowSamples;
-  mWindowSum += s;
-  const double old = mBuffer[mPos];
-  mBuffer[mPos] = s;
-  mLongTermSum += s;
-  ++mLongTermCount;
-  ++mPos;
-  ++mSinceValue;
-  mRuns.Add(s);
+  // Process_Loudness's step for one frame of weighted inputs (input k at x[k]).
+  inline void Step(const double* x) {
+    RMSMM6& m = mM;
+    double s = 0.0;
+    for (int k = mSet.first; k < mSet.first + mSet.count; ++k) s += mWeights[k] * (x[k] * x[k]);
+    if (mAverage) s = s / mSet.count;
 
-  int result = 0;
-  bool slide = true;
-  if (mPos >= W) {
-    mPos = 0;
-    if (!mFull) {
+    const int W = mLength;
+    mWindowSum += s;
+    const double old = m.mBuffer[mPos];
+    m.mBuffer[mPos] = s;
+    mLongTermSum += s;
+    ++mPos;
+    ++mSinceValue;
+    m.mRuns.Add(s);
+
+    if (mPos >= W) {
+      mPos = 0;
+      if (!m.mFull) {
+        const double ms = mWindowSum / W;
+        m.mMomentaryMS.store(ms, kRelaxed);
+        RaiseTo(m.mMomentaryMaxMS, ms);
+        m.mFull = 1;
+      }
+    } else if (!m.mFull) {
+      // Still filling: the partial sum over the full window length.
       const double ms = mWindowSum / W;
-      mMomentaryMS.store(ms, kRelaxed);
-      RaiseTo(mMomentaryMaxMS, ms);
-      mFull = 1;
+      m.mMomentaryMS.store(ms, kRelaxed);
+      RaiseTo(m.mMomentaryMaxMS, ms);
+      return;
     }
-  } else if (!mFull) {
-    // Still filling: the partial sum over the full window length.
-    const double ms = mWindowSum / W;
-    mMomentaryMS.store(ms, kRelaxed);
-    RaiseTo(mMomentaryMaxMS, ms);
-    slide = false;
-  }
 
-  if (slide) {
     mWindowSum -= old;
     if (mWindowSum < 0.0)  // rounding must not make it negative
       mWindowSum = 0.0;
-    if (mSinceValue > (1.0 - mUpdateRatio) * W) {
+    if (mSinceValue > mValueAfter) {
       mSinceValue = 0;
       // Every value is the sum of its own samples, whatever has left the window before.
-      if (mRuns.Exact()) mWindowSum = mRuns.WindowSum();
+      if (mExact) mWindowSum = m.mRuns.WindowSum();
       const double ms = mWindowSum / W;
-      mMomentaryMS.store(ms, kRelaxed);
-      RaiseTo(mMomentaryMaxMS, ms);
-      result = 1;
+      m.mMomentaryMS.store(ms, kRelaxed);
+      RaiseTo(m.mMomentaryMaxMS, ms);
+      ++mValues;
     }
   }
 
-  mLongTermMS.store(mLongTermSum / static_cast<double>(mLongTermCount), kRelaxed);
-  return result;
+  // After count frames; the number of windowed values made.
+  inline int Finish(int count) {
+    RMSMM6& m = mM;
+    m.mWindowSum = mWindowSum;
+    m.mLongTermSum = mLongTermSum;
+    m.mPos = mPos;
+    m.mSinceValue = mSinceValue;
+    m.mLongTermCount += count;
+    m.mLongTermMS.store(m.mLongTermSum / static_cast<double>(m.mLongTermCount), kRelaxed);
+    return mValues;
+  }
+
+ private:
+  RMSMM6& mM;
+  const ChannelRun mSet;
+  const double* const mWeights;
+  const bool mAverage;
+  const int mLength;
+  const double mValueAfter;
+  const bool mExact;
+  double mWindowSum;
+  double mLongTermSum;
+  int mPos;
+  int mSinceValue;
+  int mValues = 0;
+};
+
+// The holds of channels [First, First + N) of the set, and with the first group the windows'
+// step of the same frame: the holds' chains from frame to frame and the windows' run side by side.
+template <typename Lanes, int First, int N>
+struct HoldsAndLoudness {
+  lanes::Holds<Lanes, First, N> holds;
+
+  VEXLORA_KERNEL_INLINE void Take(ChannelPeakHold* h, const double*, const double*, LoudnessRun&) {
+    holds.Take(h, nullptr);
+  }
+  VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*, const double*, LoudnessRun&) const {
+    holds.Give(h, nullptr);
+  }
+  VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* levels, const double* weighted,
+                                   LoudnessRun& loudness) {
+    holds.Frame(i, nullptr, levels);
+    if constexpr (First == 0) loudness.Step(weighted + 8 * i);
+  }
+};
+
+void PortableHoldsAndLoudness(ChannelPeakHold* h, int count, const double* levels, const double* weighted, int n,
+                              LoudnessRun& loudness) {
+  lanes::RunChannels<HoldsAndLoudness, false>(count, n, h, levels, weighted, loudness);
+}
+
+#if VEXLORA_HAVE_AVX_KERNELS
+VEXLORA_TARGET_AVX void AvxHoldsAndLoudness(ChannelPeakHold* h, int count, const double* levels, const double* weighted,
+                                            int n, LoudnessRun& loudness) {
+  lanes::RunChannels<HoldsAndLoudness, true>(count, n, h, levels, weighted, loudness);
+}
+#endif
+}  // namespace
+
+int RMSMM6::LoudnessFrames(const double* weighted, int count, int channelSet, int kind) {
+  if (count <= 0) return 0;
+  LoudnessRun run(*this, channelSet, kind);
+  for (int i = 0; i < count; ++i) run.Step(weighted + 8 * i);
+  return run.Finish(count);
+}
+
+int RMSMM6::HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind) {
+  const ChannelRun set = SetOf(channelSet);
+  if (count <= 0) return 0;
+  if (set.count == 0) return LoudnessFrames(weighted, count, channelSet, kind);
+  void (*holdsAndLoudness)(ChannelPeakHold*, int, const double*, const double*, int, LoudnessRun&) =
+      PortableHoldsAndLoudness;
+#if VEXLORA_HAVE_AVX_KERNELS
+  if (ActiveVectorUnit() == VectorUnit::Avx) holdsAndLoudness = AvxHoldsAndLoudness;
+#endif
+  LoudnessRun run(*this, channelSet, kind);
+  double levels[ISPD_ITU::kMaxRun * 8];
+  for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
+    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
+    const double* f = frames + 6 * start;
+    for (int i = 0; i < n; ++i)
+      for (int k = set.first; k < set.first + set.count; ++k) levels[8 * i + k] = std::fabs(f[6 * i + k]);
+    holdsAndLoudness(mChannelPeak + set.first, set.count, levels + set.first, weighted + 8 * start, n, run);
+  }
+  return run.Finish(count);
 }
 
 double RMSMM6::GetCrestVal_db() {

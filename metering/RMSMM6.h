@@ -43,6 +43,10 @@ class RMSMM6 {
   // shortest window and ends with Reset. The new ring is made before the old one is freed,
   // so a failed allocation leaves the meter as it was.
   void Init(double minWindowMs, double maxWindowMs, double sampleRate);
+  // Takes over the ring and the design of made, a meter Init set up aside (which is left with
+  // this one's ring, to be freed), as Init would set them up, allocating nothing: an owner
+  // sets up several meters first and changes them only once nothing can fail any more.
+  void SwapSetUp(RMSMM6& made);
 
   // Clears all running values and readings; rate, window, mode, offsets and ring size stay.
   void Reset();
@@ -64,6 +68,15 @@ class RMSMM6 {
   // a new windowed value was made.
   int Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double one, int channelSet,
                        int kind);
+
+  // count frames of weighted inputs (input k of frame i at weighted[8 i + k]): as Process_Loudness
+  // on each, to the last bit, with what only the last frame shows done once. Returns the number
+  // of windowed values made.
+  int LoudnessFrames(const double* weighted, int count, int channelSet, int kind);
+
+  // HoldFrames on frames and LoudnessFrames on weighted (the same count frames), to the last
+  // bit, with the holds and the windows stepping through the frames side by side.
+  int HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
 
   // Crest factor in dB (Peak Max over IL, at least 0); refreshes mLongTermDb and mPeakMaxDb.
   double GetCrestVal_db();
@@ -98,4 +111,8 @@ class RMSMM6 {
   ISPD_ITU mTruePeak[6];                // true-peak detectors of the six inputs
   ChannelPeakHold mChannelPeak[6];      // sample-peak holds and bars of the six inputs
   WindowRuns mRuns;                     // renews mWindowSum exactly from the window's samples on every value
+
+ private:
+  // Init's set-up for the rate once the ring is in place.
+  void SetUp(double minWindowMs, double maxWindowMs, double sampleRate);
 };

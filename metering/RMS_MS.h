@@ -32,6 +32,16 @@ class RMS_MS {
   // The same with the channel-weighted sum of squares already formed.
   inline int ProcessSum(double s);
 
+  // n such sums, s[i * stride] for sample i: as n calls of ProcessSum, to the last bit, with
+  // onBlock(mean square) called on each sample that completes a block.
+  template <typename OnBlock>
+  inline void ProcessSums(const double* s, int stride, int n, OnBlock onBlock);
+
+  // The same sums into two windows side by side, so that their steps overlap.
+  template <typename OnBlockA, typename OnBlockB>
+  static inline void ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,
+                                       OnBlockB onBlockB);
+
   // Sum of G_i y_i^2 over the channels of the configuration.
   static inline double WeightedSum(const double* y, int channelConfig);
 
@@ -49,6 +59,9 @@ class RMS_MS {
   int mBlockReady;               // 1 when the last sample completed a block
   int mSinceBlock;               // samples since the last completed block
   WindowRuns mRuns;              // renews mSum exactly from the window's samples on every block
+
+ private:
+  class Run;
 };
 
 namespace ebu {
@@ -81,40 +94,103 @@ inline double RMS_MS::WeightedSum(const double* y, int channelConfig) {
 }
 
 inline int RMS_MS::ProcessSum(double s) {
-  const int W = mWindowSamples;
-  mBlockReady = 0;
-  mSum = mSum + s;
-  const double old = mBuffer[mPos];
-  mBuffer[mPos] = s;
-  ++mPos;
-  ++mSinceBlock;
-  mRuns.Add(s);
-  if (mPos == W) {
-    mPos = 0;
-    if (!mFull.load(std::memory_order_relaxed)) {
-      mMax.store(mSum / W, std::memory_order_relaxed);
-      mFull.store(1, std::memory_order_relaxed);
+  int block = 0;
+  ProcessSums(&s, 1, 1, [&](double) { block = 1; });
+  return block;
+}
+
+// A window's running values held aside over a run of sums, written back at its end.
+class RMS_MS::Run {
+ public:
+  explicit Run(RMS_MS& w)
+      : mW(w),
+        mLength(w.mWindowSamples),
+        mBlockAfter((1.0 - w.mUpdateRatio) * w.mWindowSamples),
+        mExact(w.mRuns.Exact()),
+        mFull(w.mFull.load(std::memory_order_relaxed) != 0),
+        mSum(w.mSum),
+        mPos(w.mPos),
+        mSinceBlock(w.mSinceBlock) {}
+
+  // ProcessSum's step for sample i of the run.
+  template <typename OnBlock>
+  inline void Step(int i, double v, OnBlock& onBlock) {
+    RMS_MS& w = mW;
+    mSum = mSum + v;
+    const double old = w.mBuffer[mPos];
+    w.mBuffer[mPos] = v;
+    ++mPos;
+    ++mSinceBlock;
+    w.mRuns.Add(v);
+    if (mPos == mLength) {
+      mPos = 0;
+      if (!mFull) {
+        w.mMax.store(mSum / mLength, std::memory_order_relaxed);
+        w.mFull.store(1, std::memory_order_relaxed);
+        mFull = true;
+      }
+    } else if (!mFull) {
+      return;
     }
-  } else if (!mFull.load(std::memory_order_relaxed)) {
-    return 0;
+    mSum = mSum - old;
+    if (mSum < 0.0)  // rounding must not make it negative
+      mSum = 0.0;
+    const bool block = mSinceBlock > mBlockAfter;
+    // Every block reads the sum of its own samples, whatever has left the window before.
+    if (block && mExact) mSum = w.mRuns.WindowSum();
+    if (mSum > mLargestSum) mLargestSum = mSum;
+    if (block) {
+      mSinceBlock = 0;
+      const double meanSquare = mSum / mLength;
+      w.mValue.store(meanSquare, std::memory_order_relaxed);
+      mLastBlock = i;
+      onBlock(meanSquare);
+    }
   }
-  mSum = mSum - old;
-  if (mSum < 0.0)  // rounding must not make it negative
-    mSum = 0.0;
-  const bool block = mSinceBlock > (1.0 - mUpdateRatio) * W;
-  // Every block reads the sum of its own samples, whatever has left the window before.
-  if (block && mRuns.Exact()) mSum = mRuns.WindowSum();
 
-  // The maximum follows the sliding window on every sample, so it does not depend on
-  // where a short burst falls on the block grid.
-  const double meanSquare = mSum / W;
-  if (meanSquare > mMax.load(std::memory_order_relaxed)) mMax.store(meanSquare, std::memory_order_relaxed);
-
-  if (block) {
-    mSinceBlock = 0;
-    mValue.store(meanSquare, std::memory_order_relaxed);
-    mBlockReady = 1;
-    return 1;
+  // After n samples.
+  inline void Finish(int n) {
+    RMS_MS& w = mW;
+    const double largest = mLargestSum / mLength;
+    if (largest > w.mMax.load(std::memory_order_relaxed)) w.mMax.store(largest, std::memory_order_relaxed);
+    w.mSum = mSum;
+    w.mPos = mPos;
+    w.mSinceBlock = mSinceBlock;
+    w.mBlockReady = mLastBlock == n - 1 ? 1 : 0;
   }
-  return 0;
+
+ private:
+  RMS_MS& mW;
+  const int mLength;
+  const double mBlockAfter;
+  const bool mExact;
+  bool mFull;
+  double mSum;
+  int mPos;
+  int mSinceBlock;
+  // The maximum follows the sliding window on every sample, so it does not depend on where a
+  // short burst falls on the block grid. It is kept on the sums and divided once: rounding a
+  // quotient by W is monotone, so the largest sum gives the largest mean square, to the bit.
+  double mLargestSum = 0.0;
+  int mLastBlock = -1;
+};
+
+template <typename OnBlock>
+inline void RMS_MS::ProcessSums(const double* s, int stride, int n, OnBlock onBlock) {
+  Run run(*this);
+  for (int i = 0; i < n; ++i) run.Step(i, s[i * stride], onBlock);
+  run.Finish(n);
+}
+
+template <typename OnBlockA, typename OnBlockB>
+inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,
+                                      OnBlockB onBlockB) {
+  Run runA(a), runB(b);
+  for (int i = 0; i < n; ++i) {
+    const double v = s[i * stride];
+    runA.Step(i, v, onBlockA);
+    runB.Step(i, v, onBlockB);
+  }
+  runA.Finish(n);
+  runB.Finish(n);
 }

@@ -1,6 +1,8 @@
 #include "Vexlora3.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "CMAudioProcessor.h"
 #include "IParam.h"
@@ -88,7 +90,7 @@ Vexlora3::Vexlora3(IPlugInstanceInfo instanceInfo)
     InitParameter();
   }
 
-  InitDSP();
+  InitDSP(mDSPSampleRate);
 
   InitSVGData();
   ScaleSVGScene();
@@ -181,39 +183,50 @@ void Vexlora3::InitParameter() {
   GetParam(PARAM_OUT_EBU_LRA)->InitDouble("OUT:EBU LRA", 0.0, 0.0, 144.0, 0.1, "LU", "", 1.0);
 }
 
-void Vexlora3::InitDSP() {
+void Vexlora3::InitDSP(double rate) {
   WDL_MutexLock lock(&mMutex);
-  const double r = mDSPSampleRate;
-  mBarsPeriod = static_cast<int>(mBarsPeriodMs * 0.001 * r);
-  mReadoutsPeriod = static_cast<int>(mReadoutsPeriodMs * 0.001 * r);
-  mAutomationPeriod = static_cast<int>(mAutomationPeriodMs * 0.001 * r);
+  // Both meters are set up for the rate or neither, so the rate kept is the one they run at:
+  // the RMS meter's ring is made aside, the EBU meter's set-up leaves it as it was when it
+  // fails, and the ring is taken over only then, when nothing can fail any more.
+  std::unique_ptr<RMSMM6> rms(new RMSMM6());
+  rms->Init(10.0, 10000.0, rate);
+  if (!mRMSMeter) mRMSMeter = new RMSMM6();
+  if (!mEBUMeter) mEBUMeter = new EBUMM6();
+  mEBUMeter->Init(rate);
+  mRMSMeter->SwapSetUp(*rms);
+  mDSPSampleRate = rate;
+
+  mBarsPeriod = static_cast<int>(mBarsPeriodMs * 0.001 * rate);
+  mReadoutsPeriod = static_cast<int>(mReadoutsPeriodMs * 0.001 * rate);
+  mAutomationPeriod = static_cast<int>(mAutomationPeriodMs * 0.001 * rate);
   mBarsCounter = 0;
   mReadoutsCounter = 0;
   mAutomationCounter = 0;
-
-  if (!mRMSMeter) mRMSMeter = new RMSMM6();
-  mRMSMeter->Init(10.0, 10000.0, r);
   ApplyRMSWindow();
   ApplyRMSMode();
-
-  if (!mEBUMeter) mEBUMeter = new EBUMM6();
-  mEBUMeter->Init(r);
-
-  for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, r);
+  for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, rate);
 }
 
 void Vexlora3::Reset() {
   WDL_MutexLock lock(&mMutex);
   const double rate = GetSampleRate();
-  // A rate the meters are not designed for is refused; the meters keep running as they are.
+  // A rate the meters are not designed for is refused, and one they could not be set up for
+  // is not taken: the meters keep running as they are, and the plug-in reports their rate.
+  // The next Reset tries again.
   if (!IsMeterSampleRate(rate)) {
     Trace(TRACE_ARGS, "sample rate refused:%f", rate);
+    SetSampleRate(mDSPSampleRate);
     return;
   }
   if (mDSPSampleRate != rate || mDSPBlockSize != GetBlockSize()) {
-    mDSPSampleRate = rate;
+    try {
+      InitDSP(rate);
+    } catch (...) {
+      Trace(TRACE_ARGS, "meters not set up:%f", rate);
+      SetSampleRate(mDSPSampleRate);
+      throw;
+    }
     mDSPBlockSize = GetBlockSize();
-    InitDSP();
   }
 }
 
@@ -326,15 +339,13 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     if (ebu) {
       ebuMeter->ProcessFrames(frames, n, config, running ? 1 : 0);
     } else if (rms) {
-      // Holds, true peaks and weighting each over the whole run, then the windows frame by frame.
-      rmsMeter->HoldFrames(frames, n, config);
+      // Holds, true peaks, weighting and the windows each over the whole run.
       if (running) {
         rmsMeter->PeakFrames(frames, n, config);
         W_Filter::ProcessRun(mWeightingFilters, frames, n, mMeterWeighted);
-        for (int i = 0; i < n; ++i) {
-          const double* w = mMeterWeighted + 8 * i;
-          rmsMeter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, config, kind);
-        }
+        rmsMeter->HoldAndLoudnessFrames(frames, mMeterWeighted, n, config, kind);
+      } else {
+        rmsMeter->HoldFrames(frames, n, config);
       }
     }
 
@@ -373,9 +384,41 @@ void Vexlora3::EndAutomationGestures() {
 }
 
 void Vexlora3::OnParamChange(int idx) {
+  // The disk is touched only once the plug-in mutex is left, so no audio block waits on a
+  // file or a folder (unless the caller holds the mutex itself).
+  switch (ChangeUnderLock(idx)) {
+    case CMD_RESCAN_PRESETS:
+      RescanPresets();
+      break;
+    case CMD_SAVE_DEFAULT_PRESET:
+      IPlugPresetmanager_WriteDefaultFXP(WDL_String(mRTASFolder.Get()));
+      break;
+    default:
+      break;
+  }
+}
+
+void Vexlora3::RescanPresets() {
+  IPM_Rescan([this](const std::function<void()>& swapIn) {
+    WDL_MutexLock lock(&mMutex);
+    if (mScanning || mInParamChange) return false;
+    mInParamChange = true;
+    try {
+      swapIn();
+    } catch (...) {
+      mInParamChange = false;
+      throw;
+    }
+    mInParamChange = false;
+    return true;
+  });
+}
+
+int Vexlora3::ChangeUnderLock(int idx) {
   WDL_MutexLock lock(&mMutex);
-  if (mScanning || mInParamChange) return;
+  if (mScanning || mInParamChange) return -1;
   mInParamChange = true;
+  int fileCommand = -1;
   bool reconfigure = false;
   bool refresh = false;
   // The meters' readings as shown change with this, though no audio may come to show them.
@@ -386,7 +429,7 @@ void Vexlora3::OnParamChange(int idx) {
   if (!std::isfinite(v)) {
     // The framework never stores such a value; should one arrive, the mirror keeps its own.
     mInParamChange = false;
-    return;
+    return -1;
   }
   const int n = static_cast<int>(v);
 
@@ -488,17 +531,15 @@ void Vexlora3::OnParamChange(int idx) {
       break;
     }
     case CMD_RESCAN_PRESETS:
-      if (live) IPM_Scan_FactoryUserPresets(false);
-      break;
     case CMD_SAVE_DEFAULT_PRESET:
-      if (live) IPlugPresetmanager_WriteDefaultFXP(WDL_String(mRTASFolder.Get()));
+      if (live) fileCommand = idx;
       break;
     default:
       break;
   }
 
   // While the constructor replays "default.fxp" only the mirrors change; it clears the guard.
-  if (mLoadingDefaults) return;
+  if (mLoadingDefaults) return -1;
   if (reconfigure) Reconfigure();
   if (refresh) UpdateGUI();
   // A stopped transport raises no refresh: the editor's next tick shows the active meter as it
@@ -508,6 +549,7 @@ void Vexlora3::OnParamChange(int idx) {
     mReadoutsDue = true;
   }
   mInParamChange = false;
+  return fileCommand;
 }
 
 bool Vexlora3::MatchGainToReading(int code) {

@@ -33,8 +33,10 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
 
   // Defines the 29 parameters; every setting takes its mirror's value as default.
   void InitParameter();
-  // Sets the meters, the weighting filters and the refresh periods up for mDSPSampleRate.
-  void InitDSP();
+  // Sets the meters, the weighting filters and the refresh periods up for rate, which becomes
+  // mDSPSampleRate; when an allocation fails, everything stays as it was and the exception
+  // is passed on.
+  void InitDSP(double rate);
 
   // Editor side (Vexlora3_scene.cpp, Vexlora3_layout.cpp, Vexlora3_editor.cpp).
   void OnGUIOpen() override;
@@ -156,6 +158,12 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   void SendOutParam(int idx, double value);
   void BeginAutomationGestures();
   void EndAutomationGestures();
+  // OnParamChange's work under the plug-in mutex; the file command (41 or 42) that is left to
+  // run once the mutex is left, else -1.
+  int ChangeUnderLock(int idx);
+  // Command 41: the preset files are read without the lock and the new list swapped in under
+  // it, inside the re-entry guard as every change of the plug-in's own.
+  void RescanPresets();
   // Commands 31 to 38 once the click is confirmed: true when a gain was set.
   bool MatchGainToReading(int code);
   // Command 40 with the drag movement since the previous event.

@@ -224,6 +224,10 @@ void CGContextClipToRect(CGContextRef context, CGRect rect) {
   context->fState.fClip = Intersect(context->fState.fClip, ToDevice(context->fState.fCTM, rect));
 }
 
+namespace {
+bool IsWhole(double v) { return v == std::floor(v) && std::fabs(v) < 1e9; }
+}  // namespace
+
 void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   if (!context || !image || rect.size.width <= 0.0 || rect.size.height <= 0.0) return;
   const CGAffineTransform& m = context->fState.fCTM;
@@ -242,6 +246,29 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   const int x1 = std::min(pixels.PixelWidth(), static_cast<int>(std::ceil(area.x1)));
   const int y1 = std::min(pixels.PixelHeight(), static_cast<int>(std::ceil(area.y1)));
   const unsigned char* bytes = static_cast<const unsigned char*>(image->fProvider->fData);
+  // The first byte of each pixel is skipped: the window shows it opaque.
+  auto pixelAt = [](const unsigned char* p) {
+    return 0xFF000000u | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+  };
+  if (m.a == 1.0 && m.b == 0.0 && m.c == 0.0 && m.d == 1.0 && IsWhole(m.tx) && IsWhole(m.ty) &&
+      IsWhole(rect.origin.x) && IsWhole(rect.origin.y) && rect.size.width == static_cast<double>(image->fWidth) &&
+      rect.size.height == static_cast<double>(image->fHeight)) {
+    // A whole-pixel translation at 1:1, as a window blits its view's buffer: image pixels are
+    // device pixels, copied row by row. The pixels whose centres lie in the area, as below.
+    const long left = static_cast<long>(rect.origin.x + m.tx);
+    const long top = static_cast<long>(rect.origin.y + m.ty) + static_cast<long>(image->fHeight) - 1;
+    int xa = x0, xb = x1, ya = y0, yb = y1;
+    while (xa < xb && xa + 0.5 < area.x0) ++xa;
+    while (xb > xa && xb - 0.5 >= area.x1) --xb;
+    while (ya < yb && ya + 0.5 < area.y0) ++ya;
+    while (yb > ya && yb - 0.5 >= area.y1) --yb;
+    for (int dy = ya; dy < yb; ++dy) {
+      const unsigned char* row = bytes + static_cast<size_t>(top - dy) * image->fBytesPerRow;
+      const int windowRow = pixels.PixelHeight() - 1 - dy;
+      for (int dx = xa; dx < xb; ++dx) pixels.SetPixel(dx, windowRow, pixelAt(row + (dx - left) * 4));
+    }
+    return;
+  }
   for (int dy = y0; dy < y1; ++dy) {
     const double cy = dy + 0.5;
     if (cy < area.y0 || cy >= area.y1) continue;
@@ -255,10 +282,7 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
       const double v = (rect.origin.y + rect.size.height - uy) / rect.size.height;
       const size_t col = std::min(image->fWidth - 1, static_cast<size_t>(std::max(0.0, u * image->fWidth)));
       const size_t row = std::min(image->fHeight - 1, static_cast<size_t>(std::max(0.0, v * image->fHeight)));
-      const unsigned char* p = bytes + row * image->fBytesPerRow + col * 4;
-      // The first byte of each pixel is skipped: the window shows it opaque.
-      const uint32_t argb = 0xFF000000u | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-      pixels.SetPixel(dx, pixels.PixelHeight() - 1 - dy, argb);
+      pixels.SetPixel(dx, pixels.PixelHeight() - 1 - dy, pixelAt(bytes + row * image->fBytesPerRow + col * 4));
     }
   }
 }

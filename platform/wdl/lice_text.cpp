@@ -95,14 +95,16 @@ HFONT CreateFont(int height, int, int escapement, int orientation, int weight, c
   if (!fontFace) return nullptr;
   // The cell height (ascent plus descent) of a positive height sets the size; the face's own
   // proportions come from a large size, where rounding does not matter.
-  double emSize = height < 0 ? -height : (height > 0 ? height : 12);
+  // A size beyond the largest bitmap's side is held there, so that the metrics stay in range.
+  const double largest = LICE_MAX_BITMAP_SIDE;
+  double emSize = height < 0 ? std::min(-static_cast<double>(height), largest) : (height > 0 ? height : 12);
   if (height > 0) {
     cairo_scaled_font_t* probe = MakeScaled(fontFace, 100.0, quality);
     cairo_font_extents_t extents;
     if (probe) cairo_scaled_font_extents(probe, &extents);
     const double cell = probe ? (extents.ascent + extents.descent) / 100.0 : 0.0;
     if (probe) cairo_scaled_font_destroy(probe);
-    if (cell > 0.0) emSize = height / cell;
+    if (cell > 0.0) emSize = std::min(height / cell, largest);
   }
   cairo_scaled_font_t* scaled = MakeScaled(fontFace, emSize, quality);
   cairo_font_face_destroy(fontFace);  // the scaled font keeps its own reference
@@ -175,7 +177,8 @@ int LICE_CachedFont::DrawText(LICE_IBitmap* bm, const char* str, int strcnt, REC
   const std::string text(str, n);
   cairo_text_extents_t extents;
   cairo_scaled_font_text_extents(mFont->scaled, text.c_str(), &extents);
-  const int width = static_cast<int>(std::ceil(extents.x_advance - 1e-6));
+  const double advance = std::ceil(extents.x_advance - 1e-6);
+  const int width = advance == advance ? static_cast<int>(std::clamp(advance, -2147483648.0, 2147483647.0)) : 0;
   const int height = mFont->lineHeight;
 
   // Rectangles near the int limits: positions are worked out wide.

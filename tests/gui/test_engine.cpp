@@ -518,6 +518,16 @@ TEST_F(EditorTest, CacheFontCorrectsTheHeightOnceAndKeysByTheRequestedSize) {
   IText tiny(0, nullptr, "TwoPassFace");
   graphics->CacheFont(&tiny);
   EXPECT_EQ(always.Requests().at(0).height, 2);
+
+  // A size beyond the largest bitmap's side is asked for at that side, and its correction stays
+  // in range however small the line height that comes back.
+  ScriptedFonts flat([](const SWELL_FontRequest&) { return std::optional<int>(1); });
+  IText huge(INT_MAX, nullptr, "TwoPassFace");
+  ASSERT_NE(graphics->CacheFont(&huge), nullptr);
+  requests = flat.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].height, LICE_MAX_BITMAP_SIDE);
+  EXPECT_EQ(requests[1].height, LICE_MAX_BITMAP_SIDE * LICE_MAX_BITMAP_SIDE);
 }
 
 TEST_F(EditorTest, CacheFontSharesOneFontPerStyleAndFace) {

@@ -57,6 +57,18 @@ TEST_F(InputTest, PressDragReleaseWithHostGesturesInOrder) {
   EXPECT_EQ(graphics->mMouseY, -1);
 }
 
+TEST_F(InputTest, DragStepsAcrossTheIntRangeAreHeldToIt) {
+  graphics->OnMouseDown(120, 130, &left);
+  graphics->OnMouseDrag(INT_MIN, INT_MAX, &left);
+  graphics->OnMouseDrag(INT_MAX, INT_MIN, &left);
+  graphics->OnMouseUp(INT_MAX, INT_MIN, &left);
+  EXPECT_EQ(
+      plug.TakeLog(),
+      (Log{"begin 0", "under down 120,130", "under drag -2147483648,2147483647 -2147483648,2147483517",
+           "under drag 2147483647,-2147483648 2147483647,-2147483648", "under up 2147483647,-2147483648", "end 0"}))
+      << "a step beyond the int range keeps its direction at the limit";
+}
+
 TEST_F(InputTest, ModifiersOfEveryMouseEventAreKept) {
   graphics->OnMouseDown(310, 110, &shift);
   EXPECT_TRUE(graphics->mLastMouseMod.S);

@@ -255,3 +255,61 @@ TEST_F(CoreGraphicsTest, AlertsAnswerFromTheScriptAndRecordWhatTheyShowed) {
   CFRelease(no);
   EXPECT_EQ(MacWorld::Counts().fCFStringsLive, 0);
 }
+
+// An image drawn at 1:1 on whole pixels, as a window blits its view's buffer, lands exactly
+// where the general transform puts it: the same draw with its offset split between the
+// transform and the rectangle by a quarter pixel (which the copy of rows does not take) gives
+// the same window, pixel for pixel, at offsets partly outside the window, under clips that cut
+// pixels and in updated regions that do, with either origin.
+TEST_F(CoreGraphicsTest, WholePixelCopyEqualsTheGeneralTransform) {
+  struct Case {
+    const char* fName;
+    double fX, fY;   // where the image goes, in user space
+    CGRect fUpdate;  // the region being updated
+    CGRect fClip;    // a clip on top, or the whole window
+    bool fTopLeft;
+  };
+  const CGRect kAll = CGRectMake(-100.0, -100.0, 400.0, 400.0);
+  // clang-format off
+  const Case cases[] = {
+    {"at the origin",              0.0,   0.0, kAll,                              kAll,                              false},
+    {"offset inside",              7.0,   3.0, kAll,                              kAll,                              false},
+    {"out past the left and top", -5.0,  20.0, kAll,                              kAll,                              false},
+    {"out past the right, below", 30.0,  -9.0, kAll,                              kAll,                              false},
+    {"clip on pixel edges",        2.0,   4.0, kAll,                              CGRectMake(5.0, 6.0, 11.0, 9.0),   false},
+    {"clip cutting pixels",        2.0,   4.0, kAll,                              CGRectMake(5.3, 6.5, 10.4, 9.7),   false},
+    {"updated region cut",         1.0,   1.0, CGRectMake(3.6, 0.4, 20.0, 12.5), kAll,                              false},
+    {"top-left origin",            6.0,   2.0, CGRectMake(0.0, 4.0, 40.0, 10.0), CGRectMake(8.2, 0.0, 12.0, 30.0),  true},
+  };
+  // clang-format on
+  TestImage picture(23, 17);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 23; ++x) picture.Set(x, y, static_cast<uint32_t>(x * 0x0B0000 + y * 0x000F00 + (x ^ y)), 0x55);
+  CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+  CGImageRef image = picture.Make(space);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    MacWindowPixels copied(40, 30, 1.0, kOpaque | 0x123456), general(40, 30, 1.0, kOpaque | 0x123456);
+    for (MacWindowPixels* window : {&copied, &general}) {
+      CGContextRef context = window->CreateContext(c.fTopLeft, c.fUpdate);
+      if (c.fTopLeft) {
+        CGContextTranslateCTM(context, 0.0, 30.0);
+        CGContextScaleCTM(context, 1.0, -1.0);
+      }
+      CGContextClipToRect(context, c.fClip);
+      const double split = window == &general ? 0.25 : 0.0;
+      CGContextTranslateCTM(context, split, split);
+      CGContextDrawImage(context, CGRectMake(c.fX - split, c.fY - split, 23.0, 17.0), image);
+      CGContextRelease(context);
+    }
+    int drawn = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        ASSERT_EQ(copied.Pixel(x, y), general.Pixel(x, y)) << "pixel " << x << ", " << y;
+        drawn += copied.Pixel(x, y) != (kOpaque | 0x123456);
+      }
+    EXPECT_GT(drawn, 0);
+  }
+  CGImageRelease(image);
+  CGColorSpaceRelease(space);
+}

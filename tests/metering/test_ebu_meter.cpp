@@ -309,9 +309,9 @@ void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
 // configuration, every vector unit, the integrate flag changing, runs of every length and
 // wild samples (huge, subnormal, negative zero) on every channel.
 TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
-  // At 48 kHz (four phases), 96 kHz (two) and 192 kHz (no oversampling).
-  for (double rate : {48000.0, 96000.0, 192000.0}) {
-    std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : 2.0, rate, 5);
+  // From 8 to 384 kHz: four phases up to 48 kHz, two up to 96 kHz, no oversampling above.
+  for (double rate : {8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0}) {
+    std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : rate == 8000.0 ? 4.0 : 1.5, rate, 5);
     std::mt19937 gen(9);
     const double odd[] = {1e100, -1e30, 4.9e-324, -1e-310, -0.0};
     for (size_t n = 0; n < signal.size(); n += 4099 + gen() % 5000) signal[n] = odd[gen() % 5];

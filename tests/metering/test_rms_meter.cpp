@@ -503,32 +503,52 @@ TEST(RMSMeterWithWeighting, MWeightedToneAt2kHzReadsItsLevel) {
   }
 }
 
-// Holds and peaks over many frames at once read, and leave the meter, exactly as frame by
-// frame, for every channel set (and a value outside them) on every vector unit, at 48 and
-// 96 kHz.
+// Holds, peaks and windows over many frames at once, apart or side by side, read, and leave
+// the meter, exactly as frame by frame, for every channel set (and a value outside them) on every vector unit, at
+// rates from 8 to 384 kHz, with every mode, weighting kind and a window of 10 ms or 300 ms.
 TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
   std::mt19937 gen(21);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const double odd[] = {1e100, -1e30, 4.9e-324, -0.0};
   for (VectorUnit unit : AvailableUnits())
-    for (double rate : {48000.0, 96000.0})
+    for (double rate : {8000.0, 44100.0, 48000.0, 96000.0, 176400.0, 192000.0, 384000.0})
       for (int set = RMS_CH_STEREO; set <= RMS_CH_6 + 1; ++set) {
         SCOPED_TRACE(std::string(set <= RMS_CH_6 ? kSetNames[set] : "no set") + ", rate " + std::to_string(rate) +
                      ", " + UnitName(unit));
         UnitInUse use(unit);
-        auto once = MakeMeter(rate), many = MakeMeter(rate);
+        const int mode = set % 3, kind = set % 3;
+        const double windowMs = set % 2 ? 10.0 : 300.0;
+        auto once = MakeMeter(rate, windowMs, mode), many = MakeMeter(rate, windowMs, mode);
         std::vector<double> frames(6 * 2000);
         for (double& x : frames) x = gen() % 211 == 0 ? odd[gen() % 4] : u(gen) * u(gen);
         for (int at = 0, run = 0; at < 2000; ++run) {
           const int n = std::min(2000 - at, 1 + (run * 131) % 400);
-          many->HoldFrames(&frames[6 * at], n, set);
           many->PeakFrames(&frames[6 * at], n, set);
+          std::vector<double> weighted(8 * static_cast<size_t>(n));  // the frames taken as weighted
+          for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 6; ++k) weighted[8 * i + k] = frames[6 * (at + i) + k];
+          // Holds and windows apart, and side by side.
+          int manyValues = 0;
+          if (run % 2) {
+            manyValues = many->HoldAndLoudnessFrames(&frames[6 * at], weighted.data(), n, set, kind);
+          } else {
+            many->HoldFrames(&frames[6 * at], n, set);
+            manyValues = many->LoudnessFrames(weighted.data(), n, set, kind);
+          }
+          int onceValues = 0;
           for (int i = 0; i < n; ++i) {
             const double* x = &frames[6 * (at + i)];
             once->Process_M(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set);
             once->Process_Peak(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set);
+            onceValues += once->Process_Loudness(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set, kind);
           }
           at += n;
+          ASSERT_EQ(manyValues, onceValues) << "after frame " << at;
+          ASSERT_EQ(many->mMomentaryMS, once->mMomentaryMS) << "after frame " << at;
+          ASSERT_EQ(many->mMomentaryMaxMS, once->mMomentaryMaxMS) << "after frame " << at;
+          ASSERT_EQ(many->mLongTermMS, once->mLongTermMS) << "after frame " << at;
+          ASSERT_EQ(many->mLongTermCount, once->mLongTermCount) << "after frame " << at;
+          ASSERT_EQ(many->mWindowSum, once->mWindowSum) << "after frame " << at;
           ASSERT_EQ(many->mPeakMax, once->mPeakMax) << "after frame " << at;
           for (int c = 0; c < 6; ++c) {
             ASSERT_EQ(many->mChannelPeak[c].mHold, once->mChannelPeak[c].mHold) << "channel " << c;

@@ -1,7 +1,10 @@
 // True-peak detector, peak holds and the block copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -256,6 +259,45 @@ TEST(TruePeakDetector, ChannelsSideBySideEqualTheRingFormExactly) {
     }
 }
 
+// The rates the plug-in takes, from 8 to 384 kHz: every oversampling factor, its edges and odd rates.
+const double kEveryRate[] = {8000.0,  11025.0, 22050.0, 32000.0, 44100.0,  48000.0,  48001.0,
+                             64000.0, 88200.0, 96000.0, 96001.0, 176400.0, 192000.0, 384000.0};
+
+// Runs of every length, as the meters feed them, against each detector's ring form, bit for bit:
+// every rate, 1, 2, 4, 5 and 6 channels, every vector unit, with NaN, infinite and huge input.
+TEST(TruePeakDetector, RunsEqualTheRingFormAtEveryRate) {
+  const double odd[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -0.0, 4.9e-324};
+  std::mt19937 gen(37);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const int frames = 1500;
+  std::vector<double> x(6 * frames);
+  for (double& v : x) v = gen() % 89 == 0 ? odd[gen() % 6] : u(gen);
+  for (VectorUnit unit : AvailableUnits())
+    for (double rate : kEveryRate)
+      for (int count : {1, 2, 4, 5, 6}) {
+        SCOPED_TRACE("rate " + std::to_string(rate) + ", " + std::to_string(count) + " channels, " + UnitName(unit));
+        UnitInUse use(unit);
+        ISPD_ITU d[6] = {};
+        RingForm f[6];
+        for (ISPD_ITU& one : d) one.Init(rate);
+        std::vector<double> peaks(8 * frames, -1.0);
+        for (int at = 0, run = 0; at < frames; ++run) {
+          // Runs of 1 to 300 frames, past the longest a run takes in one go.
+          const int n = std::min(frames - at, 1 + (run * 61) % 300);
+          for (int c = 0; c < count; ++c) d[c].ProcessRun(&x[6 * at + c], 6, n, &peaks[8 * at + c], 8);
+          for (int i = at; i < at + n; ++i)
+            for (int c = 0; c < count; ++c) {
+              f[c].Step(d[c], x[6 * i + c]);
+              const double want = f[c].peak, got = peaks[8 * i + c];
+              ASSERT_TRUE(got == want || (got != got && want != want))
+                  << "channel " << c << ", sample " << i << ": " << got << ", ring form " << want;
+            }
+          at += n;
+          for (int c = 0; c < count; ++c) ASSERT_TRUE(SameState(d[c], f[c])) << "channel " << c << " after " << at;
+        }
+      }
+}
+
 TEST(TruePeakDetector, ConstantInputSettles) {
   struct Case {
     double rate;
@@ -355,6 +397,46 @@ TEST(PeakHold, BarFallsToZeroInsteadOfStayingSubnormal) {
   EXPECT_EQ(bar, 0.0) << "the bar stayed at " << bar;
   EXPECT_NE(std::fpclassify(bar), FP_SUBNORMAL);
   EXPECT_EQ(h.mHold.load(), 1.0);
+}
+
+// Bars a few steps either side of where their fall goes below DBL_MIN, and levels that rise
+// to subnormal values, through the holds of a run side by side, against Update on each: bit for
+// bit at every rate, on every vector unit, for 1 to 6 channels.
+TEST(PeakHold, RunsFlushTheBarWhereUpdateDoes) {
+  for (VectorUnit unit : AvailableUnits())
+    for (double rate : kEveryRate)
+      for (int count = 1; count <= 6; ++count) {
+        SCOPED_TRACE("rate " + std::to_string(rate) + ", " + std::to_string(count) + " channels, " + UnitName(unit));
+        UnitInUse use(unit);
+        ChannelPeakHold probe{};
+        probe.Init(rate);
+        for (int step = -6; step <= 6; ++step) {
+          // A bar near DBL_MIN times the release, moved by whole steps of its last bit.
+          double start = DBL_MIN * probe.mBarRelease;
+          for (int k = 0; k < std::abs(step); ++k) start = std::nextafter(start, step < 0 ? 0.0 : 1.0);
+          ChannelPeakHold run[6] = {}, one[6] = {};
+          for (int c = 0; c < 6; ++c) {
+            run[c].Init(rate);
+            one[c].Init(rate);
+            run[c].mBar = one[c].mBar = c % 2 ? start : std::nextafter(start, 0.0);
+          }
+          // Silence, then a subnormal level on some channels and a normal one on others.
+          const int frames = 8;
+          double levels[8 * frames] = {};
+          for (int i = 4; i < frames; ++i)
+            for (int c = 0; c < 6; ++c) levels[8 * i + c] = c % 3 == 0 ? 1e-310 : (c % 3 == 1 ? 0.0 : 3e-308);
+          for (int i = 0; i < frames; ++i) {
+            ChannelPeakHold::UpdateRun(run, count, levels + 8 * i, 1);
+            for (int c = 0; c < count; ++c) {
+              one[c].Update(levels[8 * i + c]);
+              const double got = run[c].mBar, want = one[c].mBar;
+              ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                  << "channel " << c << ", step " << step << ", frame " << i << ": " << got << ", one by one " << want;
+              ASSERT_EQ(run[c].mHold.load(), one[c].mHold.load());
+            }
+          }
+        }
+      }
 }
 
 TEST(BlockCopy, CopiesEachChannelAtTheOffsetAndSkipsMissingBuffers) {

@@ -3,11 +3,14 @@
 // windows and in the RMS meter, whatever its size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "RMSMM6.h"
+#include "WindowRuns.h"
 #include "ebu_test_support.h"
 
 using namespace ebutest;
@@ -17,18 +20,20 @@ const double kWildSamples[] = {1e3, 1e9, 1e30};
 
 // A steady level near -20 dBFS that moves a little, so no two windows hold the same samples.
 double Tame(long n) { return 0.1 * (1.0 + 0.2 * std::sin(0.0007 * static_cast<double>(n))); }
+
+// The EBU meter's two windows.
+struct EbuWindow {
+  const char* name;
+  double windowMs;
+  double ratio;
+};
+const EbuWindow kEbuWindows[] = {{"momentary", 400.0, 0.75}, {"short-term", 3000.0, 1.0 - 100.0 / 3000.0}};
 }  // namespace
 
 // The same signal through two windows, one of them hit by a wild value: every block whose
 // window no longer holds it equals the other's to the last bit.
 TEST(WindowSums, EbuWindowBlocksReadOnlyTheirOwnSamples) {
-  struct Case {
-    const char* name;
-    double windowMs;
-    double ratio;
-  };
-  const Case cases[] = {{"momentary", 400.0, 0.75}, {"short-term", 3000.0, 1.0 - 100.0 / 3000.0}};
-  for (const Case& c : cases) {
+  for (const EbuWindow& c : kEbuWindows) {
     for (double wild : kWildSamples) {
       SCOPED_TRACE(std::string(c.name) + ", wild sample " + std::to_string(wild));
       RMS_MS hit{};
@@ -104,4 +109,78 @@ TEST(WindowSums, EbuMeterRecoversFromAWildSample) {
     EXPECT_NEAR(hit->mMomentary.mValue / clean->mMomentary.mValue, 1.0, 1e-9);
     EXPECT_NEAR(hit->mShortTerm.mValue / clean->mShortTerm.mValue, 1.0, 1e-9);
   }
+}
+
+namespace {
+// An EBU window sample by sample, its maximum taken as a mean square on every sample.
+struct WindowBySample {
+  std::vector<double> ring;
+  int W, pos = 0, since = 0;
+  double ratio, sum = 0.0, value = 0.0, max = 0.0;
+  bool full = false;
+  WindowRuns runs;
+  WindowBySample(int windowSamples, double updateRatio)
+      : ring(windowSamples, 0.0), W(windowSamples), ratio(updateRatio) {
+    runs.Start(W, ratio);
+  }
+  bool Step(double s) {
+    sum = sum + s;
+    const double old = ring[pos];
+    ring[pos++] = s;
+    ++since;
+    runs.Add(s);
+    if (pos == W) {
+      pos = 0;
+      if (!full) max = sum / W;
+      full = true;
+    } else if (!full) {
+      return false;
+    }
+    sum = sum - old;
+    if (sum < 0.0) sum = 0.0;
+    const bool block = since > (1.0 - ratio) * W;
+    if (block && runs.Exact()) sum = runs.WindowSum();
+    if (sum / W > max) max = sum / W;
+    if (block) {
+      since = 0;
+      value = sum / W;
+    }
+    return block;
+  }
+};
+}  // namespace
+
+// Both EBU windows fed runs of sums against the window taken sample by sample, bit for bit:
+// the maximum, the values and the blocks handed on, at rates from 8 to 384 kHz, through silence,
+// a wild sample and a NaN (which the maximum never takes).
+TEST(WindowSums, EbuWindowRunsEqualTheWindowSampleBySample) {
+  for (const EbuWindow& c : kEbuWindows)
+    for (double rate : {8000.0, 11025.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0}) {
+      SCOPED_TRACE(std::string(c.name) + ", rate " + std::to_string(rate));
+      RMS_MS w{};
+      w.Init(c.windowMs, c.ratio, rate);
+      WindowBySample ref(w.mWindowSamples, c.ratio);
+      const long total = 2L * w.mWindowSamples + static_cast<long>(rate);
+      std::vector<double> s(static_cast<size_t>(total));
+      for (long n = 0; n < total; ++n) s[n] = n > total / 3 && n < total / 2 ? 0.0 : Tame(n) * Tame(n);
+      s[total / 4] = 1e30;
+      s[w.mWindowSamples + 100] = std::nan("");
+      std::vector<double> blocks, refBlocks;
+      for (long at = 0, run = 0; at < total; ++run) {
+        const long n = std::min(total - at, 1 + (run * 131) % 700);
+        w.ProcessSums(&s[at], 1, static_cast<int>(n), [&](double ms) { blocks.push_back(ms); });
+        for (long i = at; i < at + n; ++i)
+          if (ref.Step(s[i])) refBlocks.push_back(ref.value);
+        at += n;
+        auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+        ASSERT_TRUE(same(w.mMax, ref.max))
+            << "after sample " << at << ": " << w.mMax << ", sample by sample " << ref.max;
+        ASSERT_TRUE(same(w.mSum, ref.sum)) << "after sample " << at;
+        ASSERT_TRUE(same(w.mValue, ref.value)) << "after sample " << at;
+      }
+      ASSERT_EQ(blocks.size(), refBlocks.size());
+      for (size_t k = 0; k < blocks.size(); ++k)
+        ASSERT_TRUE(blocks[k] == refBlocks[k] || (blocks[k] != blocks[k] && refBlocks[k] != refBlocks[k])) << k;
+      EXPECT_GT(w.mMax, 0.0);
+    }
 }

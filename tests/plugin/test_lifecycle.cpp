@@ -1,8 +1,12 @@
 // Construction, the sample-rate reset and destruction.
+#include <new>
+#include <string>
 #include <thread>
 
+#include "AllocationWatch.h"
 #include "IGraphicsHeadless.h"
 #include "IGraphicsMac.h"
+#include "Vexlora3Readings.h"
 #include "plugin_test_support.h"
 
 using namespace plugin_test;
@@ -115,6 +119,7 @@ TEST_F(Lifecycle, ResetRefusesARateTheMetersCannotBeMadeFor) {
     plug->SetSampleRate(rate);
     plug->Reset();
     EXPECT_EQ(plug->mDSPSampleRate, 44100.0) << rate;
+    EXPECT_EQ(plug->GetSampleRate(), 44100.0) << rate << ": a refused rate is not reported as current";
     EXPECT_EQ(plug->mBarsPeriod, 2205) << rate;
   }
 }
@@ -133,6 +138,7 @@ TEST_F(Lifecycle, ResetTakesTheRatesTheMetersAreDesignedForAndNoOthers) {
     plug->SetSampleRate(rate);
     plug->Reset();
     EXPECT_EQ(plug->mDSPSampleRate, 44100.0);
+    EXPECT_EQ(plug->GetSampleRate(), 44100.0);
     EXPECT_EQ(plug->mRMSMeter->mSampleRate, 44100.0);
     EXPECT_EQ(plug->mRMSMeter->mCapacity, 441000);
     EXPECT_EQ(plug->mEBUMeter->mShortTerm.mWindowSamples, 132300);
@@ -146,6 +152,73 @@ TEST_F(Lifecycle, ResetTakesTheRatesTheMetersAreDesignedForAndNoOthers) {
     EXPECT_EQ(plug->mRMSMeter->mCapacity, static_cast<int>(10.0 * rate));
     EXPECT_EQ(plug->mEBUMeter->mShortTerm.mWindowSamples, static_cast<int>(3.0 * rate));
   }
+}
+
+// A set-up for a new rate that fails for want of memory, at whichever of its allocations,
+// leaves both meters at the rate they ran at, with their readings, and the plug-in reports
+// that rate; the host's retry at the new rate then sets them up. Afterwards a 30 Hz tone at
+// -20 dBFS reads as on an instance made for the new rate (meters left at 48 kHz would read
+// it 9 LU low at 96 kHz).
+TEST_F(Lifecycle, AFailedSetUpKeepsTheRateTheMetersRunAtAndIsTriedAgain) {
+  if (!FailingAllocation::Available()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
+  const auto tone = [](double rate, int nFrames) {
+    Channels in(2, std::vector<float>(static_cast<size_t>(nFrames)));
+    for (int i = 0; i < nFrames; ++i)
+      in[0][i] = in[1][i] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 30.0 * i / rate));
+    return in;
+  };
+  const auto momentary = [&](Vexlora3* plug, double rate) {
+    Channels out;
+    Play(plug, tone(rate, static_cast<int>(rate)), &out, {512});
+    return ReadShown(*plug, PARAM_OUT_EBU_ML).level;
+  };
+  auto fresh = NewPlug();
+  ConnectHost(fresh.get(), 2, 96000.0);
+  SetPlain(fresh.get(), PARAM_METER_TYPE, METER_TYPE_EBU);
+  const double expected = momentary(fresh.get(), 96000.0);
+
+  long k = 0;
+  for (;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of the set-up fails");
+    auto plug = NewPlug();
+    ConnectHost(plug.get(), 2, 48000.0);
+    SetPlain(plug.get(), PARAM_METER_TYPE, METER_TYPE_EBU);
+    Channels out;
+    Play(plug.get(), TestSignal(2, 4800, 48000.0), &out, {512});
+    const double peak = Relaxed(plug->mEBUMeter->mChannelPeak[0].mHold);
+    ASSERT_GT(peak, 0.0);
+
+    plug->SetSampleRate(96000.0);
+    bool failed = false;
+    {
+      FailingAllocation fail(k);
+      try {
+        plug->Reset();
+      } catch (const std::bad_alloc&) {
+        EXPECT_TRUE(fail.Failed());
+      }
+      failed = fail.Failed();
+    }
+    if (!failed) break;
+    EXPECT_EQ(plug->GetSampleRate(), 48000.0) << "the rate not set up is not reported as current";
+    EXPECT_EQ(plug->mDSPSampleRate, 48000.0);
+    EXPECT_EQ(plug->mRMSMeter->mSampleRate, 48000.0);
+    EXPECT_EQ(plug->mRMSMeter->mCapacity, 480000);
+    EXPECT_EQ(plug->mEBUMeter->mMomentary.mWindowSamples, 19200);
+    EXPECT_EQ(plug->mEBUMeter->mTruePeak[0].mFactor, 4);
+    EXPECT_EQ(plug->mBarsPeriod, 2400);
+    EXPECT_EQ(Relaxed(plug->mEBUMeter->mChannelPeak[0].mHold), peak) << "the readings are kept";
+
+    plug->SetSampleRate(96000.0);
+    plug->Reset();
+    EXPECT_EQ(plug->GetSampleRate(), 96000.0);
+    EXPECT_EQ(plug->mDSPSampleRate, 96000.0);
+    EXPECT_EQ(plug->mRMSMeter->mSampleRate, 96000.0);
+    EXPECT_EQ(plug->mEBUMeter->mMomentary.mWindowSamples, 38400);
+    EXPECT_EQ(plug->mBarsPeriod, 4800);
+    EXPECT_EQ(momentary(plug.get(), 96000.0), expected);
+  }
+  EXPECT_GE(k, 3) << "the set-up allocates the RMS ring and both EBU windows";
 }
 
 // An engine that notes, as it goes, whether the plug-in's own parts still exist.

@@ -1,5 +1,15 @@
-// The render thread against a host thread that changes parameters and restores state.
+// The render thread against a host thread that changes parameters and restores state, and
+// against the editor's preset files and folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
 #include <thread>
 
 #include "plugin_test_support.h"
@@ -61,6 +71,138 @@ TEST_F(Threads, RenderingWhileTheHostChangesAndRestoresState) {
   render.join();
   EXPECT_FALSE(plug->mInParamChange);
   EXPECT_NE(plug->mRMSMeter, nullptr);
+}
+
+// Audio blocks on a render thread of their own, each taking the plug-in mutex as the host
+// binding's block does; the longest time a block waited for it is noted.
+class AudioBlocks {
+ public:
+  explicit AudioBlocks(Vexlora3* plug) : mThread([this, plug] { Run(plug); }) {}
+  ~AudioBlocks() {
+    mStop = true;
+    mThread.join();
+  }
+  AudioBlocks(const AudioBlocks&) = delete;
+  AudioBlocks& operator=(const AudioBlocks&) = delete;
+
+  long Blocks() const { return mBlocks.load(); }
+  double LongestWaitMs() const { return mLongestWaitUs.load() / 1000.0; }
+  void ForgetWaits() { mLongestWaitUs = 0; }
+  // Until count more blocks have run (false after a few seconds without them).
+  bool RunsFor(long count) const {
+    const long until = Blocks() + count;
+    for (int i = 0; i < 5000 && Blocks() < until; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Blocks() >= until;
+  }
+
+ private:
+  void Run(Vexlora3* plug) {
+    using Clock = std::chrono::steady_clock;
+    const Channels in = TestSignal(2, 512, 48000.0);
+    Channels out;
+    while (!mStop.load()) {
+      const Clock::time_point asked = Clock::now();
+      {
+        WDL_MutexLock lock(plug->GetMutex());
+        const long waited =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count());
+        if (waited > mLongestWaitUs.load()) mLongestWaitUs = waited;
+        Play(plug, in, &out, {512});
+      }
+      ++mBlocks;
+      // Half a block's time at 48 kHz passes between blocks.
+      std::this_thread::sleep_for(std::chrono::microseconds(5000));
+    }
+  }
+
+  std::atomic<bool> mStop{false};
+  std::atomic<long> mBlocks{0};
+  std::atomic<long> mLongestWaitUs{0};
+  std::thread mThread;
+};
+
+// The editor's file work ("Save Preset...", then the rescan it sends, and "Save as Default")
+// with 2000 user presets in the folder: the audio waits for the plug-in mutex no longer than a
+// short step, however long the disk takes. The median of several rounds keeps a round that a
+// loaded machine delayed from deciding.
+TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
+  auto plug = NewPlug();
+  ConnectHost(plug.get(), 2, 48000.0);
+  for (int i = 0; i < 2000; ++i) {
+    WDL_String path((mFolder.ProductFolder() + "User " + std::to_string(i) + ".fxp").c_str());
+    ASSERT_TRUE(plug->SaveProgramAsFXPName(&path, "User"));
+  }
+  AudioBlocks audio(plug.get());
+  std::vector<double> longest;
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_TRUE(audio.RunsFor(2));
+    audio.ForgetWaits();
+    WDL_String saved((mFolder.ProductFolder() + "Saved.fxp").c_str());
+    ASSERT_TRUE(plug->SaveProgramAsFXPName(&saved, "Saved"));
+    plug->OnParamChange(CMD_RESCAN_PRESETS);
+    plug->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
+    ASSERT_TRUE(audio.RunsFor(2));
+    longest.push_back(audio.LongestWaitMs());
+  }
+  ASSERT_EQ(plug->GetNPresets(), 17 + 2001) << "the rescan took every file";
+  EXPECT_STREQ(plug->GetPresetName(17), "Saved");
+  EXPECT_TRUE(std::filesystem::is_regular_file(mFolder.RTASFolder() + "default.fxp"));
+  EXPECT_FALSE(plug->mInParamChange);
+  std::sort(longest.begin(), longest.end());
+  EXPECT_LT(longest[longest.size() / 2], 1.0)
+      << "longest wait of an audio block for the mutex, median of " << longest.size()
+      << " rounds, in ms (the last: " << longest.back() << ")";
+}
+
+// A FIFO at every preset path: the file "Save Preset..." chose, a user preset in the folder and
+// "default.fxp". Each file action of the editor ends at once, refusing the FIFO and leaving it,
+// and the audio runs on meanwhile. A writer that does wait is let go, so the test ends either
+// way.
+TEST_F(Threads, FIFOsAtThePresetPathsHoldUpNeitherTheEditorNorTheAudio) {
+  auto plug = NewPlug();
+  ConnectHost(plug.get(), 2, 48000.0);
+  const std::string fifos[] = {mFolder.ProductFolder() + "Chosen.fxp", mFolder.ProductFolder() + "In folder.fxp",
+                               mFolder.RTASFolder() + "default.fxp"};
+  for (const std::string& fifo : fifos) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  WDL_String chosen(fifos[0].c_str());
+  // clang-format off
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } actions[] = {
+      {"Save Preset... into a FIFO", [&] { EXPECT_FALSE(plug->SaveProgramAsFXPName(&chosen, "Chosen")); }},
+      {"the rescan past a FIFO",     [&] { plug->OnParamChange(CMD_RESCAN_PRESETS); }},
+      {"Save as Default onto a FIFO", [&] { plug->OnParamChange(CMD_SAVE_DEFAULT_PRESET); }},
+  };
+  // clang-format on
+  AudioBlocks audio(plug.get());
+  for (const auto& action : actions) {
+    SCOPED_TRACE(action.what);
+    ASSERT_TRUE(audio.RunsFor(2));
+    audio.ForgetWaits();
+    std::future<void> editor = std::async(std::launch::async, action.act);
+    const bool audioRan = audio.RunsFor(20);
+    const bool editorRan = editor.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    // A writer waiting in open for a reader goes on once one comes.
+    while (editor.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      for (const std::string& fifo : fifos) {
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (reader >= 0) close(reader);
+      }
+    }
+    editor.get();
+    EXPECT_TRUE(editorRan) << "the editor waited on a FIFO";
+    EXPECT_TRUE(audioRan) << "the audio stopped while the editor worked";
+    EXPECT_LT(audio.LongestWaitMs(), 100.0);
+  }
+  for (const std::string& fifo : fifos) {
+    struct stat info;
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0) << fifo;
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << fifo << " is left as it was";
+  }
+  EXPECT_EQ(plug->GetNPresets(), 17) << "the rescan took nothing from the FIFO";
+  EXPECT_FALSE(plug->mInParamChange);
 }
 
 }  // namespace

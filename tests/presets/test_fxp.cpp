@@ -352,7 +352,8 @@ TEST_F(FXPFiles, BytesAfterTheParametersAreIgnoredByBothReaders) {
 }
 
 // A preset path that is no regular file (a FIFO, a device, a link to one) is refused without
-// blocking: a FIFO named "default.fxp" would otherwise hold up the plug-in's constructor.
+// blocking, by the readers and by the writer: a FIFO named "default.fxp" would otherwise hold
+// up the plug-in's constructor, or "Save as Default" for ever. It is left as it was.
 TEST_F(FXPFiles, PathsThatAreNoRegularFileAreRefusedWithoutBlocking) {
   const std::string fifo = File("pipe.fxp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -363,6 +364,7 @@ TEST_F(FXPFiles, PathsThatAreNoRegularFileAreRefusedWithoutBlocking) {
       [this](WDL_String* p) { return plug.LoadProgramFromFXP(p, false); },
       [this](WDL_String* p) { return plug.LoadProgramFromFXP(p, true); },
       [this](WDL_String* p) { return plug.LoadProgramFromFXPtoPreset(p); },
+      [this](WDL_String* p) { return plug.SaveProgramAsFXPName(p, "Saved"); },
   };
   for (const char* name : {"pipe.fxp", "link-to-pipe.fxp", "device.fxp"}) {
     for (const Loader& load : loaders) {
@@ -371,16 +373,36 @@ TEST_F(FXPFiles, PathsThatAreNoRegularFileAreRefusedWithoutBlocking) {
       WDL_String path(File(name).c_str());
       std::future<bool> loaded = std::async(std::launch::async, [&] { return load(&path); });
       const bool blocked = loaded.wait_for(std::chrono::seconds(2)) != std::future_status::ready;
-      if (blocked) {
-        // Let a blocked reader go: a writer comes and leaves at once.
-        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0) close(writer);
+      // Let a blocked reader or writer go: its peer comes and leaves at once.
+      while (loaded.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        for (int access : {O_WRONLY, O_RDONLY}) {
+          const int peer = open(fifo.c_str(), access | O_NONBLOCK);
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          if (peer >= 0) close(peer);
+        }
       }
-      EXPECT_FALSE(blocked) << "the reader waited for a writer";
+      EXPECT_FALSE(blocked) << "the file operation waited for a peer";
       EXPECT_FALSE(loaded.get());
       EXPECT_TRUE(Snapshot(plug) == before);
+      struct stat info;
+      ASSERT_EQ(lstat(File(name).c_str(), &info), 0);
+      EXPECT_EQ(S_ISFIFO(info.st_mode), std::string(name) == "pipe.fxp");
     }
   }
+  struct stat info;
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// The writer creates a missing file and replaces a longer one whole.
+TEST_F(FXPFiles, WriterCreatesOrTruncatesARegularFile) {
+  WDL_String path(File("w.fxp").c_str());
+  ASSERT_TRUE(plug.SaveProgramAsFXPName(&path, "New"));
+  const std::vector<unsigned char> written = ReadFile(File("w.fxp"));
+  EXPECT_EQ(written.size(), static_cast<size_t>(56 + 4 * plug.GetNParams()));
+  WriteFile(File("w.fxp"), std::vector<unsigned char>(4096, 0xAB));
+  ASSERT_TRUE(plug.SaveProgramAsFXPName(&path, "New"));
+  EXPECT_EQ(ReadFile(File("w.fxp")), written) << "nothing of the longer file is left";
 }
 
 // The loaders change parameters and slots only under the plug-in mutex, which the audio thread

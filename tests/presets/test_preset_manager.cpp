@@ -45,6 +45,7 @@ class TestProduct : public TestPlug, public IPlugPathes, public IPlugPresetmanag
   }
 
   int CreatePresets() override {
+    mScanningSeen.push_back(mScanning);
     MakePresetFromNamedParams("F0", 1, 6, -10.0);
     MakePresetFromNamedParams("F1", 1, 6, -20.0);
     MakePresetFromNamedParams("F2", 1, 6, -30.0);

@@ -369,6 +369,23 @@ TEST(LiceText, MeasuresAndPlacesALineOfText) {
   }
 }
 
+TEST(LiceText, HeightsAtTheIntLimitsMakeFontsOfTheLargestSize) {
+  // clang-format off
+  struct Case { int height; } cases[] = {{INT_MAX}, {INT_MIN}, {-INT_MAX}, {LICE_MAX_BITMAP_SIDE * 4}, {-100000}};
+  // clang-format on
+  for (const Case& c : cases) {
+    LICE_CachedFont font;
+    HFONT hf = CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, DEFAULT_QUALITY, 0, "Verdana");
+    ASSERT_NE(hf, nullptr) << c.height;
+    font.SetFromHFont(hf, LICE_FONT_FLAG_OWNS_HFONT);
+    EXPECT_GT(font.GetLineHeight(), LICE_MAX_BITMAP_SIDE / 2) << c.height;
+    EXPECT_LE(font.GetLineHeight(), LICE_MAX_BITMAP_SIDE * 2) << c.height;
+    RECT measure = {0, 0, 0, 0};
+    font.DrawText(nullptr, "Level Level Level", -1, &measure, LICE_DT_MEASURE);
+    EXPECT_GT(measure.right, LICE_MAX_BITMAP_SIDE) << c.height << ": measured, not wrapped round";
+  }
+}
+
 TEST(LiceText, ClipsToTheRectangleUnlessToldNotTo) {
   LICE_CachedFont font;
   font.SetFromHFont(CreateFont(24, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "DejaVu Sans"),
