@@ -324,11 +324,14 @@ int Run(const Options& options) {
   engine.Stop();
   {
     // The file has ended: what is still in the true-peak filters reaches the readings, as the
-    // silence after it would. Nothing else moves.
+    // silence after it would, and so the EBU meter's true-peak holds and bars (the RMS meter's
+    // hold sample peaks, which silence leaves alone). Nothing else moves.
     WDL_MutexLock lock(plug->GetMutex());
-    ISPD_ITU* detectors =
-        plug->mMeterType.Get() == METER_TYPE_EBU ? plug->mEBUMeter->mTruePeak : plug->mRMSMeter->mTruePeak;
-    for (int c = 0; c < 6; ++c) detectors[c].Drain();
+    if (plug->mMeterType.Get() == METER_TYPE_EBU) {
+      plug->mEBUMeter->DrainTruePeak(plug->mEBUChannelConfig.Get());
+    } else {
+      for (ISPD_ITU& detector : plug->mRMSMeter->mTruePeak) detector.Drain();
+    }
   }
   if (!options.editor.empty()) {
     // The editor's next tick shows the file's end as the next blocks would: the readouts take

@@ -50,6 +50,10 @@ void EBUMM6::Process_M1(double x1, double x2, double x3, double x4, double x5, d
   for (int c = 0; c < used; ++c) mChannelPeak[c].Update(mTruePeak[c].mPeak);
 }
 
+void EBUMM6::DrainTruePeak(int channelConfig) {
+  for (int i = mTruePeak[0].DrainLength(); i > 0; --i) Process_M1(0.0, 0.0, 0.0, 0.0, 0.0, 0.0, channelConfig);
+}
+
 void EBUMM6::Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig,
                       int integrate) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};

@@ -39,6 +39,10 @@ class EBUMM6 {
   // True peak and holds for one multichannel sample.
   void Process_M1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig);
 
+  // The true-peak detectors drained as the silence after the last input would drain them, the
+  // holds and bars taking what comes out; the loudness windows do not move.
+  void DrainTruePeak(int channelConfig);
+
   // Loudness for one multichannel sample; the integrators take blocks only while integrate != 0.
   void Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig, int integrate);
 

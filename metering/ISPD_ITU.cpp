@@ -79,9 +79,8 @@ void ISPD_ITU::Reset() {
 }
 
 void ISPD_ITU::Drain() {
-  if (mFactor <= 1) return;
   // An input meets the taps for 48 / L inputs, its own included.
-  for (int i = 1; i < mTapCount / mFactor; ++i) Process(0.0);
+  for (int i = DrainLength(); i > 0; --i) Process(0.0);
 }
 
 namespace {

@@ -34,6 +34,9 @@ class ISPD_ITU {
   // the last samples before the signal ends reaches mMaxPeak.
   void Drain();
 
+  // How many silent inputs Drain feeds: 0 without oversampling.
+  int DrainLength() const { return mFactor > 1 ? mTapCount / mFactor - 1 : 0; }
+
   double mTaps4x[48];            // 4x table, entry 4k + p: coefficient k of phase p
   double mTaps2x[48];            // 2x table, symmetric
   const double* mActiveTaps;     // the table of mFactor (not read without oversampling)

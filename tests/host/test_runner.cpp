@@ -212,6 +212,20 @@ TEST_F(Runner, EditorPicturesOfSteadyAndShortFilesShowTheirBarsAndOverLEDs) {
     }
     EXPECT_TRUE(Near(RGB(picture.get(), 479, 300), 0x3E3E3E)) << "no third channel";
   }
+
+  // In the EBU view the one frame's bars reach the true peak its drained filters give (-6.2 dBTP
+  // at about y 176), as its readout does, not the -18 dB of its own sample (about y 211).
+  const std::string path = (std::filesystem::current_path() / "runner-editor-one-frame-ebu.png").string();
+  std::filesystem::remove(path);
+  const RunResult ebu = Run({"--set", "Type=EBU", "--editor", path, cases[3].file});
+  ASSERT_EQ(ebu.status, 0) << ebu.err;
+  EXPECT_EQ(Readings(ebu.out)["OUT:EBU TP Max"].first, "-6.2");
+  std::unique_ptr<LICE_IBitmap> picture(LICE_LoadPNG(path.c_str()));
+  ASSERT_NE(picture, nullptr);
+  for (int x : {415, 447}) {
+    EXPECT_TRUE(Near(RGB(picture.get(), x, 190), 0xF0A938)) << "lit at x " << x;
+    EXPECT_FALSE(Near(RGB(picture.get(), x, 165), 0xF0A938)) << "not above -6.2 at x " << x;
+  }
 }
 
 TEST_F(Runner, PresetAndSettingsByNameAndDisplayText) {

@@ -222,6 +222,40 @@ TEST(EBUMeter, ResetForgetsEverythingButTheSetUp) {
   ExpectSameReadings(*used, *fresh);
 }
 
+// The end of a signal: the true-peak holds and bars take what is left in the filters as the
+// silence after it would give them, the windows stay where the signal left them.
+TEST(EBUMeter, DrainingTheTruePeakFiltersReachesTheHoldsAndLeavesTheWindows) {
+  for (double rate : {48000.0, 96000.0, 192000.0}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    auto drained = MakeMeter(rate);
+    auto followed = MakeMeter(rate);
+    const double click[6] = {0.5, 0.0, 0.0, 0.0, 0.0, -0.25};
+    Feed(*drained, click, EBU_CH_5_1);
+    Feed(*followed, click, EBU_CH_5_1);
+    const double momentary = drained->mMomentary.mValue;
+    drained->DrainTruePeak(EBU_CH_5_1);
+    const double silence[6] = {};
+    for (int n = drained->mTruePeak[0].DrainLength(); n > 0; --n) followed->Process_M1(0, 0, 0, 0, 0, 0, EBU_CH_5_1);
+    for (int c = 0; c < 6; ++c) {
+      EXPECT_EQ(drained->mChannelPeak[c].mHold, followed->mChannelPeak[c].mHold) << "channel " << c;
+      EXPECT_EQ(drained->mChannelPeak[c].mBar, followed->mChannelPeak[c].mBar) << "channel " << c;
+      EXPECT_EQ(drained->mChannelPeak[c].mHold, drained->mTruePeak[c].mMaxPeak) << "channel " << c;
+    }
+    EXPECT_EQ(drained->mMomentary.mValue, momentary) << "the windows do not move";
+    // Longer silence brings in nothing more.
+    for (int n = 0; n < 100; ++n) Feed(*followed, silence, EBU_CH_5_1);
+    EXPECT_EQ(drained->mChannelPeak[0].mHold, followed->mChannelPeak[0].mHold);
+    EXPECT_EQ(drained->mChannelPeak[5].mHold, followed->mChannelPeak[5].mHold);
+  }
+  // A lone sample of 0.5 at 48 kHz: its hold reads the -6.2 dBTP the drained filter gives, not
+  // the -18 dB of its own sample's first phase.
+  auto lone = MakeMeter(48000.0);
+  const double half[6] = {0.5, 0.5, 0.0, 0.0, 0.0, 0.0};
+  Feed(*lone, half, EBU_CH_2_0);
+  lone->DrainTruePeak(EBU_CH_2_0);
+  EXPECT_NEAR(20.0 * std::log10(lone->mChannelPeak[0].mHold), -6.2, 0.05);
+}
+
 TEST(EBUMeter, InitAgainRebuildsForTheNewRate) {
   auto m = MakeMeter(48000.0);
   FeedAll(*m, Noise(48000, 0x3, 0.5, 6), EBU_CH_2_0);
