@@ -1,6 +1,7 @@
-// The meter editor's cost on the editor thread: a whole redraw of the window at GUI scales 1
-// and 3, and one typical refresh tick at scale 1 (six bars, their value texts and the readouts
-// changing), drawn by the product's own engine after audio played through the plug-in.
+// The meter editor's cost on the editor thread: a whole redraw of the window at GUI scales 1, 2
+// and 3, drawn anew and from the kept pictures (with the bytes these take), and one typical
+// refresh tick at scale 1 (six bars, their value texts and the readouts changing), drawn by the
+// product's own engine after audio played through the plug-in.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,19 +70,23 @@ struct Editor {
   }
 };
 
+// A whole redraw with every picture drawn anew (the argument's second value 0) or blitted from
+// the pictures the editor kept (1).
 void BM_EditorFullRedraw(benchmark::State& state) {
   Editor editor(static_cast<double>(state.range(0)));
   IGraphics* g = editor.graphics;
+  g->GetBitmapCache()->SetBypass(state.range(1) == 0);
   editor.Tick();
   for (auto _ : state) {
     IRECT all(0, 0, g->GetWidth(), g->GetHeight());
     g->Draw(&all);
     benchmark::DoNotOptimize(g->GetDrawBitmap()->getBits());
   }
+  state.counters["kept"] = g->GetBitmapCache()->Bytes();
   state.counters["width"] = g->GetWidth();
   state.counters["height"] = g->GetHeight();
 }
-BENCHMARK(BM_EditorFullRedraw)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFullRedraw)->ArgsProduct({{1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // One tick after a readout period of audio: both flags raised, bars, value texts and readouts
 // changed, the dirty controls drawn.

@@ -116,6 +116,8 @@ void IGraphics::AttachKeyCatcher(IControl* control) {
 }
 
 bool IGraphics::PrepDraw() {
+  // A resize or a new set of controls: nothing drawn for the old window is kept.
+  mBitmapCache.Clear();
   LICE_SysBitmap* bitmap = new LICE_SysBitmap(mWidth, mHeight);
   if (bitmap->getWidth() != std::max(mWidth, 0) || bitmap->getHeight() != std::max(mHeight, 0)) {
     delete bitmap;

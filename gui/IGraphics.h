@@ -3,6 +3,7 @@
 // size, decides per timer tick what to redraw, carries values between plug-in and controls,
 // routes mouse and key events, runs the value prompts and offers the drawing primitives.
 // Everything that needs the window system is a pure virtual the platform layer fills.
+#include "IBitmapCache.h"
 #include "IControl.h"
 #include "IGraphicsStructs.h"
 #include "IPopupMenu.h"
@@ -71,6 +72,8 @@ class IGraphics {
   int FPS() const { return mFPS; }
   LICE_IBitmap* GetDrawBitmap() const { return mDrawBitmap; }
   const IRECT* GetDrawRECT() const { return &mDrawRECT; }
+  // The finished pictures of this editor's vector drawing; emptied with every new back buffer.
+  IBitmapCache* GetBitmapCache() { return &mBitmapCache; }
 
   // Makes the back buffer; false when a bitmap of the editor's size cannot be made, and the
   // back buffer is then kept as it was.
@@ -150,4 +153,5 @@ class IGraphics {
   // Asked by the host's thread, set on the editor's.
   RelaxedAtomic<int> mLastClickedParam{-1};
   IControl* mKeyCatcher = nullptr;
+  IBitmapCache mBitmapCache;
 };

@@ -123,9 +123,15 @@ void LICE_Blit(LICE_IBitmap* dest, LICE_IBitmap* src, int dstx, int dsty, int sr
   // Laid over by the source's alpha at full weight, an opaque pixel replaces the destination.
   // Runs are read ahead of what is written, so not within one bitmap.
   const bool opaqueCopies = copyOp && useAlpha && weight == 256 && dest != src;
+  // The first row of each side and the step to the next, asked once: a blit of a few pixels a
+  // row would otherwise spend most of its time asking the bitmaps.
+  LICE_pixel* const out0 = LICE_PixelAt(dest, static_cast<int>(dx), static_cast<int>(dy));
+  const LICE_pixel* const in0 = LICE_PixelAt(src, static_cast<int>(sx), static_cast<int>(sy));
+  const long long outStep = dest->isFlipped() ? -static_cast<long long>(dest->getRowSpan()) : dest->getRowSpan();
+  const long long inStep = src->isFlipped() ? -static_cast<long long>(src->getRowSpan()) : src->getRowSpan();
   for (long long row = 0; row < ch; ++row) {
-    LICE_pixel* out = LICE_PixelAt(dest, static_cast<int>(dx), static_cast<int>(dy + row));
-    const LICE_pixel* in = LICE_PixelAt(src, static_cast<int>(sx), static_cast<int>(sy + row));
+    LICE_pixel* out = out0 + row * outStep;
+    const LICE_pixel* in = in0 + row * inStep;
     if (plainCopy) {
       std::memmove(out, in, static_cast<size_t>(cw) * sizeof(LICE_pixel));
     } else if (opaqueCopies) {
@@ -164,8 +170,10 @@ void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel co
   // or with it opaque.
   const bool fills = (mode & LICE_BLIT_MODE_MASK) == LICE_BLIT_MODE_COPY && weight == 256 &&
                      (!(mode & LICE_BLIT_USE_ALPHA) || LICE_GETA(color) == 255);
+  LICE_pixel* const out0 = LICE_PixelAt(dest, static_cast<int>(px), static_cast<int>(py));
+  const long long step = dest->isFlipped() ? -static_cast<long long>(dest->getRowSpan()) : dest->getRowSpan();
   for (long long row = 0; row < ch; ++row) {
-    LICE_pixel* out = LICE_PixelAt(dest, static_cast<int>(px), static_cast<int>(py + row));
+    LICE_pixel* out = out0 + row * step;
     if (fills) {
       std::fill(out, out + cw, color);
       continue;

@@ -65,6 +65,8 @@ void FullRedraw::DrawFromScratch(IGraphics* editor) {
   mWidth = editor->GetWidth();
   mHeight = editor->GetHeight();
   PrepDraw();
+  // Every picture drawn anew, none found among those kept.
+  GetBitmapCache()->SetBypass(true);
   mDrawRECT = IRECT(0, 0, mWidth, mHeight);
   for (int i = 0; i < editor->GetNControls(); ++i) {
     IControl* control = editor->GetControl(i);

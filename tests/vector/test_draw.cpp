@@ -11,20 +11,6 @@
 
 namespace {
 
-// A control that draws whatever the test gives it.
-class DrawingControl : public IControl {
- public:
-  DrawingControl(IRECT r, std::function<void(IGraphics*, IRECT)> draw)
-      : IControl(nullptr, IRECTResize(r.L, r.T, r.R - r.L, r.B - r.T)), mDraw(std::move(draw)) {}
-  bool Draw(IGraphics* g) override {
-    mDraw(g, mRECT);
-    return true;
-  }
-
- private:
-  std::function<void(IGraphics*, IRECT)> mDraw;
-};
-
 class Editor {
  public:
   Editor(int w, int h) : mGraphics(nullptr, w, h) { mGraphics.PrepDraw(); }

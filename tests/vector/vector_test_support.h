@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "IControl.h"
 #include "SVGScene.h"
 
 // An ARGB32 image surface that destroys itself.
@@ -103,3 +106,17 @@ inline SVG_GradientStop* Stop(double offset, IColor c) {
   s->mColor = c;
   return s;
 }
+
+// A control that draws whatever the test gives it.
+class DrawingControl : public IControl {
+ public:
+  DrawingControl(IRECT r, std::function<void(IGraphics*, IRECT)> draw)
+      : IControl(nullptr, IRECTResize(r.L, r.T, r.R - r.L, r.B - r.T)), mDraw(std::move(draw)) {}
+  bool Draw(IGraphics* g) override {
+    mDraw(g, mRECT);
+    return true;
+  }
+
+ private:
+  std::function<void(IGraphics*, IRECT)> mDraw;
+};
