@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "IPlugBase.h"
+#include "UTF8Text.h"
 #include "mutex.h"
 
 namespace {
@@ -299,6 +300,8 @@ bool IGraphics::MeasureIText(IText* text, const char* str, IRECT* destRect) {
 bool IGraphics::DrawIText(IText* text, const char* str, IRECT* rect, bool measure) {
   if (!str || !str[0]) return true;
   if (!text || !rect) return false;
+  WDL_String valid;
+  str = UTF8ForDisplay(str, &valid);
   LICE_IFont* font = text->mCached;
   if (!font) font = CacheFont(text);
   if (!font) return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SVGGeometry.h"
+#include "UTF8Text.h"
 
 namespace {
 
@@ -210,7 +211,8 @@ void SVG_NAtom::TextOutline(cairo_t* cr, const SVGShapeGeometry& geo, bool shado
       mFontWeight != SVG_NAtom_Text::SVG_WEIGHT_NORMAL ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
   cairo_select_font_face(cr, mFontFamily ? mFontFamily : "Verdana", slant, weight);
   cairo_set_font_size(cr, mFontSize * mScaleY);
-  const char* text = mText.Get();
+  WDL_String valid;
+  const char* text = UTF8ForDisplay(mText.Get(), &valid);
   if (!*text) return;
 
   // The height of "A" centres every text alike, whatever its own ink.

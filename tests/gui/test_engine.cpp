@@ -648,6 +648,56 @@ TEST_F(EditorTest, RealTextLandsInsideItsRectangle) {
   RecordProperty("picture", path);
 }
 
+// Text from outside may be Latin-1 or cut inside a character: its unreadable bytes show as
+// U+FFFD, whether drawn or measured, and the style's font keeps drawing every later text.
+TEST_F(EditorTest, TextThatIsNotUTF8ShowsReplacementCharactersAndLeavesTheFontWhole) {
+  ProbeControl* bg = Add("bg", IRECT(0, 0, 616, 352));
+  bg->mFill = COLOR_WHITE;
+  IRECT all(0, 0, 616, 352);
+  IText style(15, &COLOR_BLACK, "Verdana", 1);
+  // clang-format off
+  struct Case { const char* name; const char* text; const char* shown; } cases[] = {
+    {"Latin-1",                 "Pr\xE9sence",         "Pr\xEF\xBF\xBDsence"},
+    {"a cut 3-byte character",  "-3 \xE2\x82",         "-3 \xEF\xBF\xBD"},
+    {"a cut 4-byte character",  "OK \xF0\x9F\x98",     "OK \xEF\xBF\xBD"},
+    {"a lone continuation",     "a\x80z",              "a\xEF\xBF\xBDz"},
+    {"an overlong form",        "\xC0\xAF!",           "\xEF\xBF\xBD\xEF\xBF\xBD!"},
+    {"a surrogate",             "s\xED\xA0\x80",       "s\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"above U+10FFFF",          "\xF4\x90\x80\x80",    "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"valid, kept as it is",    "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+  };
+  // clang-format on
+  auto drawn = [&](const char* text) {
+    graphics->Draw(&all);
+    IRECT r(20, 20, 400, 60);
+    EXPECT_TRUE(graphics->DrawIText(&style, text, &r));
+    std::vector<LICE_pixel> pixels;
+    int ink = 0;
+    for (int y = 10; y < 70; ++y) {
+      for (int x = 10; x < 410; ++x) {
+        pixels.push_back(graphics->Pixel(x, y));
+        ink += pixels.back() != LiceColor(&COLOR_WHITE);
+      }
+    }
+    EXPECT_GT(ink, 20) << text;
+    return pixels;
+  };
+  auto width = [&](const char* text) {
+    IRECT r(20, 20, 400, 60);
+    graphics->MeasureIText(&style, text, &r);
+    return r.W();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(width(c.text), width(c.shown));
+    EXPECT_GT(width(c.text), 0);
+    EXPECT_TRUE(drawn(c.text) == drawn(c.shown));
+  }
+  EXPECT_GT(width("Vexlora3"), 40) << "the font still measures";
+  drawn("Vexlora3");
+  graphics->WritePNG("engine-text-after-text-that-is-not-utf8");
+}
+
 TEST_F(EditorTest, BlitsFillsAndMeasuresNearTheIntLimitsAreClippedOrDrawNothing) {
   Add("bg", IRECT(0, 0, 616, 352));
   IRECT all(0, 0, 616, 352);

@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <typeinfo>
 
 #include "IPlugProcess.h"
 #include "SVGControls.h"
+#include "SVGPresetMenu.h"
 
 namespace redraw_test {
 
@@ -107,9 +109,12 @@ std::string WindowComparison::Describe(IGraphics* editor, int x, int y) const {
   IRECT box;
   std::map<int, int> byControl;
   std::ostringstream pixels;
+  const LICE_pixel* bits = reference->getBits();
+  const int span = reference->getRowSpan();
   for (int y = 0; y < h; ++y) {
+    const LICE_pixel* row = bits + static_cast<size_t>(y) * span;
     for (int x = 0; x < w; ++x) {
-      const uint32_t redrawn = WindowColour(*LICE_PixelAt(reference, x, y)) & 0xFFFFFFu;
+      const uint32_t redrawn = WindowColour(row[x]) & 0xFFFFFFu;
       const uint32_t seen = shown(x, y);
       if (redrawn == seen) continue;
       const IRECT at(x, y, x + 1, y + 1);
@@ -255,6 +260,23 @@ void HostedRedraw::Play(double seconds, const Programme& programme, const std::s
       Tick(what + " at " + std::to_string(pos / 48) + " ms");
     }
   }
+}
+
+void HostedRedraw::PlayFreely(int ticks, const Programme& programme, const std::string& what) {
+  mInstance->StartRendering(kBlock, [&programme](float** in, int nIn, int nFrames, int64_t pos) {
+    for (int c = 0; c < nIn; ++c)
+      for (int i = 0; i < nFrames; ++i) in[c][i] = programme(c, pos + i);
+  });
+  for (int i = 0; i < ticks; ++i) Tick(what + " played freely");
+  mInstance->StopRendering();
+}
+
+IExtPresetMenu_SVG1* HostedRedraw::PresetMenu() const {
+  IGraphics* editor = mPlug->GetGraphics();
+  for (int i = 0; i < editor->GetNControls(); ++i) {
+    if (auto* menu = dynamic_cast<IExtPresetMenu_SVG1*>(editor->GetControl(i))) return menu;
+  }
+  return nullptr;
 }
 
 void HostedRedraw::WriteWindow(const std::string& name) const {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 
 #include "DigiHostEngine.h"
@@ -14,6 +13,8 @@
 #include "MacWorld.h"
 #include "Vexlora3.h"
 #include "plugin_test_support.h"
+
+class IExtPresetMenu_SVG1;
 
 namespace redraw_test {
 
@@ -84,6 +85,11 @@ class HostedRedraw {
   // seconds of a programme rendered on the render thread block by block, from the instance's
   // stream position on, with a tick after every 1/30 s of audio.
   void Play(double seconds, const Programme& programme, const std::string& what);
+  // The render thread playing the programme freely, block after block, while the event loop
+  // turns ticks times, each compared.
+  void PlayFreely(int ticks, const Programme& programme, const std::string& what);
+  // The editor's preset selector; null when there is none.
+  IExtPresetMenu_SVG1* PresetMenu() const;
   // The window as it shows now, as <build folder>/pictures/redraw/<name>.png.
   void WriteWindow(const std::string& name) const;
   // A host control set as the host's user would, by parameter.

@@ -176,7 +176,9 @@ TEST_F(EditorWindow, TheLoopTurnsWhileTheHostRendersAndChangesTypeOffsetsAndScal
       std::this_thread::yield();
     }
   });
-  for (int turn = 0; turn < 60; ++turn) {
+  // At least 60 turns, and on until a scale change has reached the window: on a loaded machine
+  // the host thread may not have changed the scale within the first 60.
+  for (int turn = 0; turn < 60 || (Instance()->GetEditorLayouts() <= 1 && turn < 1000000); ++turn) {
     mEngine().RunEventLoop(1);
     if (turn % 20 == 0) Instance()->ExposeEditor();
   }

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,14 @@ HostedRedraw::Programme Fade(double db, double dbPerSecond, int64_t start) {
   return [db, dbPerSecond, start](int c, int64_t n) {
     const double level = ChannelDb(db, c) - dbPerSecond * static_cast<double>(n - start) / 48000.0;
     return static_cast<float>(Amplitude(level) * std::sin(2.0 * M_PI * (440.0 + 53.0 * c) * n / 48000.0));
+  };
+}
+
+// A sine whose level rises and falls by 40 dB twice a second.
+HostedRedraw::Programme Swell() {
+  return [](int c, int64_t n) {
+    const double level = ChannelDb(-24.0, c) + 20.0 * std::sin(2.0 * M_PI * 2.0 * n / 48000.0);
+    return static_cast<float>(Amplitude(level) * std::sin(2.0 * M_PI * (500.0 + 61.0 * c) * n / 48000.0));
   };
 }
 
@@ -100,17 +109,12 @@ class EditorWindowAgainstFullRedraw : public ::testing::TestWithParam<RedrawCase
   }
   // The preset selector's arrow to the next factory preset, clicked in the window.
   void NextPreset() {
-    IGraphics* editor = mRun.Plug()->GetGraphics();
-    for (int i = 0; i < editor->GetNControls(); ++i) {
-      auto* menu = dynamic_cast<IExtPresetMenu_SVG1*>(editor->GetControl(i));
-      if (!menu) continue;
-      const IRECT next = menu->GetRectResize(menu->mNextArea);
-      mRun.Instance()->EditorMouseDown((next.L + next.R) / 2, (next.T + next.B) / 2);
-      mRun.Instance()->EditorMouseUp((next.L + next.R) / 2, (next.T + next.B) / 2);
-      After("the next preset");
-      return;
-    }
-    ADD_FAILURE() << "no preset selector";
+    IExtPresetMenu_SVG1* menu = mRun.PresetMenu();
+    ASSERT_NE(menu, nullptr);
+    const IRECT next = menu->GetRectResize(menu->mNextArea);
+    mRun.Instance()->EditorMouseDown((next.L + next.R) / 2, (next.T + next.B) / 2);
+    mRun.Instance()->EditorMouseUp((next.L + next.R) / 2, (next.T + next.B) / 2);
+    After("the next preset");
   }
   // Every setting the host can change that the editor shows, one after another.
   void HostChanges() {
@@ -163,9 +167,15 @@ TEST_P(EditorWindowAgainstFullRedraw, AfterEveryTick) {
     // Real material: a sine at 1.41 FS with a true peak of +3 dBTP, then tone bursts.
     const auto over = ReadEBUFile("seq-3341-19-24bit.wav", 0.2);
     const auto bursts = ReadEBUFile("seq-3341-13-1-24bit.wav", 0.6);
-    if (!over.empty()) mRun.Play(0.2, FromFile(over, Now()), "seq-3341-19");
-    if (!bursts.empty()) mRun.Play(0.6, FromFile(bursts, Now()), "seq-3341-13-1");
+    // Played when the test set is there (else left out, as the set is optional).
+    if (std::filesystem::exists(VEXLORA_EBU_TESTDATA)) {
+      ASSERT_FALSE(over.empty() || bursts.empty()) << "the test set's files cannot be read";
+      mRun.Play(0.2, FromFile(over, Now()), "seq-3341-19");
+      mRun.Play(0.6, FromFile(bursts, Now()), "seq-3341-13-1");
+    }
   }
+  // The render thread running on its own while the editor ticks: levels that rise and fall.
+  mRun.PlayFreely(10, Swell(), "a swelling sine");
   mRun.WriteWindow(std::string(c.name) + "-after-the-programmes");
   HostChanges();
   ASSERT_FALSE(HasFatalFailure());
@@ -211,6 +221,44 @@ TEST(WindowComparison, NamesThePixelAndTheControlOfAWrongWindow) {
     EXPECT_NE(message.find("1 pixels"), std::string::npos) << message;
     EXPECT_NE(message.find("(" + std::to_string(x) + "," + std::to_string(y) + ")"), std::string::npos) << message;
     EXPECT_NE(message.find("EBU ML (ITextControl_SVG1"), std::string::npos) << message;
+  }
+  MacWorld::Reset();
+}
+
+// A preset name from outside that is not UTF-8 (Latin-1 here) shows in the host's window with a
+// replacement character, and the next name in the same font still shows.
+TEST(EditorWindowText, APresetNameThatIsNotUTF8ShowsAndTheNextNameToo) {
+  MacWorld::Reset();
+  {
+    HostedRedraw run("preset_name_not_utf8");
+    run.Open('EFN2', METER_TYPE_EBU, 1.0);
+    ASSERT_FALSE(HasFatalFailure());
+    Vexlora3* plug = run.Plug();
+    IExtPresetMenu_SVG1* menu = run.PresetMenu();
+    ASSERT_NE(menu, nullptr);
+    const IRECT field = menu->GetRectResize(menu->mNameArea);
+    // The name's light ink on the dark field.
+    auto ink = [&] {
+      const MacWindowPixels& pixels = *run.Instance()->GetEditorPixels();
+      int n = 0;
+      for (int y = field.T; y < field.B; ++y)
+        for (int x = field.L; x < field.R; ++x) n += ((pixels.Pixel(x, y) >> 8) & 0xFF) > 128;
+      return n;
+    };
+    const int init = ink();
+    EXPECT_GT(init, 30) << "\"Init\"";
+
+    plug->ModifyPreset(plug->GetCurrentPresetIdx(), "Pr\xE9sence");
+    menu->SetDirty(false);
+    run.Tick("a Latin-1 preset name");
+    EXPECT_STREQ(menu->mNameText.Get(), "Pr\xE9sence") << "the name itself is kept";
+    EXPECT_GT(ink(), init) << "\"Pr\xEF\xBF\xBDsence\"";
+    run.WriteWindow("preset-name-latin-1");
+
+    plug->ModifyPreset(plug->GetCurrentPresetIdx(), "Init");
+    menu->SetDirty(false);
+    run.Tick("the name back");
+    EXPECT_EQ(ink(), init) << "\"Init\" once more";
   }
   MacWorld::Reset();
 }

@@ -163,5 +163,36 @@ TEST_F(CommandTest, APanelFillsExactlyItsRectangleWithItsColourAndBlend) {
   EXPECT_EQ(At(80, 30), COLOR_WHITE);
 }
 
+// A text atom's text that is not UTF-8 shows its unreadable bytes as U+FFFD, and the face and
+// size it is drawn in keep drawing later texts.
+TEST_F(CommandTest, ATextThatIsNotUTF8ShowsReplacementCharactersAndLeavesTheFontWhole) {
+  Attach(new IPanelControlSVG(plug.get(), IRECTResize(0, 0, 300, 100), COLOR_BLUE));
+  SVG_Element* element = FramesElement(&scene, {COLOR_GRAY});
+  ITextControl_SVG1* text = Attach(new ITextControl_SVG1(plug.get(), IRECTResize(10, 10, 200, 30), element));
+  auto shown = [&](const char* str) {
+    text->mStr.Set(str);
+    Redraw();
+    std::vector<IColor> pixels;
+    int ink = 0;
+    for (int y = 10; y < 40; ++y) {
+      for (int x = 10; x < 210; ++x) {
+        pixels.push_back(At(x, y));
+        ink += pixels.back() != COLOR_GRAY;
+      }
+    }
+    EXPECT_GT(ink, 20) << str;
+    return pixels;
+  };
+  // clang-format off
+  const struct { const char* text; const char* shown; } cases[] = {
+    {"Pr\xE9sence",        "Pr\xEF\xBF\xBDsence"},  // Latin-1
+    {"Stereo \xF0\x9F\x8E", "Stereo \xEF\xBF\xBD"},   // a 4-byte character cut short
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_TRUE(shown(c.text) == shown(c.shown)) << c.text;
+  shown("6 Ch.");
+  graphics->WritePNG("text-atom-after-text-that-is-not-utf8");
+}
+
 }  // namespace
 }  // namespace controls_test

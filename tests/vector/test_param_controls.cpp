@@ -434,6 +434,33 @@ TEST_F(PopupTest, WithoutItsParameterItOnlyDrawsItsElement) {
   EXPECT_STREQ(TextOf(element), "scene");
 }
 
+// A name shortened for display ends on a character boundary whatever the length of the
+// character the limit falls into; text that is not UTF-8 keeps or drops an unreadable part whole.
+TEST(SVGCutText, EndsOnACharacterBoundaryForOneToFourByteCharacters) {
+  // "ab" then one character of 1, 2, 3 or 4 bytes, then "z".
+  // clang-format off
+  const struct { const char* name; const char* text; int bytes; } kCharacters[] = {
+    {"1 byte",  "ab" "c" "z",                1},
+    {"2 bytes", "ab" "\xC3\xA9" "z",         2},  // e acute
+    {"3 bytes", "ab" "\xE2\x82\xAC" "z",     3},  // euro sign
+    {"4 bytes", "ab" "\xF0\x9F\x98\x80" "z", 4},  // emoji
+    {"a Latin-1 byte", "ab" "\xE9" "z",         1},
+    {"a 4-byte character cut short", "ab" "\xF0\x9F\x98" "z", 3},
+  };
+  // clang-format on
+  for (const auto& c : kCharacters) {
+    for (int limit = 0; limit <= 2 + c.bytes + 2; ++limit) {
+      WDL_String text(c.text);
+      SVGCutText(&text, limit);
+      // Whole characters only: "ab" cut by the limit, the character whole or not at all.
+      int expected = limit < 2 ? limit : limit < 2 + c.bytes ? 2 : std::min(limit, 2 + c.bytes + 1);
+      EXPECT_EQ(text.GetLength(), expected) << c.name << ", limit " << limit;
+      EXPECT_EQ(std::string(text.Get()), std::string(c.text, static_cast<size_t>(expected)))
+          << c.name << ", limit " << limit;
+    }
+  }
+}
+
 // The popup and the value button draw their element twice; the element may hold another text
 // (that of a control sharing it), which must not show under the control's own: the window
 // shows what a draw over the element already holding the control's text shows.
