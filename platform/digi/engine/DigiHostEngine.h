@@ -309,9 +309,9 @@ class DigiHostEngine : private IFicHost {
   std::thread::id mRenderThreadId;
   std::mutex mJobMutex;
   std::condition_variable mJobCondition;
+  std::function<void()> mJob;
   // Written under mJobMutex; read without it by a thread polling for the other. The render
   // thread runs a job while fewer are done than were posted.
-  std::function<void()> mJob;
   std::atomic<uint64_t> mJobsPosted{0};
   std::atomic<uint64_t> mJobsDone{0};
   std::atomic<bool> mQuit{false};
