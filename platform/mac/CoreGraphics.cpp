@@ -229,14 +229,11 @@ namespace {
 bool IsWhole(double v) { return v == std::floor(v) && std::fabs(v) < 1e9; }
 
 // A pixel's bytes A,R,G,B read as one word, as the window shows it: its first byte skipped,
-// opaque, 0xFFRRGGBB. Shifts and masks
-// rather than a byte swap, which the compiler's vector code for a row does not take.
+// opaque, 0xFFRRGGBB.
 uint32_t OpaqueFromBytes(const unsigned char* p) {
   uint32_t w;
   std::memcpy(&w, p, sizeof(w));
-  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-    return 0xFF000000u | ((w & 0xFF00u) << 8) | ((w >> 8) & 0xFF00u) | (w >> 24);
-  }
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) return 0xFF000000u | __builtin_bswap32(w);
   return 0xFF000000u | w;
 }
 }  // namespace
