@@ -2,6 +2,7 @@
 // profile; Gestalt.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ApplicationServices/ApplicationServices.h"
@@ -226,6 +227,15 @@ void CGContextClipToRect(CGContextRef context, CGRect rect) {
 
 namespace {
 bool IsWhole(double v) { return v == std::floor(v) && std::fabs(v) < 1e9; }
+
+// A pixel's bytes A,R,G,B read as one word, as the window shows it: its first byte skipped,
+// opaque, 0xFFRRGGBB.
+uint32_t OpaqueFromBytes(const unsigned char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof(w));
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) return 0xFF000000u | __builtin_bswap32(w);
+  return 0xFF000000u | w;
+}
 }  // namespace
 
 void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
@@ -246,10 +256,6 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   const int x1 = std::min(pixels.PixelWidth(), static_cast<int>(std::ceil(area.x1)));
   const int y1 = std::min(pixels.PixelHeight(), static_cast<int>(std::ceil(area.y1)));
   const unsigned char* bytes = static_cast<const unsigned char*>(image->fProvider->fData);
-  // The first byte of each pixel is skipped: the window shows it opaque.
-  auto pixelAt = [](const unsigned char* p) {
-    return 0xFF000000u | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-  };
   if (m.a == 1.0 && m.b == 0.0 && m.c == 0.0 && m.d == 1.0 && IsWhole(m.tx) && IsWhole(m.ty) &&
       IsWhole(rect.origin.x) && IsWhole(rect.origin.y) && rect.size.width == static_cast<double>(image->fWidth) &&
       rect.size.height == static_cast<double>(image->fHeight)) {
@@ -263,9 +269,9 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     while (ya < yb && ya + 0.5 < area.y0) ++ya;
     while (yb > ya && yb - 0.5 >= area.y1) --yb;
     for (int dy = ya; dy < yb; ++dy) {
-      const unsigned char* row = bytes + static_cast<size_t>(top - dy) * image->fBytesPerRow;
-      const int windowRow = pixels.PixelHeight() - 1 - dy;
-      for (int dx = xa; dx < xb; ++dx) pixels.SetPixel(dx, windowRow, pixelAt(row + (dx - left) * 4));
+      const unsigned char* from = bytes + static_cast<size_t>(top - dy) * image->fBytesPerRow + (xa - left) * 4;
+      uint32_t* to = pixels.Row(pixels.PixelHeight() - 1 - dy) + xa;
+      for (int n = 0; n < xb - xa; ++n) to[n] = OpaqueFromBytes(from + 4 * n);
     }
     return;
   }
@@ -282,7 +288,7 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
       const double v = (rect.origin.y + rect.size.height - uy) / rect.size.height;
       const size_t col = std::min(image->fWidth - 1, static_cast<size_t>(std::max(0.0, u * image->fWidth)));
       const size_t row = std::min(image->fHeight - 1, static_cast<size_t>(std::max(0.0, v * image->fHeight)));
-      pixels.SetPixel(dx, pixels.PixelHeight() - 1 - dy, pixelAt(bytes + row * image->fBytesPerRow + col * 4));
+      pixels.SetPixel(dx, pixels.PixelHeight() - 1 - dy, OpaqueFromBytes(bytes + row * image->fBytesPerRow + col * 4));
     }
   }
 }

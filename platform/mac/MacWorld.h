@@ -24,6 +24,8 @@ class MacWindowPixels {
   // Row 0 is the top row; out of range gives 0.
   uint32_t Pixel(int x, int y) const;
   void SetPixel(int x, int y, uint32_t argb);
+  // Row y's PixelWidth pixels, y in range.
+  uint32_t* Row(int y) { return mPixels.data() + static_cast<size_t>(y) * mPixelWidth; }
   void Fill(uint32_t argb);
   // As an 8-bit RGB PNG; false when the file cannot be written.
   bool WritePNG(const std::string& path) const;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -469,40 +470,89 @@ DigiHostEngine::~DigiHostEngine() {
   UnloadBundle();
   {
     std::lock_guard<std::mutex> lock(mJobMutex);
-    mQuit = true;
+    mQuit.store(true);
   }
   mJobCondition.notify_all();
   mRenderThread.join();
 }
 
+namespace {
+
+// A sleeping thread's wake-up costs far more than a block of a few hundred frames takes to
+// render, so each side of the hand-over polls for the other a while before it sleeps: the host
+// for the block it handed over, the render thread for the next block of a host that hands them
+// over one after the other (a few microseconds of the host's own work apart). Past that the
+// host is doing something else, and the render thread sleeps.
+const std::chrono::microseconds kBlockSpin(200);
+const std::chrono::microseconds kNextBlockSpin(10);
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Polls ready until it holds or the time has passed; whether it holds.
+template <typename Ready>
+bool SpinUntil(Ready ready, std::chrono::microseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  for (unsigned n = 0;; ++n) {
+    if (ready()) return true;
+    if ((n & 63) == 63 && std::chrono::steady_clock::now() >= until) return ready();
+    CpuRelax();
+  }
+}
+
+}  // namespace
+
+bool DigiHostEngine::RenderThreadIdle() const {
+  return mJobsDone.load(std::memory_order_acquire) == mJobsPosted.load(std::memory_order_acquire);
+}
+
+void DigiHostEngine::WaitUntilIdle(std::unique_lock<std::mutex>& lock) {
+  if (RenderThreadIdle()) return;
+  lock.unlock();
+  SpinUntil([this] { return RenderThreadIdle(); }, kBlockSpin);
+  lock.lock();
+  mJobCondition.wait(lock, [this] { return RenderThreadIdle(); });
+}
+
 void DigiHostEngine::RenderThreadMain() {
-  std::unique_lock<std::mutex> lock(mJobMutex);
+  auto pending = [this] { return mJobsPosted.load(std::memory_order_acquire) != mJobsDone.load() || mQuit.load(); };
   for (;;) {
-    mJobCondition.wait(lock, [this] { return mJobPending || mQuit; });
-    if (mQuit && !mJobPending) return;
+    SpinUntil(pending, kNextBlockSpin);
+    std::unique_lock<std::mutex> lock(mJobMutex);
+    mJobCondition.wait(lock, pending);
+    if (mJobsPosted.load() == mJobsDone.load()) return;  // quitting with nothing left to run
     std::function<void()> job = std::move(mJob);
-    mJobPending = false;
-    mJobRunning = true;
     lock.unlock();
     job();
+    job = nullptr;
     lock.lock();
-    mJobRunning = false;
+    mJobsDone.store(mJobsDone.load() + 1, std::memory_order_release);
+    // Wakes nobody (and costs no call into the system) while the poster is still polling.
     mJobCondition.notify_all();
   }
 }
 
 void DigiHostEngine::PostToRenderThread(std::function<void()> job, bool wait) {
   std::unique_lock<std::mutex> lock(mJobMutex);
-  mJobCondition.wait(lock, [this] { return !mJobPending && !mJobRunning; });
+  WaitUntilIdle(lock);
   mJob = std::move(job);
-  mJobPending = true;
+  const uint64_t ticket = mJobsPosted.load() + 1;
+  mJobsPosted.store(ticket, std::memory_order_release);
   mJobCondition.notify_all();
-  if (wait) mJobCondition.wait(lock, [this] { return !mJobPending && !mJobRunning; });
+  if (!wait) return;
+  lock.unlock();
+  auto done = [this, ticket] { return mJobsDone.load(std::memory_order_acquire) >= ticket; };
+  if (SpinUntil(done, kBlockSpin)) return;
+  lock.lock();
+  mJobCondition.wait(lock, done);
 }
 
 void DigiHostEngine::WaitForRenderThread() {
   std::unique_lock<std::mutex> lock(mJobMutex);
-  mJobCondition.wait(lock, [this] { return !mJobPending && !mJobRunning; });
+  WaitUntilIdle(lock);
 }
 
 bool DigiHostEngine::LoadBundle(const std::string& path, std::string* error) {

@@ -272,6 +272,9 @@ class DigiHostEngine : private IFicHost {
   // Runs job on the render thread; with wait, returns when it is done.
   void PostToRenderThread(std::function<void()> job, bool wait);
   void WaitForRenderThread();
+  bool RenderThreadIdle() const;
+  // Returns with the lock held once every job posted is done.
+  void WaitUntilIdle(std::unique_lock<std::mutex>& lock);
   void RenderThreadMain();
   void AdvanceTransport(int nFrames);
   DigiHostInstance::Snapshot TakeSnapshot() const;
@@ -307,7 +310,9 @@ class DigiHostEngine : private IFicHost {
   std::mutex mJobMutex;
   std::condition_variable mJobCondition;
   std::function<void()> mJob;
-  bool mJobPending = false;
-  bool mJobRunning = false;
-  bool mQuit = false;
+  // Written under mJobMutex; read without it by a thread polling for the other. The render
+  // thread runs a job while fewer are done than were posted.
+  std::atomic<uint64_t> mJobsPosted{0};
+  std::atomic<uint64_t> mJobsDone{0};
+  std::atomic<bool> mQuit{false};
 };
