@@ -116,13 +116,13 @@ void IGraphics::AttachKeyCatcher(IControl* control) {
 }
 
 bool IGraphics::PrepDraw() {
-  // A resize or a new set of controls: nothing drawn for the old window is kept.
-  mBitmapCache.Clear();
   LICE_SysBitmap* bitmap = new LICE_SysBitmap(mWidth, mHeight);
   if (bitmap->getWidth() != std::max(mWidth, 0) || bitmap->getHeight() != std::max(mHeight, 0)) {
     delete bitmap;
     return false;
   }
+  // A resize or a new set of controls: nothing drawn for the old window is kept.
+  mBitmapCache.Clear();
   delete mDrawBitmap;
   mDrawBitmap = bitmap;
   return true;
