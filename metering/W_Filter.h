@@ -30,6 +30,10 @@ class W_Filter {
   // of one meter do.
   static void ProcessRun(W_Filter* filters, const double* frames, int n, double* y);
 
+  // The same for channels [first, first + count) only (0 <= first, first + count <= 6); the
+  // others' filters and outputs are left as they are.
+  static void ProcessChannels(W_Filter* filters, int first, int count, const double* frames, int n, double* y);
+
   KFilterStage mKShelf;        // K-weighting high shelf, type 1
   KFilterStage mKHighPass;     // K-weighting high-pass, type 1
   BiQuad_Filter mSections[6];  // sections S0 to S5 of the curves of types 2 to 6 (each uses some)

@@ -292,6 +292,11 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
   const double gainDb = ebu ? mEBUGain : mRMSGain;
   const double gain = DbToGain(gainDb);
   const unsigned included = ebu ? EBUChannels(config) : (rms ? RMSChannels(config) : 0u);
+  // The RMS meter's channels, one run of them: only their weighting filters run.
+  int first = 0;
+  while (first < 6 && !((included >> first) & 1u)) ++first;
+  int count = 0;
+  while (first + count < 6 && ((included >> (first + count)) & 1u)) ++count;
   const bool sync = mSync != 0;
   const bool writeAutomation = mWriteAutomation != 0;
   const int kind = LoudnessKind(mRMSWeighting);
@@ -326,9 +331,13 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     for (int k = 0; k < 6; ++k) {
       double* x = (included & (1u << k)) ? channels[k] : nullptr;
       if (!x) {
-        for (int i = 0; i < n; ++i) frames[6 * i + k] = 0.0;
+        if (!(mSilentMeterChannels & (1u << k))) {
+          for (int i = 0; i < kMeterRun; ++i) frames[6 * i + k] = 0.0;
+          mSilentMeterChannels |= 1u << k;
+        }
         continue;
       }
+      mSilentMeterChannels &= ~(1u << k);
       x += start;
       for (int i = 0; i < n; ++i) {
         x[i] *= gain;
@@ -339,11 +348,10 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     if (ebu) {
       ebuMeter->ProcessFrames(frames, n, config, running ? 1 : 0);
     } else if (rms) {
-      // Holds, true peaks, weighting and the windows each over the whole run.
+      // Weighting over the whole run, then true peaks, and the holds and windows side by side.
       if (running) {
-        rmsMeter->PeakFrames(frames, n, config);
-        W_Filter::ProcessRun(mWeightingFilters, frames, n, mMeterWeighted);
-        rmsMeter->HoldAndLoudnessFrames(frames, mMeterWeighted, n, config, kind);
+        W_Filter::ProcessChannels(mWeightingFilters, first, count, frames, n, mMeterWeighted);
+        rmsMeter->MeterFrames(frames, mMeterWeighted, n, config, kind);
       } else {
         rmsMeter->HoldFrames(frames, n, config);
       }
