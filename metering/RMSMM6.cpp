@@ -299,7 +299,8 @@ class LoudnessRun {
 
 // The holds of channels [First, First + N) of a set of Count, their levels taken from the frames,
 // with the largest level of each when Peaks is set, and with the first group the windows' step of
-// the same frame: the holds' chains from frame to frame and the rest beside them.
+// the same frame (its weighted inputs at weighted + stride i): the holds' chains from frame to
+// frame and the rest beside them.
 template <int Count, bool Peaks>
 struct HoldsAndLoudnessOf {
   template <typename Lanes, int First, int N>
@@ -307,67 +308,69 @@ struct HoldsAndLoudnessOf {
     lanes::Holds<Lanes, First, N> holds;
     Lanes largest = {};
 
-    VEXLORA_KERNEL_INLINE void Take(ChannelPeakHold* h, const double*, const double*, double*, LoudnessRun&) {
+    VEXLORA_KERNEL_INLINE void Take(ChannelPeakHold* h, const double*, const double*, int, double*, LoudnessRun&) {
       holds.Take(h, nullptr);
     }
-    VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*, const double*, double* largestOf,
+    VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*, const double*, int, double* largestOf,
                                     LoudnessRun&) const {
       holds.Give(h, nullptr);
       if constexpr (Peaks)
         for (int k = 0; k < N; ++k) largestOf[First + k] = largest[k];
     }
-    VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* frames, const double* weighted, double*,
-                                     LoudnessRun& loudness) {
+    VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* frames, const double* weighted, int stride,
+                                     double*, LoudnessRun& loudness) {
       Lanes level = {};
       for (int k = 0; k < N; ++k) level[k] = std::fabs(frames[6 * i + First + k]);
       holds.Step(level);
       if constexpr (Peaks) largest = level > largest ? level : largest;
-      if constexpr (First == 0) loudness.Step<Count>(weighted + 8 * i);
+      if constexpr (First == 0) loudness.Step<Count>(weighted + stride * i);
     }
   };
 };
+
+template <bool Wide, bool Peaks, int Count>
+VEXLORA_KERNEL_INLINE void RunHoldsAndLoudnessOf(ChannelPeakHold* h, const double* frames, const double* weighted,
+                                                 int stride, double* largestOf, int n, LoudnessRun& loudness) {
+  lanes::RunGroups<HoldsAndLoudnessOf<Count, Peaks>::template Group, Count, Wide>(n, h, frames, weighted, stride,
+                                                                                  largestOf, loudness);
+}
 
 // count channels (1 to 6) of the holds h and the frames from the set's first input; largestOf
 // takes each one's largest level when Peaks is set.
 template <bool Wide, bool Peaks>
 VEXLORA_KERNEL_INLINE void RunHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames,
-                                               const double* weighted, double* largestOf, int n,
+                                               const double* weighted, int stride, double* largestOf, int n,
                                                LoudnessRun& loudness) {
   switch (count) {
     case 1:
-      return lanes::RunGroups<HoldsAndLoudnessOf<1, Peaks>::template Group, 1, Wide>(n, h, frames, weighted, largestOf,
-                                                                                     loudness);
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 1>(h, frames, weighted, stride, largestOf, n, loudness);
     case 2:
-      return lanes::RunGroups<HoldsAndLoudnessOf<2, Peaks>::template Group, 2, Wide>(n, h, frames, weighted, largestOf,
-                                                                                     loudness);
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 2>(h, frames, weighted, stride, largestOf, n, loudness);
     case 3:
-      return lanes::RunGroups<HoldsAndLoudnessOf<3, Peaks>::template Group, 3, Wide>(n, h, frames, weighted, largestOf,
-                                                                                     loudness);
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 3>(h, frames, weighted, stride, largestOf, n, loudness);
     case 4:
-      return lanes::RunGroups<HoldsAndLoudnessOf<4, Peaks>::template Group, 4, Wide>(n, h, frames, weighted, largestOf,
-                                                                                     loudness);
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 4>(h, frames, weighted, stride, largestOf, n, loudness);
     case 5:
-      return lanes::RunGroups<HoldsAndLoudnessOf<5, Peaks>::template Group, 5, Wide>(n, h, frames, weighted, largestOf,
-                                                                                     loudness);
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 5>(h, frames, weighted, stride, largestOf, n, loudness);
     default:
-      return lanes::RunGroups<HoldsAndLoudnessOf<6, Peaks>::template Group, 6, Wide>(n, h, frames, weighted, largestOf,
-                                                                                     loudness);
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 6>(h, frames, weighted, stride, largestOf, n, loudness);
   }
 }
 
-typedef void (*HoldsAndLoudnessKernel)(ChannelPeakHold*, int, const double*, const double*, double*, int, LoudnessRun&);
+typedef void (*HoldsAndLoudnessKernel)(ChannelPeakHold*, int, const double*, const double*, int, double*, int,
+                                       LoudnessRun&);
 
 template <bool Peaks>
-void PortableHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames, const double* weighted,
+void PortableHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames, const double* weighted, int stride,
                               double* largestOf, int n, LoudnessRun& loudness) {
-  RunHoldsAndLoudness<false, Peaks>(h, count, frames, weighted, largestOf, n, loudness);
+  RunHoldsAndLoudness<false, Peaks>(h, count, frames, weighted, stride, largestOf, n, loudness);
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
 template <bool Peaks>
 VEXLORA_TARGET_AVX void AvxHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames, const double* weighted,
-                                            double* largestOf, int n, LoudnessRun& loudness) {
-  RunHoldsAndLoudness<true, Peaks>(h, count, frames, weighted, largestOf, n, loudness);
+                                            int stride, double* largestOf, int n, LoudnessRun& loudness) {
+  RunHoldsAndLoudness<true, Peaks>(h, count, frames, weighted, stride, largestOf, n, loudness);
 }
 #endif
 
@@ -379,21 +382,26 @@ HoldsAndLoudnessKernel HoldsAndLoudnessOnUnit() {
 #endif
   return PortableHoldsAndLoudness<Peaks>;
 }
+
+// The windows' steps alone, frame i's weighted inputs at x + stride i.
+int LoudnessOnly(LoudnessRun& run, const double* x, int stride, int count) {
+  for (int i = 0; i < count; ++i) run.Step(x + stride * i);
+  return run.Finish(count);
+}
 }  // namespace
 
 int RMSMM6::LoudnessFrames(const double* weighted, int count, int channelSet, int kind) {
   if (count <= 0) return 0;
   LoudnessRun run(*this, channelSet, kind);
-  for (int i = 0; i < count; ++i) run.Step(weighted + 8 * i);
-  return run.Finish(count);
+  return LoudnessOnly(run, weighted, 8, count);
 }
 
 int RMSMM6::HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind) {
   const ChannelRun set = SetOf(channelSet);
   if (count <= 0) return 0;
-  if (set.count == 0) return LoudnessFrames(weighted, count, channelSet, kind);
   LoudnessRun run(*this, channelSet, kind);
-  HoldsAndLoudnessOnUnit<false>()(mChannelPeak + set.first, set.count, frames + set.first, weighted, nullptr, count,
+  if (set.count == 0) return LoudnessOnly(run, weighted, 8, count);
+  HoldsAndLoudnessOnUnit<false>()(mChannelPeak + set.first, set.count, frames + set.first, weighted, 8, nullptr, count,
                                   run);
   return run.Finish(count);
 }
@@ -402,10 +410,13 @@ int RMSMM6::MeterFrames(const double* frames, const double* weighted, int count,
   const ChannelRun set = SetOf(channelSet);
   if (count <= 0) return 0;
   TruePeakFrames(frames, count, channelSet);
-  if (set.count == 0) return LoudnessFrames(weighted, count, channelSet, kind);
+  // Without weighted inputs the frames are the weighted inputs, six to a frame.
+  const double* in = weighted ? weighted : frames;
+  const int stride = weighted ? 8 : 6;
   LoudnessRun run(*this, channelSet, kind);
+  if (set.count == 0) return LoudnessOnly(run, in, stride, count);
   double largestOf[6];
-  HoldsAndLoudnessOnUnit<true>()(mChannelPeak + set.first, set.count, frames + set.first, weighted, largestOf, count,
+  HoldsAndLoudnessOnUnit<true>()(mChannelPeak + set.first, set.count, frames + set.first, in, stride, largestOf, count,
                                  run);
   // As PeakFrames takes it: a NaN never counts, so the order does not matter.
   double largest = mPeakMax.load(kRelaxed);

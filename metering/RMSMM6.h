@@ -79,7 +79,8 @@ class RMSMM6 {
   int HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
 
   // PeakFrames, then HoldAndLoudnessFrames, to the last bit, with the largest sample taken
-  // beside the holds in the same pass over the frames. Returns the number of windowed values made.
+  // beside the holds in the same pass over the frames; weighted null takes the frames as the
+  // weighted inputs (a weighting that passes them through). Returns the number of windowed values made.
   int MeterFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
 
   // Crest factor in dB (Peak Max over IL, at least 0); refreshes mLongTermDb and mPeakMaxDb.

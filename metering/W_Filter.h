@@ -21,6 +21,9 @@ class W_Filter {
   // One sample through the cascade of the type, times the normalisation.
   inline double Process(double x);
 
+  // Types 0 and 7 and above: the output is the input, to the bit.
+  bool PassesThrough() const { return mType < 1 || mType > 6; }
+
   // Clears the history of every section and both K stages; designs and gain stay.
   void ClearState();
 

@@ -350,8 +350,10 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     } else if (rms) {
       // Weighting over the whole run, then true peaks, and the holds and windows side by side.
       if (running) {
-        W_Filter::ProcessChannels(mWeightingFilters, first, count, frames, n, mMeterWeighted);
-        rmsMeter->MeterFrames(frames, mMeterWeighted, n, config, kind);
+        // A weighting that passes the frames through has the meter read them as they are.
+        const bool weigh = !mWeightingFilters[0].PassesThrough();
+        if (weigh) W_Filter::ProcessChannels(mWeightingFilters, first, count, frames, n, mMeterWeighted);
+        rmsMeter->MeterFrames(frames, weigh ? mMeterWeighted : nullptr, n, config, kind);
       } else {
         rmsMeter->HoldFrames(frames, n, config);
       }

@@ -530,7 +530,8 @@ TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
           // Holds and windows apart, and side by side, and with the peaks in the same pass.
           int manyValues = 0;
           if (run % 3 == 2) {
-            manyValues = many->MeterFrames(&frames[6 * at], weighted.data(), n, set, kind);
+            // (The frames themselves as the weighted inputs on every other run.)
+            manyValues = many->MeterFrames(&frames[6 * at], run % 2 ? nullptr : weighted.data(), n, set, kind);
           } else if (run % 3 == 1) {
             many->PeakFrames(&frames[6 * at], n, set);
             manyValues = many->HoldAndLoudnessFrames(&frames[6 * at], weighted.data(), n, set, kind);
@@ -654,7 +655,7 @@ TEST(RMSMeter, WindowRunsEqualTheWindowSampleBySample) {
           int values = 0, refValues = 0;
           switch (run % 3) {
             case 0:
-              values = m->MeterFrames(f, weighted.data(), n, RMS_CH_LEFT, 0);
+              values = m->MeterFrames(f, run % 2 ? nullptr : weighted.data(), n, RMS_CH_LEFT, 0);
               break;
             case 1:
               values = m->HoldAndLoudnessFrames(f, weighted.data(), n, RMS_CH_LEFT, 0);

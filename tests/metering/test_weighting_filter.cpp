@@ -316,10 +316,16 @@ TEST(WeightingFilter, PassThroughTypesReturnTheInputBitForBit) {
     SCOPED_TRACE("type " + std::to_string(type));
     W_Filter filter;
     filter.Init(type, 48000.0);
+    EXPECT_TRUE(filter.PassesThrough());
     for (double v : x) {
       const double y = filter.Process(v);
       ASSERT_EQ(std::memcmp(&y, &v, sizeof y), 0) << "input " << v;
     }
+  }
+  for (int type = 1; type <= 6; ++type) {
+    W_Filter filter;
+    filter.Init(type, 48000.0);
+    EXPECT_FALSE(filter.PassesThrough()) << "type " << type;
   }
 }
 
