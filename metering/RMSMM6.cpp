@@ -190,10 +190,11 @@ int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double 
 
 namespace {
 // The windows' running values held aside over a run of weighted frames, written back at its end.
+// A plain value, so that a kernel can keep it in registers: nothing else points at its copy.
 class LoudnessRun {
  public:
   LoudnessRun(RMSMM6& m, int channelSet, int kind)
-      : mM(m),
+      : mM(&m),
         mSet(SetOf(channelSet)),
         mWeights(WeightsOf(kind, channelSet)),
         // The average counts every input of the set, whatever its weight.
@@ -213,7 +214,7 @@ class LoudnessRun {
   // number of inputs of the set when the caller knows it, else 0.
   template <int Count = 0>
   inline void Step(const double* x) {
-    RMSMM6& m = mM;
+    RMSMM6& m = *mM;
     const int count = Count > 0 ? Count : mSet.count;
     const double* in = x + mSet.first;
     const double* weights = mWeights + mSet.first;
@@ -260,7 +261,7 @@ class LoudnessRun {
 
   // After count frames; the number of windowed values made.
   inline int Finish(int count) {
-    RMSMM6& m = mM;
+    RMSMM6& m = *mM;
     m.mWindowSum = mWindowSum;
     m.mLongTermSum = mLongTermSum;
     m.mPos = mPos;
@@ -272,8 +273,8 @@ class LoudnessRun {
 
  private:
   inline void Show(double ms) {
-    mM.mMomentaryMS.store(ms, kRelaxed);
-    RaiseTo(mM.mMomentaryMaxMS, ms);
+    mM->mMomentaryMS.store(ms, kRelaxed);
+    RaiseTo(mM->mMomentaryMaxMS, ms);
   }
   inline void TakeValue(double sum) {
     mSinceValue = 0;
@@ -282,13 +283,13 @@ class LoudnessRun {
     ++mValues;
   }
 
-  RMSMM6& mM;
-  const ChannelRun mSet;
-  const double* const mWeights;
-  const bool mAverage;
-  const int mLength;
-  const int mValueAfter;  // a value comes once more samples than this have passed since the last
-  const bool mExact;
+  RMSMM6* mM;
+  ChannelRun mSet;
+  const double* mWeights;
+  bool mAverage;
+  int mLength;
+  int mValueAfter;  // a value comes once more samples than this have passed since the last
+  bool mExact;
   bool mSettled;  // exact and full
   double mWindowSum;
   double mLongTermSum;
@@ -363,14 +364,18 @@ typedef void (*HoldsAndLoudnessKernel)(ChannelPeakHold*, int, const double*, con
 template <bool Peaks>
 void PortableHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames, const double* weighted, int stride,
                               double* largestOf, int n, LoudnessRun& loudness) {
-  RunHoldsAndLoudness<false, Peaks>(h, count, frames, weighted, stride, largestOf, n, loudness);
+  LoudnessRun run = loudness;
+  RunHoldsAndLoudness<false, Peaks>(h, count, frames, weighted, stride, largestOf, n, run);
+  loudness = run;
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
 template <bool Peaks>
 VEXLORA_TARGET_AVX void AvxHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames, const double* weighted,
                                             int stride, double* largestOf, int n, LoudnessRun& loudness) {
-  RunHoldsAndLoudness<true, Peaks>(h, count, frames, weighted, stride, largestOf, n, loudness);
+  LoudnessRun run = loudness;
+  RunHoldsAndLoudness<true, Peaks>(h, count, frames, weighted, stride, largestOf, n, run);
+  loudness = run;
 }
 #endif
 
