@@ -24,19 +24,12 @@ void ParseChannelIO(const char* text, int* nIn, int* nOut) {
   }
 }
 
-// The host's samples to the plug-in's and back, on every block: built for AVX as well where the
-// processor has it (the conversions give the same values on every unit).
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
-#define VEXLORA_CONVERSION_CLONES __attribute__((target_clones("avx", "default")))
-#else
-#define VEXLORA_CONVERSION_CLONES
-#endif
-
-VEXLORA_CONVERSION_CLONES void ToDoubles(const float* in, double* out, int n) {
+// The host's samples to the plug-in's and back, on every block.
+VEXLORA_AVX_CLONES void ToDoubles(const float* in, double* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = in[i];
 }
 
-VEXLORA_CONVERSION_CLONES void ToFloats(const double* in, float* out, int n) {
+VEXLORA_AVX_CLONES void ToFloats(const double* in, float* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]);
 }
 

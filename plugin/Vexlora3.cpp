@@ -259,6 +259,15 @@ void Vexlora3::Reconfigure() {
 }
 
 namespace {
+// n samples of one channel times the gain, in place, and into every sixth entry of frames from
+// its first, a broken sample as silence.
+VEXLORA_AVX_CLONES void GainAndTake(double* x, int n, double gain, double* frames) {
+  for (int i = 0; i < n; ++i) {
+    x[i] *= gain;
+    frames[6 * i] = std::isfinite(x[i]) ? x[i] : 0.0;
+  }
+}
+
 // A counter that goes up by one per frame and back to 0 when it reaches its period, moved on by
 // n frames; true when it reached the period on one of them.
 bool CountFrames(int& counter, int period, int n) {
@@ -338,11 +347,7 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
         continue;
       }
       mSilentMeterChannels &= ~(1u << k);
-      x += start;
-      for (int i = 0; i < n; ++i) {
-        x[i] *= gain;
-        frames[6 * i + k] = std::isfinite(x[i]) ? x[i] : 0.0;
-      }
+      GainAndTake(x + start, n, gain, frames + k);
     }
 
     if (ebu) {
