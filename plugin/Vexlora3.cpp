@@ -1,6 +1,7 @@
 #include "Vexlora3.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -259,13 +260,30 @@ void Vexlora3::Reconfigure() {
 }
 
 namespace {
-// n samples of one channel times the gain, in place, and into every sixth entry of frames from
-// its first, a broken sample as silence.
-VEXLORA_AVX_CLONES void GainAndTake(double* x, int n, double gain, double* frames) {
+// n samples of one channel times the gain, in place and, unless out is null, into out; and into
+// every sixth entry of frames from its first, a broken sample as silence.
+VEXLORA_AVX_CLONES void GainAndTake(double* x, double* out, int n, double gain, double* frames) {
+  if (out) {
+    for (int i = 0; i < n; ++i) {
+      const double v = x[i] * gain;
+      x[i] = v;
+      out[i] = v;
+      frames[6 * i] = std::isfinite(v) ? v : 0.0;
+    }
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     x[i] *= gain;
     frames[6 * i] = std::isfinite(x[i]) ? x[i] : 0.0;
   }
+}
+
+// Whether n samples at a and at b are the same or lie apart (a copy from one to the other is
+// then the same as writing both sample by sample).
+bool SameOrApart(const double* a, const double* b, int n) {
+  const std::uintptr_t x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+  const std::uintptr_t bytes = sizeof(double) * static_cast<std::uintptr_t>(n);
+  return x == y || x + bytes <= y || y + bytes <= x;
 }
 
 // A counter that goes up by one per frame and back to 0 when it reaches its period, moved on by
@@ -292,6 +310,7 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
 
   double* channels[6] = {};
   for (int k = 0; k < 6 && k < nIn && inputs; ++k) channels[k] = inputs[k];
+  const int nCopy = nIn < nOut ? nIn : nOut;
 
   // The mirrors do not change during a block: OnParamChange waits for the lock the block holds.
   const int type = mMeterType;
@@ -306,6 +325,12 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
   while (first < 6 && !((included >> first) & 1u)) ++first;
   int count = 0;
   while (first + count < 6 && ((included >> (first + count)) & 1u)) ++count;
+  // The outputs of the included channels take their samples with the gain as it is applied,
+  // not by a copy at the end (unless an output lies partly over its input).
+  double* passedOn[6] = {};
+  for (int k = 0; k < 6 && k < nCopy && outputs; ++k)
+    if (channels[k] && outputs[k] && (included & (1u << k)) && SameOrApart(channels[k], outputs[k], nFrames))
+      passedOn[k] = outputs[k];
   const bool sync = mSync != 0;
   const bool writeAutomation = mWriteAutomation != 0;
   const int kind = LoudnessKind(mRMSWeighting);
@@ -347,7 +372,7 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
         continue;
       }
       mSilentMeterChannels &= ~(1u << k);
-      GainAndTake(x + start, n, gain, frames + k);
+      GainAndTake(x + start, passedOn[k] ? passedOn[k] + start : nullptr, n, gain, frames + k);
     }
 
     if (ebu) {
@@ -370,9 +395,10 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     start += n;
   }
 
-  const int nCopy = nIn < nOut ? nIn : nOut;
   if (inputs && outputs)
-    CMAudioProcessor::CopyAudioBuffer(inputs, outputs, static_cast<unsigned long>(nFrames), nCopy, 0);
+    for (int c = 0; c < nCopy; ++c)
+      if (c >= 6 || !passedOn[c])
+        CMAudioProcessor::CopyAudioBuffer(inputs + c, outputs + c, static_cast<unsigned long>(nFrames), 1, 0);
 }
 
 void Vexlora3::SendOutParam(int idx, double value) {
