@@ -63,6 +63,7 @@ RMSMM6::~RMSMM6() { delete[] mBuffer; }
 
 void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
   const int capacity = static_cast<int>(maxWindowMs * 0.001 * sampleRate);
+  // Cleared once here; a reset clears only what a window has written since.
   double* ring = new double[capacity > 0 ? capacity : 1]();
   delete[] mBuffer;
   mBuffer = ring;

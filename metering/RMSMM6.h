@@ -88,16 +88,14 @@ class RMSMM6 {
 
   // Names: "MS" is a mean square, "Ms" milliseconds, "Db" a level in dB as last shown
   // (rounded to a tenth, offsets applied; written by the plug-in and the editor).
-  double mSampleRate;  // Hz
-  // A window whose values are summed exactly (mRuns) needs no ring: it keeps no samples, and
-  // once full, mWindowSum is the sum of the last value's window (no sample reads it in between).
-  double* mBuffer = nullptr;            // ring of per-sample channel sums, mCapacity entries
+  double mSampleRate;                   // Hz
+  double* mBuffer = nullptr;            // per-sample channel sums, a ring of mCapacity (an exact window keeps none)
   int mCapacity = 0;                    // ring entries: the longest window in samples
   int mRingUsed = 0;                    // entries [0, mRingUsed) may have been written since the ring was cleared
   int mPos;                             // next write position in mBuffer
   int mFull;                            // 1 once the window has been filled since the reset
   int mSinceValue;                      // samples since the last windowed value
-  double mWindowSum;                    // sum of the window's channel sums
+  double mWindowSum;                    // sum of the window's channel sums (an exact full window's: at its last value)
   std::atomic<double> mMomentaryMS;     // "ML": mean square over the window
   std::atomic<double> mMomentaryMaxMS;  // "ML Max": largest mMomentaryMS since the reset
   std::atomic<double> mMomentaryDb;     // dB: "ML" as last shown

@@ -278,12 +278,11 @@ VEXLORA_AVX_CLONES void GainAndTake(double* x, double* out, int n, double gain, 
   }
 }
 
-// Whether n samples at a and at b are the same or lie apart (a copy from one to the other is
-// then the same as writing both sample by sample).
-bool SameOrApart(const double* a, const double* b, int n) {
+// Whether n samples at a and n at b share no sample.
+bool Apart(const double* a, const double* b, int n) {
   const std::uintptr_t x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
   const std::uintptr_t bytes = sizeof(double) * static_cast<std::uintptr_t>(n);
-  return x == y || x + bytes <= y || y + bytes <= x;
+  return x + bytes <= y || y + bytes <= x;
 }
 
 // A counter that goes up by one per frame and back to 0 when it reaches its period, moved on by
@@ -325,12 +324,17 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
   while (first < 6 && !((included >> first) & 1u)) ++first;
   int count = 0;
   while (first + count < 6 && ((included >> (first + count)) & 1u)) ++count;
-  // The outputs of the included channels take their samples with the gain as it is applied,
-  // not by a copy at the end (unless an output lies partly over its input).
+  // The outputs of the included channels take their samples as the gain is applied, not by a
+  // copy at the end, when that writes the same: each is its own input or lies apart from every
+  // input.
   double* passedOn[6] = {};
-  for (int k = 0; k < 6 && k < nCopy && outputs; ++k)
-    if (channels[k] && outputs[k] && (included & (1u << k)) && SameOrApart(channels[k], outputs[k], nFrames))
-      passedOn[k] = outputs[k];
+  for (int k = 0; k < 6 && k < nCopy && outputs; ++k) {
+    if (!channels[k] || !outputs[k] || !(included & (1u << k))) continue;
+    bool apart = true;
+    for (int j = 0; j < nIn && apart; ++j)
+      if (inputs[j] && !(j == k && inputs[j] == outputs[k])) apart = Apart(inputs[j], outputs[k], nFrames);
+    if (apart) passedOn[k] = outputs[k];
+  }
   const bool sync = mSync != 0;
   const bool writeAutomation = mWriteAutomation != 0;
   const int kind = LoudnessKind(mRMSWeighting);

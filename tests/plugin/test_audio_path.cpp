@@ -296,13 +296,14 @@ TEST_F(AudioPath, EmptyBlockChangesNothing) {
 
 }  // namespace
 
-// Outputs take the gained inputs however the host lays them out: apart from the inputs, the very
-// same buffers, or partly over them (as a copy would leave them); a channel the set leaves out
-// passes as it came, and outputs without an input are not written.
+// Outputs take the gained inputs however the host lays them out, as copies made after the gain
+// would leave them: apart from the inputs, the very same buffers, partly over their own input, or
+// over another channel's; a channel the set leaves out passes as it came.
 TEST_F(AudioPath, OutputsTakeTheGainedInputsWhereverTheyLie) {
   const int n = 700;
-  for (int layout = 0; layout < 3; ++layout) {
-    SCOPED_TRACE(layout == 0 ? "apart" : layout == 1 ? "in place" : "partly over the inputs");
+  const char* const kLayouts[] = {"apart", "in place", "partly over its input", "over the other input"};
+  for (int layout = 0; layout < 4; ++layout) {
+    SCOPED_TRACE(kLayouts[layout]);
     auto plug = NewPlug();
     ConnectHost(plug.get(), 2, 48000.0);
     SetPlain(plug.get(), PARAM_RMS_CHANNEL_CONFIG, RMS_CH_RIGHT);
@@ -324,9 +325,12 @@ TEST_F(AudioPath, OutputsTakeTheGainedInputsWhereverTheyLie) {
     } else if (layout == 1) {
       out[0] = left.data();
       out[1] = right;
-    } else {
+    } else if (layout == 2) {
       out[0] = apart.data();
       out[1] = right + 3;
+    } else {
+      out[0] = apart.data();
+      out[1] = left.data();
     }
     double* in[2] = {left.data(), right};
     {
