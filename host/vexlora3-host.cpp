@@ -212,6 +212,15 @@ void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Opti
                (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "");
 }
 
+// count frames of Channels interleaved samples into the channels' buffers from frame at on.
+template <int Channels>
+void Deinterleave(const float* from, float** in, int at, int count) {
+  for (int c = 0; c < Channels; ++c) {
+    float* to = in[c] + at;
+    for (int s = 0; s < count; ++s) to[s] = from[s * Channels + c];
+  }
+}
+
 struct SentValue {
   double seconds;
   std::string name;
@@ -300,11 +309,20 @@ int Run(const Options& options) {
       const sf_count_t left = pieceHas - pieceTaken;
       const int take = left < maxFrames - n ? static_cast<int>(left) : maxFrames - n;
       const float* from = interleaved.data() + pieceTaken * channels;
-      if (channels == 1) {
-        std::memcpy(in[0] + n, from, sizeof(float) * static_cast<size_t>(take));
-      } else {
-        for (int c = 0; c < channels; ++c)
-          for (int s = 0; s < take; ++s) in[c][n + s] = from[s * channels + c];
+      // The usual layouts with their channel count known to the compiler.
+      switch (channels) {
+        case 1:
+          std::memcpy(in[0] + n, from, sizeof(float) * static_cast<size_t>(take));
+          break;
+        case 2:
+          Deinterleave<2>(from, in, n, take);
+          break;
+        case 6:
+          Deinterleave<6>(from, in, n, take);
+          break;
+        default:
+          for (int c = 0; c < channels; ++c)
+            for (int s = 0; s < take; ++s) in[c][n + s] = from[s * channels + c];
       }
       pieceTaken += take;
       n += take;

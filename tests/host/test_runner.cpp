@@ -361,9 +361,9 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
 
 // The file reaches the plug-in whole whatever the block size, however the blocks fall on the
 // pieces the runner reads: the same readings for blocks of every size, the last frame's click
-// among them; channels of different levels keep their places.
+// among them; each input keeps its place (input 2's peak is its own).
 TEST_F(Runner, BlocksOfEverySizeTakeTheWholeFileOnce) {
-  for (int channels : {1, 6}) {
+  for (int channels : {1, 2, 5, 6}) {
     const int n = 3 * 16384 + 1001;
     std::vector<float> frames(static_cast<size_t>(n) * channels);
     unsigned noise = 7;
@@ -374,6 +374,7 @@ TEST_F(Runner, BlocksOfEverySizeTakeTheWholeFileOnce) {
         frames[static_cast<size_t>(i) * channels + c] = static_cast<float>(u * 0.4 / (1 + c));
       }
     frames[static_cast<size_t>(n - 1) * channels] = 1.0f;
+    if (channels > 1) frames[static_cast<size_t>(n / 2) * channels + 1] = 0.5f;  // input 2's peak, -6.0 dBFS
     const std::string path = WriteWav("whole" + std::to_string(channels) + ".wav", 44100, channels, frames);
     for (const char* type : {"RMS", "EBU"}) {
       std::string first;
@@ -387,6 +388,13 @@ TEST_F(Runner, BlocksOfEverySizeTakeTheWholeFileOnce) {
           EXPECT_EQ(Readings(r.out)["OUT:RMS Peak Max"].first, "0.0") << r.out;
         }
       }
+    }
+    if (channels == 1) continue;
+    for (int block : {37, 65536}) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, input 2 alone, blocks of " + std::to_string(block));
+      RunResult r = Run({"--set", "RMS Channel Config=Right", "--block", std::to_string(block), path});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(Readings(r.out)["OUT:RMS Peak Max"].first, "-6.0") << r.out;
     }
   }
 }
