@@ -178,18 +178,19 @@ void DigiHostInstance::Render(const float* const* in, float* const* out, int nFr
   if (!mProcess || mLooping || nFrames < 0) return;
   BeginBlock(nFrames);
   // The host's buffer lists: the inputs, then the side chain while it is connected.
-  std::vector<float*> ins(static_cast<size_t>(GetNumInputs()) + 1, nullptr);
-  for (int i = 0; i < GetNumInputs(); ++i) ins[static_cast<size_t>(i)] = const_cast<float*>(in[i]);
+  mRenderIns.clear();
+  for (int i = 0; i < GetNumInputs(); ++i) mRenderIns.push_back(const_cast<float*>(in[i]));
   mSideChain.assign(static_cast<size_t>(nFrames > 0 ? nFrames : 1), 0.0f);
-  ins.back() = mSideChain.data();
-  std::vector<float*> outs(out, out + GetNumOutputs());
+  mRenderIns.push_back(mSideChain.data());
+  mRenderOuts.assign(out, out + GetNumOutputs());
   const Snapshot snapshot = mEngine->TakeSnapshot();
-  mEngine->PostToRenderThread([&] { RunBlock(ins.data(), outs.data(), nFrames, snapshot); }, true);
+  mEngine->PostToRenderThread([&] { RunBlock(mRenderIns.data(), mRenderOuts.data(), nFrames, snapshot); }, true);
   EndBlock(nFrames);
 }
 
 DigiHostInstance::BlockBuffers::BlockBuffers(int inputs, int outputs, int blockSize)
-    : in(static_cast<size_t>(inputs) + 1, std::vector<float>(static_cast<size_t>(blockSize), 0.0f)),
+    : blockSize(blockSize),
+      in(static_cast<size_t>(inputs) + 1, std::vector<float>(static_cast<size_t>(blockSize), 0.0f)),
       out(static_cast<size_t>(outputs), std::vector<float>(static_cast<size_t>(blockSize), 0.0f)) {
   for (auto& b : in) ins.push_back(b.data());
   for (auto& b : out) outs.push_back(b.data());
@@ -211,22 +212,40 @@ void DigiHostInstance::StartRendering(int blockSize, Feed feed) {
       false);
 }
 
+bool DigiHostInstance::PlayBlocks(BlockBuffers* buffers, const Source& source, const Pause& pause) {
+  for (;;) {
+    int n = source(buffers->ins.data(), GetNumInputs(), buffers->blockSize);
+    if (n <= 0) return false;
+    if (n > buffers->blockSize) n = buffers->blockSize;
+    BeginBlock(n);
+    RunBlock(buffers->ins.data(), buffers->outs.data(), n, mEngine->TakeSnapshot());
+    EndBlock(n);
+    if (pause && pause()) return true;
+  }
+}
+
 void DigiHostInstance::Play(int blockSize, Source source, Between between) {
   if (!mProcess || mLooping || blockSize <= 0 || !source) return;
   mEngine->PostToRenderThread(
       [&] {
         BlockBuffers buffers(GetNumInputs(), GetNumOutputs(), blockSize);
-        for (;;) {
-          int n = source(buffers.ins.data(), GetNumInputs(), blockSize);
-          if (n <= 0) break;
-          if (n > blockSize) n = blockSize;
-          BeginBlock(n);
-          RunBlock(buffers.ins.data(), buffers.outs.data(), n, mEngine->TakeSnapshot());
-          EndBlock(n);
+        PlayBlocks(&buffers, source, [&] {
           if (between) between();
-        }
+          return false;
+        });
       },
       true);
+}
+
+bool DigiHostInstance::PlayPart(int blockSize, Source source, Pause pause) {
+  if (!mProcess || mLooping || blockSize <= 0 || !source) return false;
+  // Made here, not on the render thread, and kept for the next part.
+  if (!mPartBuffers || mPartBuffers->blockSize != blockSize) {
+    mPartBuffers.reset(new BlockBuffers(GetNumInputs(), GetNumOutputs(), blockSize));
+  }
+  bool paused = false;
+  mEngine->PostToRenderThread([&] { paused = PlayBlocks(mPartBuffers.get(), source, pause); }, true);
+  return paused;
 }
 
 void DigiHostInstance::StopRendering() {
