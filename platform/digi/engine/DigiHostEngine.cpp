@@ -497,13 +497,15 @@ DigiHostEngine::~DigiHostEngine() {
 
 namespace {
 
-// A sleeping thread's wake-up costs far more than a block of a few hundred frames takes to
-// render, so each side of the hand-over polls for the other a while before it sleeps: the host
-// for the block it handed over, the render thread for the next block of a host that hands them
-// over one after the other (a few microseconds of the host's own work apart). Past that the
-// host is doing something else, and the render thread sleeps.
+// A sleeping thread's wake-up costs more than a block of a few hundred frames takes to render,
+// so each side of the hand-over polls for the other a while before it sleeps: the host for the
+// block it handed over, the render thread for the next block of a host that hands them over one
+// after the other (a few microseconds of the host's own work apart). A poll burns no more than
+// the sleep and wake-up it saves cost (some tens of microseconds), and only while the other side
+// answered within it the last time: a side that outlasted it (the host drawing its editor
+// between two parts, a part of several blocks) is slept for at once.
 const std::chrono::microseconds kBlockSpin(200);
-const std::chrono::microseconds kNextBlockSpin(10);
+const std::chrono::microseconds kHandOverPoll(50);
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -522,6 +524,17 @@ bool SpinUntil(Ready ready, std::chrono::microseconds time) {
   }
 }
 
+// One side's wait for the other: polled for kHandOverPoll while *poll says the last wait ended
+// within it, else slept for at once; *poll then says whether this one did.
+template <typename Ready, typename Sleep>
+void HandOverWait(Ready ready, Sleep sleep, bool* poll) {
+  if (ready()) return;
+  const auto start = std::chrono::steady_clock::now();
+  if (*poll && SpinUntil(ready, kHandOverPoll)) return;
+  sleep();
+  *poll = std::chrono::steady_clock::now() - start <= kHandOverPoll;
+}
+
 }  // namespace
 
 bool DigiHostEngine::RenderThreadIdle() const {
@@ -538,10 +551,17 @@ void DigiHostEngine::WaitUntilIdle(std::unique_lock<std::mutex>& lock) {
 
 void DigiHostEngine::RenderThreadMain() {
   auto pending = [this] { return mJobsPosted.load(std::memory_order_acquire) != mJobsDone.load() || mQuit.load(); };
+  bool poll = true;
   for (;;) {
-    SpinUntil(pending, kNextBlockSpin);
-    std::unique_lock<std::mutex> lock(mJobMutex);
-    mJobCondition.wait(lock, pending);
+    std::unique_lock<std::mutex> lock(mJobMutex, std::defer_lock);
+    HandOverWait(
+        pending,
+        [&] {
+          lock.lock();
+          mJobCondition.wait(lock, pending);
+        },
+        &poll);
+    if (!lock.owns_lock()) lock.lock();
     if (mJobsPosted.load() == mJobsDone.load()) return;  // quitting with nothing left to run
     std::function<void()> job = std::move(mJob);
     lock.unlock();
@@ -549,7 +569,9 @@ void DigiHostEngine::RenderThreadMain() {
     job = nullptr;
     lock.lock();
     mJobsDone.store(mJobsDone.load() + 1, std::memory_order_release);
-    // Wakes nobody (and costs no call into the system) while the poster is still polling.
+    lock.unlock();
+    // After the lock is given up, so that a woken poster does not wait for it again; wakes
+    // nobody (and costs no call into the system) while the poster is still polling.
     mJobCondition.notify_all();
   }
 }
@@ -560,13 +582,19 @@ void DigiHostEngine::PostToRenderThread(std::function<void()> job, bool wait) {
   mJob = std::move(job);
   const uint64_t ticket = mJobsPosted.load() + 1;
   mJobsPosted.store(ticket, std::memory_order_release);
+  lock.unlock();
   mJobCondition.notify_all();
   if (!wait) return;
-  lock.unlock();
   auto done = [this, ticket] { return mJobsDone.load(std::memory_order_acquire) >= ticket; };
-  if (SpinUntil(done, kBlockSpin)) return;
-  lock.lock();
-  mJobCondition.wait(lock, done);
+  bool poll = mPollForBlock.load(std::memory_order_relaxed);
+  HandOverWait(
+      done,
+      [&] {
+        lock.lock();
+        mJobCondition.wait(lock, done);
+      },
+      &poll);
+  mPollForBlock.store(poll, std::memory_order_relaxed);
 }
 
 void DigiHostEngine::WaitForRenderThread() {

@@ -327,4 +327,6 @@ class DigiHostEngine : private IFicHost {
   std::atomic<uint64_t> mJobsPosted{0};
   std::atomic<uint64_t> mJobsDone{0};
   std::atomic<bool> mQuit{false};
+  // Whether the last wait for a job handed over ended while it was polled for: a hint only.
+  std::atomic<bool> mPollForBlock{true};
 };
