@@ -38,6 +38,22 @@ constexpr bool ThirteenBitTaps() {
 }
 static_assert(ThirteenBitTaps(), "the 4x taps must have at most 13 significant bits below 2^0");
 
+// The 4x taps as the fused kernels take them, each in every lane of a vector of W: entry j is
+// tap 47 - j (as in ISPD_ITU::mPhaseTaps), from the table checked above.
+template <int W>
+struct SplatTaps4x {
+  alignas(64) double lanes[48][W];
+};
+template <int W>
+constexpr SplatTaps4x<W> MakeSplatTaps4x() {
+  SplatTaps4x<W> t{};
+  for (int j = 0; j < 48; ++j)
+    for (int w = 0; w < W; ++w) t.lanes[j][w] = kTaps4x[47 - j];
+  return t;
+}
+template <int W>
+constexpr SplatTaps4x<W> kSplatTaps4x = MakeSplatTaps4x<W>();
+
 // 2x interpolation; symmetric, so the second half mirrors the first.
 // clang-format off
 const double kTaps2xHalf[24] = {
@@ -278,7 +294,8 @@ VEXLORA_KERNEL_INLINE void PeakPasses(const ISPD_ITU& d, const double* H, const 
   constexpr int kStep = W * B;
   // Two lanes (the portable unit) splat a tap by a shuffle, and eight would by a permute on a
   // port the multiply-adds need: their splats are made once per run, four lanes' load as splats.
-  constexpr bool kTable = W != 4;
+  // The fused kernels take the constant 4x taps whose products they vouch for, splat already.
+  constexpr bool kTable = W != 4 && !MulAdd::kFuses;
   Lanes table[kTable ? 48 : 1];
   if constexpr (kTable)
     for (int j = 0; j < 48; ++j) SplatLanes(table[j], d.mPhaseTaps[j]);
@@ -294,7 +311,9 @@ VEXLORA_KERNEL_INLINE void PeakPasses(const ISPD_ITU& d, const double* H, const 
       for (int b = 0; b < B; ++b) LoadLanes(h[b], H + K - 1 + i + b * W - m);
       for (int p = 0; p < L; ++p) {
         Lanes t;
-        if constexpr (kTable)
+        if constexpr (MulAdd::kFuses)
+          LoadLanes(t, kSplatTaps4x<W>.lanes[m * L + p]);
+        else if constexpr (kTable)
           t = table[m * L + p];
         else
           SplatLanes(t, taps[m * L + p]);
@@ -315,12 +334,14 @@ VEXLORA_KERNEL_INLINE void PeakPasses(const ISPD_ITU& d, const double* H, const 
       ClearSigns(ax);
       Lanes peak = gain * (c > ax ? c : ax);
       const int first = i + b * W;
-      if (first + W <= n)
+      if (first + W <= n) {
         for (int j = 0; j < W; ++j) peaks[(first + j) * peakStride] = peak[j];
-      else
+      } else {
         for (int j = 0; first + j < n; ++j) peaks[(first + j) * peakStride] = peak[j];
-      // Lanes after the last sample do not count; a NaN peak never raises the maximum.
-      peak = lane < static_cast<double>(n - first) ? peak : Lanes{};
+        // Lanes after the last sample do not count.
+        peak = lane < static_cast<double>(n - first) ? peak : Lanes{};
+      }
+      // A NaN peak never raises the maximum.
       largest = peak > largest ? peak : largest;
     }
   }
