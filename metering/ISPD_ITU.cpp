@@ -449,10 +449,14 @@ VEXLORA_TARGET_FMA __attribute__((flatten)) void FmaPeakRun(ISPD_ITU& d, const d
     AvxPeakRun(d, x, stride, n, peaks, peakStride);
 }
 
+// Sixteen samples a pass: fused multiply-adds where they give the same bits, and at 2x
+// the separate arithmetic, whose chains of adds want that many samples in flight.
 VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512PeakRun(ISPD_ITU& d, const double* x, int stride, int n,
                                                                   double* peaks, int peakStride) {
   if (d.mFactor == 4)
     RunPeaks<Lanes8, 4, 2, FusedMulAdd>(d, x, stride, n, peaks, peakStride);
+  else if (d.mFactor == 2)
+    RunPeaks<Lanes8, 2, 2>(d, x, stride, n, peaks, peakStride);
   else
     AvxPeakRun(d, x, stride, n, peaks, peakStride);
 }
