@@ -3,10 +3,10 @@
 // The vector instructions the metering kernels run on, chosen once from what the processor
 // offers. Every kernel has a portable form, built for any target, and gives the same numbers
 // on every unit: the lanes do the scalar arithmetic in the scalar order, without fused
-// multiply-adds.
+// multiply-adds except where the product is exact, as a fused one then rounds alike.
 enum class VectorUnit {
   Portable,  // what the target is built for (SSE2 on any x86-64)
-  Avx,       // 256-bit AVX on x86, when the processor and the system offer it
+  Avx,       // AVX on x86, when the processor and the system offer it (at an AvxLevel below)
 };
 
 // The unit the kernels use now.
