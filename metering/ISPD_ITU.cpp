@@ -352,9 +352,10 @@ VEXLORA_KERNEL_INLINE void PeakPasses(const ISPD_ITU& d, const double* H, const 
 // inputs in time order, the K - 1 earlier ones from the ring first, so that phase p of sample i
 // is the sum over m = 0, 1, ... of tap (m, p) times H[K - 1 + i - m], in the order the
 // phase-by-phase form sums it. The largest peak is kept in the lanes as the run goes. A MulAdd
-// that fuses is taken only for runs whose products are all exact.
+// that fuses takes only runs whose products are all exact: for any other run it returns false
+// and leaves the detector as it was.
 template <typename Lanes, int L, int B, typename MulAdd = SeparateMulAdd>
-VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+VEXLORA_KERNEL_INLINE bool RunPeaks(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
   constexpr int K = 48 / L;
   constexpr int W = sizeof(Lanes) / sizeof(double);
   constexpr int kStep = W * B;
@@ -370,15 +371,10 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
     H[K - 1 + i] = L * X[i];
   }
   for (int i = n; i < n + kStep - 1; ++i) X[i] = H[K - 1 + i] = 0.0;  // the lanes after the last sample
+  if constexpr (MulAdd::kFuses)
+    if (!ProductsExact<Lanes>(H, K - 1 + n)) return false;
   Lanes largest = {};
-  if constexpr (MulAdd::kFuses) {
-    if (ProductsExact<Lanes>(H, K - 1 + n))
-      PeakPasses<Lanes, L, B, MulAdd>(d, H, X, n, peaks, peakStride, largest);
-    else
-      PeakPasses<Lanes, L, B, SeparateMulAdd>(d, H, X, n, peaks, peakStride, largest);
-  } else {
-    PeakPasses<Lanes, L, B, SeparateMulAdd>(d, H, X, n, peaks, peakStride, largest);
-  }
+  PeakPasses<Lanes, L, B, MulAdd>(d, H, X, n, peaks, peakStride, largest);
   // Without NaNs the order of taking the largest does not matter.
   double maxPeak = d.mMaxPeak.load(std::memory_order_relaxed);
   for (int j = 0; j < W; ++j) maxPeak = largest[j] > maxPeak ? largest[j] : maxPeak;
@@ -391,6 +387,7 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
     at = at + L == 48 ? 0 : at + L;
   }
   d.mRingPos = (pos + n * L) % 48;
+  return true;
 }
 
 // A run without oversampling: the magnitudes, gain applied, W at a time.
@@ -431,7 +428,9 @@ void PortablePeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* pe
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-VEXLORA_TARGET_AVX void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+// Not inlined into the wider wrappers, whose targets made it measurably slower there.
+VEXLORA_TARGET_AVX __attribute__((noinline)) void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int n,
+                                                             double* peaks, int peakStride) {
   if (d.mFactor == 4)
     RunPeaks<Lanes4, 4, 1>(d, x, stride, n, peaks, peakStride);
   else if (d.mFactor == 2)
@@ -440,25 +439,26 @@ VEXLORA_TARGET_AVX void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int
     RunMagnitudes<Lanes4>(d, x, stride, n, peaks, peakStride);
 }
 
-// With fused multiply-adds where they give the same bits, eight accumulators in flight.
+// Fused multiply-adds where they give the same bits, eight samples a pass; any other run as
+// plain AVX runs it.
 VEXLORA_TARGET_FMA __attribute__((flatten)) void FmaPeakRun(ISPD_ITU& d, const double* x, int stride, int n,
                                                             double* peaks, int peakStride) {
-  if (d.mFactor == 4)
-    RunPeaks<Lanes4, 4, 2, FusedMulAdd>(d, x, stride, n, peaks, peakStride);
-  else
-    AvxPeakRun(d, x, stride, n, peaks, peakStride);
+  if (d.mFactor == 4 && RunPeaks<Lanes4, 4, 2, FusedMulAdd>(d, x, stride, n, peaks, peakStride)) return;
+  AvxPeakRun(d, x, stride, n, peaks, peakStride);
 }
 
-// Sixteen samples a pass: fused multiply-adds where they give the same bits, and at 2x
-// the separate arithmetic, whose chains of adds want that many samples in flight.
+// Sixteen samples a pass: fused multiply-adds where they give the same bits, else the separate
+// arithmetic, whose chains of adds want that many samples in flight.
 VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512PeakRun(ISPD_ITU& d, const double* x, int stride, int n,
                                                                   double* peaks, int peakStride) {
-  if (d.mFactor == 4)
-    RunPeaks<Lanes8, 4, 2, FusedMulAdd>(d, x, stride, n, peaks, peakStride);
-  else if (d.mFactor == 2)
+  if (d.mFactor == 4) {
+    if (!RunPeaks<Lanes8, 4, 2, FusedMulAdd>(d, x, stride, n, peaks, peakStride))
+      RunPeaks<Lanes8, 4, 2>(d, x, stride, n, peaks, peakStride);
+  } else if (d.mFactor == 2) {
     RunPeaks<Lanes8, 2, 2>(d, x, stride, n, peaks, peakStride);
-  else
+  } else {
     AvxPeakRun(d, x, stride, n, peaks, peakStride);
+  }
 }
 #endif
 
