@@ -118,12 +118,6 @@ VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* fram
 }
 #endif
 
-// The weighted sum of each frame's weighted outputs (lanes 8 i to 8 i + 5) into lane 8 i, with
-// the configuration known where the sum is made, so that its channels and weights are too.
-template <int Config>
-void WeightedSums(double* lanes, int n) {
-  for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, Config);
-}
 }  // namespace
 
 void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, int integrate) {
@@ -136,11 +130,6 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
   if (ActiveVectorUnit() == VectorUnit::Avx)
     holdsAndWeighting = ActiveAvxLevel() == AvxLevel::Avx512 ? Avx512HoldsAndWeighting : AvxHoldsAndWeighting;
 #endif
-  void (*weightedSums)(double*, int) = cfg == EBU_CH_1_0   ? WeightedSums<EBU_CH_1_0>
-                                       : cfg == EBU_CH_2_0 ? WeightedSums<EBU_CH_2_0>
-                                       : cfg == EBU_CH_4_0 ? WeightedSums<EBU_CH_4_0>
-                                       : cfg == EBU_CH_4_1 ? WeightedSums<EBU_CH_4_1>
-                                                           : WeightedSums<EBU_CH_5_1>;
   for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
     const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
     const double* f = frames + 6 * start;
@@ -149,7 +138,7 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
     for (int c = 0; c < used; ++c) mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
     holdsAndWeighting(*this, f, n, used, lanes);
     // Both windows see the same weighted sums; each feeds its own integrator.
-    weightedSums(lanes, n);
+    for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
     RMS_MS::ProcessSumsOfBoth(
         mMomentary, mShortTerm, lanes, 8, n,
         [&](double meanSquare) {
