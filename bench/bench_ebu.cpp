@@ -19,8 +19,9 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr size_t kChunk = 4800;  // frames per iteration: one 100 ms block's worth
 
-// 20 s of programme-like 5.1: filtered noise per channel under a slowly changing level.
-const std::vector<double>& Signal() {
+// 20 s of programme-like 5.1: filtered noise per channel under a slowly changing level, in
+// full doubles, or rounded to floats as a host delivers its samples.
+const std::vector<double>& Signal(bool floats = false) {
   static const std::vector<double> x = [] {
     const size_t frames = static_cast<size_t>(20 * kRate);
     std::vector<double> v(frames * 6);
@@ -38,7 +39,38 @@ const std::vector<double>& Signal() {
     }
     return v;
   }();
-  return x;
+  static const std::vector<double> rounded = [] {
+    std::vector<double> v(x);
+    for (double& s : v) s = static_cast<float>(s);
+    return v;
+  }();
+  return floats ? rounded : x;
+}
+
+// The kernels a benchmark runs on: 0 the portable unit, 1 AVX, 2 AVX2 with FMA, 3 AVX-512
+// (the AVX levels: what the AVX unit uses on a processor that offers it).
+bool UseKernels(benchmark::State& state, int64_t code) {
+  const VectorUnit unit = code ? VectorUnit::Avx : VectorUnit::Portable;
+  const AvxLevel level = code == 3 ? AvxLevel::Avx512 : code == 2 ? AvxLevel::Fma : AvxLevel::Avx;
+  if (!VectorUnitAvailable(unit) || !AvxLevelAvailable(level)) {
+    state.SkipWithError("vector unit not available");
+    return false;
+  }
+  UseVectorUnit(unit);
+  UseAvxLevel(level);
+  return true;
+}
+
+// Back to the kernels the processor's best.
+void BestKernels() {
+  UseVectorUnit(VectorUnit::Avx);
+  UseAvxLevel(AvxLevel::Avx512);
+  if (ActiveAvxLevel() != AvxLevel::Avx512) UseAvxLevel(AvxLevel::Fma);
+}
+
+std::string KernelName(int64_t code) {
+  const char* names[] = {"portable", "avx", "avx2+fma", "avx512"};
+  return names[code];
 }
 
 void SetFramesProcessed(benchmark::State& state) {
@@ -48,8 +80,8 @@ void SetFramesProcessed(benchmark::State& state) {
 
 // Feeds the meter one chunk per iteration: all frames at once (as the plug-in does), or
 // frame by frame through Process_M1 and Process1.
-void RunMeter(benchmark::State& state, EBUMM6& m, bool atOnce) {
-  const std::vector<double>& x = Signal();
+void RunMeter(benchmark::State& state, EBUMM6& m, bool atOnce, bool floats) {
+  const std::vector<double>& x = Signal(floats);
   const size_t frames = x.size() / 6;
   size_t pos = 0;
   for (auto _ : state) {
@@ -80,46 +112,40 @@ void FillStores(EBUMM6& m) {
   }
 }
 
-// Arguments: frames at once (1) or one by one (0); AVX (1) or the portable unit (0); stores
-// empty (0) or full as after an hour (1).
+// Arguments: frames at once (1) or one by one (0); the kernels (see UseKernels); stores empty
+// (0) or full as after an hour (1); samples in full doubles (0) or floats (1).
 void BM_EBUMM6_51(benchmark::State& state) {
   const bool atOnce = state.range(0) != 0;
-  const VectorUnit unit = state.range(1) ? VectorUnit::Avx : VectorUnit::Portable;
-  if (!VectorUnitAvailable(unit)) {
-    state.SkipWithError("vector unit not available");
-    return;
-  }
-  UseVectorUnit(unit);
+  if (!UseKernels(state, state.range(1))) return;
   std::unique_ptr<EBUMM6> m(new EBUMM6());
   m->Init(kRate);
   if (state.range(2)) FillStores(*m);
-  RunMeter(state, *m, atOnce);
-  UseVectorUnit(VectorUnit::Avx);
-  state.SetLabel(std::string(atOnce ? "frames at once" : "frame by frame") +
-                 (unit == VectorUnit::Avx ? ", avx" : ", portable") + (state.range(2) ? ", full stores" : ""));
+  RunMeter(state, *m, atOnce, state.range(3) != 0);
+  BestKernels();
+  state.SetLabel(std::string(atOnce ? "frames at once, " : "frame by frame, ") + KernelName(state.range(1)) +
+                 (state.range(2) ? ", full stores" : "") + (state.range(3) ? ", floats" : ", doubles"));
 }
-BENCHMARK(BM_EBUMM6_51)->Args({1, 1, 0})->Args({1, 1, 1})->Args({1, 0, 0})->Args({0, 1, 0})->Args({0, 0, 0});
+BENCHMARK(BM_EBUMM6_51)
+    ->ArgsProduct({{1}, {3, 2, 1}, {0, 1}, {1, 0}})
+    ->Args({1, 0, 0, 1})
+    ->Args({0, 1, 0, 1})
+    ->Args({0, 0, 0, 1});
 
-// Arguments of the detectors' benchmarks: rate, channels, AVX (1) or the portable unit (0).
+// Arguments of the detectors' benchmarks: rate, channels, the kernels (see UseKernels) and
+// for runs, samples in full doubles (0) or floats (1).
 bool SetUpDetectors(benchmark::State& state, ISPD_ITU* d) {
-  const VectorUnit unit = state.range(2) ? VectorUnit::Avx : VectorUnit::Portable;
-  if (!VectorUnitAvailable(unit)) {
-    state.SkipWithError("vector unit not available");
-    return false;
-  }
-  UseVectorUnit(unit);
+  if (!UseKernels(state, state.range(2))) return false;
   for (int c = 0; c < 6; ++c) d[c].Init(static_cast<double>(state.range(0)));
   return true;
 }
 
-void FinishDetectors(benchmark::State& state, const ISPD_ITU* d) {
-  const bool avx = ActiveVectorUnit() == VectorUnit::Avx;
-  UseVectorUnit(VectorUnit::Avx);
+void FinishDetectors(benchmark::State& state, const ISPD_ITU* d, bool floats) {
+  BestKernels();
   SetFramesProcessed(state);
-  state.SetLabel(std::string(d[0].mFactor == 4   ? "4x"
-                             : d[0].mFactor == 2 ? "2x"
-                                                 : "1x") +
-                 (avx ? " avx" : " portable"));
+  state.SetLabel(std::string(d[0].mFactor == 4   ? "4x "
+                             : d[0].mFactor == 2 ? "2x "
+                                                 : "1x ") +
+                 KernelName(state.range(2)) + (floats ? ", floats" : ", doubles"));
 }
 
 // The true-peak detectors alone: one channel or all six side by side, on each vector unit.
@@ -135,7 +161,7 @@ void BM_ISPD_ITU(benchmark::State& state) {
     pos = (pos + kChunk) % frames;
     benchmark::DoNotOptimize(d[0].mPeak);
   }
-  FinishDetectors(state, d);
+  FinishDetectors(state, d, false);
 }
 BENCHMARK(BM_ISPD_ITU)->ArgsProduct({{48000, 96000, 192000}, {1, 6}, {0, 1}});
 
@@ -144,7 +170,8 @@ void BM_ISPD_ITU_Run(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(1));
   ISPD_ITU d[6] = {};
   if (!SetUpDetectors(state, d)) return;
-  const std::vector<double>& x = Signal();
+  const bool floats = state.range(3) != 0;
+  const std::vector<double>& x = Signal(floats);
   const size_t frames = x.size() / 6;
   std::vector<double> peaks(8 * ISPD_ITU::kMaxRun);
   size_t pos = 0;
@@ -156,9 +183,11 @@ void BM_ISPD_ITU_Run(benchmark::State& state) {
     pos = (pos + kChunk) % frames;
     benchmark::DoNotOptimize(peaks.data());
   }
-  FinishDetectors(state, d);
+  FinishDetectors(state, d, floats);
 }
-BENCHMARK(BM_ISPD_ITU_Run)->ArgsProduct({{48000, 96000, 192000}, {1, 6}, {0, 1}});
+BENCHMARK(BM_ISPD_ITU_Run)
+    ->ArgsProduct({{48000}, {1, 6}, {0, 1, 2, 3}, {1, 0}})
+    ->ArgsProduct({{96000, 192000}, {1, 6}, {0, 1, 3}, {1}});
 
 // libebur128 fed the same frames in the same chunks; queryEvery100ms also asks it for every
 // reading once per chunk, as often as the EBU meter renews its block readings.

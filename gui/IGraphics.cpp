@@ -1,5 +1,6 @@
 #include "IGraphics.h"
 
+#include <climits>
 #include <cstring>
 
 #include "IPlugBase.h"
@@ -125,6 +126,7 @@ bool IGraphics::PrepDraw() {
   mBitmapCache.Clear();
   delete mDrawBitmap;
   mDrawBitmap = bitmap;
+  mFillKnown = false;
   return true;
 }
 
@@ -267,6 +269,7 @@ bool IGraphics::DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY, con
   const int sy = ClampToInt(static_cast<long long>(srcY) + clip.T - dest->T);
   LICE_Blit(mDrawBitmap, bitmap->mData, clip.L, clip.T, sx, sy, clip.W(), clip.H(), LiceBlendWeight(blend),
             LiceBlendMode(blend));
+  NoteDrawn(clip.L, clip.T, static_cast<long long>(clip.L) + clip.W(), static_cast<long long>(clip.T) + clip.H());
   return true;
 }
 
@@ -289,8 +292,51 @@ bool IGraphics::FillIRect(const IColor* color, IRECT* rect, const IChannelBlend*
   // Left of and above the back buffer nothing is filled: starting at its edge keeps the size of
   // a rectangle across the whole int range within int.
   const IRECT r(std::max(rect->L, 0), std::max(rect->T, 0), rect->R, rect->B);
-  LICE_FillRect(mDrawBitmap, r.L, r.T, r.W(), r.H(), LiceColor(color), LiceBlendWeight(blend), LiceBlendMode(blend));
+  const LICE_pixel c = LiceColor(color);
+  // An opaque colour at full weight, copied or laid over, replaces every pixel it fills.
+  const int method = blend ? blend->mMethod : BLEND_NONE;
+  const bool replaces =
+      LICE_GETA(c) == 255 && LiceBlendWeight(blend) >= 1.0f && (method == BLEND_NONE || method == BLEND_COPY);
+  if (replaces && mDrawBitmap && r.L == 0 && r.T == 0 && r.R >= mDrawBitmap->getWidth() &&
+      r.B >= mDrawBitmap->getHeight()) {
+    if (!mFillKnown || mFillColor != c) {
+      mDrawnL = mDrawnT = 0;
+      mDrawnR = mDrawBitmap->getWidth();
+      mDrawnB = mDrawBitmap->getHeight();
+    }
+    if (mDrawnR > mDrawnL && mDrawnB > mDrawnT) {
+      LICE_FillRect(mDrawBitmap, static_cast<int>(mDrawnL), static_cast<int>(mDrawnT),
+                    static_cast<int>(mDrawnR - mDrawnL), static_cast<int>(mDrawnB - mDrawnT), c, LiceBlendWeight(blend),
+                    LiceBlendMode(blend));
+    }
+    mFillKnown = true;
+    mFillColor = c;
+    mDrawnL = mDrawnT = mDrawnR = mDrawnB = 0;
+    return true;
+  }
+  LICE_FillRect(mDrawBitmap, r.L, r.T, r.W(), r.H(), c, LiceBlendWeight(blend), LiceBlendMode(blend));
+  NoteDrawn(r.L, r.T, static_cast<long long>(r.L) + r.W(), static_cast<long long>(r.T) + r.H());
   return true;
+}
+
+void IGraphics::NoteDrawn(long long l, long long t, long long r, long long b) {
+  if (!mFillKnown || !mDrawBitmap) return;
+  l = std::max(l, 0LL);
+  t = std::max(t, 0LL);
+  r = std::min(r, static_cast<long long>(mDrawBitmap->getWidth()));
+  b = std::min(b, static_cast<long long>(mDrawBitmap->getHeight()));
+  if (r <= l || b <= t) return;
+  if (mDrawnR <= mDrawnL) {
+    mDrawnL = l;
+    mDrawnT = t;
+    mDrawnR = r;
+    mDrawnB = b;
+    return;
+  }
+  mDrawnL = std::min(mDrawnL, l);
+  mDrawnT = std::min(mDrawnT, t);
+  mDrawnR = std::max(mDrawnR, r);
+  mDrawnB = std::max(mDrawnB, b);
 }
 
 bool IGraphics::MeasureIText(IText* text, const char* str, IRECT* destRect) {
@@ -323,6 +369,8 @@ bool IGraphics::DrawIText(IText* text, const char* str, IRECT* rect, bool measur
   if (!measure) {
     RECT r = {rect->L, rect->T, rect->R, rect->B};
     font->DrawText(mDrawBitmap, str, -1, &r, flags);
+    // Unclipped: the text may reach anywhere.
+    NoteDrawn(0, 0, INT_MAX, INT_MAX);
     return true;
   }
   RECT r = {0, 0, 0, 0};

@@ -70,7 +70,12 @@ class IGraphics {
   int GetWidth() const { return mWidth; }
   int GetHeight() const { return mHeight; }
   int FPS() const { return mFPS; }
-  LICE_IBitmap* GetDrawBitmap() const { return mDrawBitmap; }
+  // Whoever is handed the back buffer may draw into it: what the engine knows of its pixels is
+  // given up.
+  LICE_IBitmap* GetDrawBitmap() const {
+    mFillKnown = false;
+    return mDrawBitmap;
+  }
   const IRECT* GetDrawRECT() const { return &mDrawRECT; }
   // The finished pictures of this editor's vector drawing; emptied with every new back buffer.
   IBitmapCache* GetBitmapCache() { return &mBitmapCache; }
@@ -154,4 +159,13 @@ class IGraphics {
   RelaxedAtomic<int> mLastClickedParam{-1};
   IControl* mKeyCatcher = nullptr;
   IBitmapCache mBitmapCache;
+
+ private:
+  // A background filled over the whole back buffer every redraw, while the window shows only
+  // the redrawn rectangle: the engine knows that the back buffer holds mFillColor everywhere but
+  // in mDrawn, the box around what was drawn since, so the same fill again writes only that box.
+  void NoteDrawn(long long l, long long t, long long r, long long b);
+  mutable bool mFillKnown = false;
+  LICE_pixel mFillColor = 0;
+  long long mDrawnL = 0, mDrawnT = 0, mDrawnR = 0, mDrawnB = 0;  // empty when right <= left
 };

@@ -347,22 +347,22 @@ int Run(const Options& options) {
     instance->Play(
         options.block, [&](float** in, int, int maxFrames) { return read(in, maxFrames); }, collect);
   } else {
-    // Each block handed to the render thread, the host's event loop turning on this thread, the
-    // editor's, in step with the audio.
-    std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(block));
-    std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(block));
-    std::vector<float*> ins;
-    std::vector<float*> outs;
-    for (int c = 0; c < channels; ++c) {
-      ins.push_back(in[static_cast<size_t>(c)].data());
-      outs.push_back(out[static_cast<size_t>(c)].data());
-    }
+    // The blocks between two of the editor's ticks handed to the render thread together, the
+    // host's event loop turning on this thread, the editor's, after the block in which a tick
+    // falls, in step with the audio.
     const long tick = format.samplerate / kEditorTicksPerSecond > 0 ? format.samplerate / kEditorTicksPerSecond : 1;
     long sinceTick = 0;
-    for (int n; (n = read(ins.data(), options.block)) > 0;) {
-      instance->Render(ins.data(), outs.data(), n);
+    int frames = 0;
+    int turns = 0;
+    auto source = [&](float** in, int, int maxFrames) { return frames = read(in, maxFrames); };
+    auto pause = [&] {
       collect();
-      for (sinceTick += n; sinceTick >= tick; sinceTick -= tick) engine.RunEventLoop(1);
+      for (sinceTick += frames; sinceTick >= tick; sinceTick -= tick) ++turns;
+      return turns > 0;
+    };
+    while (instance->PlayPart(options.block, source, pause)) {
+      engine.RunEventLoop(turns);
+      turns = 0;
     }
   }
   engine.Stop();

@@ -110,7 +110,14 @@ void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count
 VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
   lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
 }
+
+// The same lanes and arithmetic with AVX-512's 32 registers: the holds' and the filters' states
+// stay in registers from frame to frame instead of passing through memory.
+VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+  lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
+}
 #endif
+
 }  // namespace
 
 void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, int integrate) {
@@ -120,7 +127,8 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
   double lanes[ISPD_ITU::kMaxRun * 8];
   void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, double*) = PortableHoldsAndWeighting;
 #if VEXLORA_HAVE_AVX_KERNELS
-  if (ActiveVectorUnit() == VectorUnit::Avx) holdsAndWeighting = AvxHoldsAndWeighting;
+  if (ActiveVectorUnit() == VectorUnit::Avx)
+    holdsAndWeighting = ActiveAvxLevel() == AvxLevel::Avx512 ? Avx512HoldsAndWeighting : AvxHoldsAndWeighting;
 #endif
   for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
     const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;

@@ -4,10 +4,14 @@
 
 #include "VectorUnit.h"
 
+#if VEXLORA_HAVE_AVX_KERNELS
+#include <immintrin.h>
+#endif
+
 namespace {
 // ITU-R BS.1770 Annex 2, 4x interpolation: entry 4k + p is coefficient k of phase p.
 // clang-format off
-const double kTaps4x[48] = {
+constexpr double kTaps4x[48] = {
    0.0017089843750, -0.0291748046875, -0.0189208984375, -0.0083007812500,
    0.0109863281250,  0.0292968750000,  0.0330810546875,  0.0148925781250,
   -0.0196533203125, -0.0517578125000, -0.0582275390625, -0.0266113281250,
@@ -22,6 +26,33 @@ const double kTaps4x[48] = {
   -0.0083007812500, -0.0189208984375, -0.0291748046875,  0.0017089843750,
 };
 // clang-format on
+
+// Every 4x tap is a multiple of 2^-13 whose numerator has at most 13 bits: what makes its
+// products with short inputs exact (see ProductsExact).
+constexpr bool ThirteenBitTaps() {
+  for (double t : kTaps4x) {
+    const double a = t * 8192.0;
+    if (a != static_cast<double>(static_cast<long long>(a)) || a >= 8192.0 || a <= -8192.0) return false;
+  }
+  return true;
+}
+static_assert(ThirteenBitTaps(), "the 4x taps must have at most 13 significant bits below 2^0");
+
+// The 4x taps as the fused kernels take them, each in every lane of a vector of W: entry j is
+// tap 47 - j (as in ISPD_ITU::mPhaseTaps), from the table checked above.
+template <int W>
+struct SplatTaps4x {
+  alignas(64) double lanes[48][W];
+};
+template <int W>
+constexpr SplatTaps4x<W> MakeSplatTaps4x() {
+  SplatTaps4x<W> t{};
+  for (int j = 0; j < 48; ++j)
+    for (int w = 0; w < W; ++w) t.lanes[j][w] = kTaps4x[47 - j];
+  return t;
+}
+template <int W>
+constexpr SplatTaps4x<W> kSplatTaps4x = MakeSplatTaps4x<W>();
 
 // 2x interpolation; symmetric, so the second half mirrors the first.
 // clang-format off
@@ -84,12 +115,27 @@ void ISPD_ITU::Drain() {
 }
 
 namespace {
-typedef long long Bits2 __attribute__((vector_size(16)));
-typedef long long Bits4 __attribute__((vector_size(32)));
+// The bits of lanes of doubles.
+template <typename Lanes>
+struct BitsOf;
+template <>
+struct BitsOf<Lanes2> {
+  typedef unsigned long long Type __attribute__((vector_size(16)));
+};
+template <>
+struct BitsOf<Lanes4> {
+  typedef unsigned long long Type __attribute__((vector_size(32)));
+};
+template <>
+struct BitsOf<Lanes8> {
+  typedef unsigned long long Type __attribute__((vector_size(64)));
+};
 
 // |v| in every lane: the sign bits cleared.
-VEXLORA_KERNEL_INLINE void ClearSigns(Lanes2& v) { v = (Lanes2)((Bits2)v & 0x7FFFFFFFFFFFFFFFLL); }
-VEXLORA_KERNEL_INLINE void ClearSigns(Lanes4& v) { v = (Lanes4)((Bits4)v & 0x7FFFFFFFFFFFFFFFLL); }
+template <typename Lanes>
+VEXLORA_KERNEL_INLINE void ClearSigns(Lanes& v) {
+  v = (Lanes)((typename BitsOf<Lanes>::Type)v & 0x7FFFFFFFFFFFFFFFULL);
+}
 
 // The largest lane of lanes that hold no NaN.
 VEXLORA_KERNEL_INLINE double LargestOf(const Lanes2& a) { return a[1] > a[0] ? a[1] : a[0]; }
@@ -188,13 +234,128 @@ VEXLORA_TARGET_AVX void AvxPeaks(ISPD_ITU* d, const double* x, int count) {
 }
 #endif
 
+// y + t h in two roundings, as the scalar form sums.
+struct SeparateMulAdd {
+  static constexpr bool kFuses = false;
+  template <typename Lanes>
+  static VEXLORA_KERNEL_INLINE void Add(Lanes& y, const Lanes& t, const Lanes& h) {
+    y += t * h;
+  }
+};
+
+#if VEXLORA_HAVE_AVX_KERNELS
+// y + t h in one rounding: the bits of SeparateMulAdd wherever t h is exact, since then its
+// first rounding changes nothing. Taken only where ProductsExact vouches for every product.
+// Not always inline: its targets are wider than the kernels'; the wrappers that use it flatten.
+struct FusedMulAdd {
+  static constexpr bool kFuses = true;
+  static VEXLORA_TARGET_FMA inline void Add(Lanes4& y, const Lanes4& t, const Lanes4& h) {
+    y = _mm256_fmadd_pd(t, h, y);
+  }
+  static VEXLORA_TARGET_AVX512 inline void Add(Lanes8& y, const Lanes8& t, const Lanes8& h) {
+    y = _mm512_fmadd_pd(t, h, y);
+  }
+};
+#endif
+
+// Whether every 4x tap times every value of H[0, count) is exact (the lanes after count read
+// the zeros that follow). A tap is a x 2^-13 with |a| < 2^13; a finite h whose significand has
+// its low 13 bits clear is b x 2^e with |b| < 2^40; so the product is a b x 2^(e - 13) with
+// |a b| < 2^53, a double. With |h| at least 2^-1000 (or 0) the product is a normal number, so
+// flushing tiny results to zero cannot tell the two forms apart either. Any float passes, as
+// does 4 times a float; an infinity passes, as it gives the same infinities (or NaN) either
+// way; NaN and full-width doubles do not.
+template <typename Lanes>
+VEXLORA_KERNEL_INLINE bool ProductsExact(const double* H, int count) {
+  typedef typename BitsOf<Lanes>::Type Bits;
+  constexpr int W = sizeof(Lanes) / sizeof(double);
+  constexpr unsigned long long kTiny = 0x0170000000000000ULL;  // 2^-1000
+  constexpr unsigned long long kInfinity = 0x7FF0000000000000ULL;
+  Bits wide = {};
+  for (int i = 0; i < count; i += W) {
+    Lanes h;
+    LoadLanes(h, H + i);
+    const Bits b = (Bits)h & 0x7FFFFFFFFFFFFFFFULL;
+    wide |= (b & 0x1FFFULL) | (Bits)(b - 1 < kTiny - 1) | (Bits)(b > kInfinity);
+  }
+  unsigned long long any = 0;
+  for (int j = 0; j < W; ++j) any |= wide[j];
+  return any == 0;
+}
+
+// The passes of a run over H and X (see RunPeaks): the peaks of the n samples, and the largest
+// raised in the lanes.
+template <typename Lanes, int L, int B, typename MulAdd>
+VEXLORA_KERNEL_INLINE void PeakPasses(const ISPD_ITU& d, const double* H, const double* X, int n, double* peaks,
+                                      int peakStride, Lanes& largest) {
+  static_assert(!MulAdd::kFuses || L == 4, "only the 4x taps are short enough for exact products");
+  constexpr int K = 48 / L;
+  constexpr int W = sizeof(Lanes) / sizeof(double);
+  constexpr int kStep = W * B;
+  // Two lanes (the portable unit) splat a tap by a shuffle, and eight would by a permute on a
+  // port the multiply-adds need: their splats are made once per run, four lanes' load as splats.
+  // The fused kernels take the constant 4x taps whose products they vouch for, splat already.
+  constexpr bool kTable = W != 4 && !MulAdd::kFuses;
+  Lanes table[kTable ? 48 : 1];
+  if constexpr (kTable)
+    for (int j = 0; j < 48; ++j) SplatLanes(table[j], d.mPhaseTaps[j]);
+  const double* taps = d.mPhaseTaps;
+  Lanes gain, lane;
+  SplatLanes(gain, d.mGain);
+  for (int j = 0; j < W; ++j) lane[j] = j;
+  for (int i = 0; i < n; i += kStep) {
+    Lanes y[B][L] = {};
+#pragma GCC unroll 24
+    for (int m = 0; m < K; ++m) {
+      Lanes h[B];
+      for (int b = 0; b < B; ++b) LoadLanes(h[b], H + K - 1 + i + b * W - m);
+      for (int p = 0; p < L; ++p) {
+        Lanes t;
+        if constexpr (MulAdd::kFuses)
+          LoadLanes(t, kSplatTaps4x<W>.lanes[m * L + p]);
+        else if constexpr (kTable)
+          t = table[m * L + p];
+        else
+          SplatLanes(t, taps[m * L + p]);
+        for (int b = 0; b < B; ++b) MulAdd::Add(y[b][p], t, h[b]);
+      }
+    }
+    for (int b = 0; b < B; ++b) {
+      // The largest |y_p| of each sample, a NaN counting as 0 (it is never larger), as the
+      // detector takes them.
+      Lanes c = {};
+      for (int p = 0; p < L; ++p) {
+        Lanes a = y[b][p];
+        ClearSigns(a);
+        c = a > c ? a : c;
+      }
+      Lanes ax;
+      LoadLanes(ax, X + i + b * W);
+      ClearSigns(ax);
+      Lanes peak = gain * (c > ax ? c : ax);
+      const int first = i + b * W;
+      if (first + W <= n) {
+        for (int j = 0; j < W; ++j) peaks[(first + j) * peakStride] = peak[j];
+      } else {
+        for (int j = 0; first + j < n; ++j) peaks[(first + j) * peakStride] = peak[j];
+        // Lanes after the last sample do not count.
+        peak = lane < static_cast<double>(n - first) ? peak : Lanes{};
+      }
+      // A NaN peak never raises the maximum.
+      largest = peak > largest ? peak : largest;
+    }
+  }
+}
+
 // A run of n samples of one detector, W samples side by side in the lanes of a vector and B
 // such vectors at a time, so that each tap is loaded once for B W samples. H holds the scaled
 // inputs in time order, the K - 1 earlier ones from the ring first, so that phase p of sample i
 // is the sum over m = 0, 1, ... of tap (m, p) times H[K - 1 + i - m], in the order the
-// phase-by-phase form sums it. The largest peak is kept in the lanes as the run goes.
-template <typename Lanes, int L, int B>
-VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+// phase-by-phase form sums it. The largest peak is kept in the lanes as the run goes. A MulAdd
+// that fuses takes only runs whose products are all exact: for any other run it returns false
+// and leaves the detector as it was.
+template <typename Lanes, int L, int B, typename MulAdd = SeparateMulAdd>
+VEXLORA_KERNEL_INLINE bool RunPeaks(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
   constexpr int K = 48 / L;
   constexpr int W = sizeof(Lanes) / sizeof(double);
   constexpr int kStep = W * B;
@@ -210,50 +371,10 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
     H[K - 1 + i] = L * X[i];
   }
   for (int i = n; i < n + kStep - 1; ++i) X[i] = H[K - 1 + i] = 0.0;  // the lanes after the last sample
-  // Two lanes (the portable unit) splat a tap by a shuffle: the splats are made once per run.
-  constexpr int kTable = W == 2 ? 48 : 1;
-  Lanes table[kTable];
-  if constexpr (W == 2)
-    for (int j = 0; j < 48; ++j) SplatLanes(table[j], d.mPhaseTaps[j]);
-  const double* taps = d.mPhaseTaps;
-  Lanes gain, largest = {}, lane;
-  SplatLanes(gain, d.mGain);
-  for (int j = 0; j < W; ++j) lane[j] = j;
-  for (int i = 0; i < n; i += kStep) {
-    Lanes y[B][L] = {};
-#pragma GCC unroll 24
-    for (int m = 0; m < K; ++m) {
-      Lanes h[B];
-      for (int b = 0; b < B; ++b) LoadLanes(h[b], H + K - 1 + i + b * W - m);
-      for (int p = 0; p < L; ++p) {
-        Lanes t;
-        if constexpr (W == 2)
-          t = table[m * L + p];
-        else
-          SplatLanes(t, taps[m * L + p]);
-        for (int b = 0; b < B; ++b) y[b][p] += t * h[b];
-      }
-    }
-    for (int b = 0; b < B; ++b) {
-      // The largest |y_p| of each sample, a NaN counting as 0, as the detector takes them.
-      Lanes c = {};
-      for (int p = 0; p < L; ++p) {
-        Lanes a = y[b][p];
-        ClearSigns(a);
-        a = a == a ? a : Lanes{};
-        c = a > c ? a : c;
-      }
-      Lanes ax;
-      LoadLanes(ax, X + i + b * W);
-      ClearSigns(ax);
-      Lanes peak = gain * (c > ax ? c : ax);
-      const int first = i + b * W;
-      for (int j = 0; j < W && first + j < n; ++j) peaks[(first + j) * peakStride] = peak[j];
-      // Lanes after the last sample do not count; a NaN peak never raises the maximum.
-      peak = lane < static_cast<double>(n - first) ? peak : Lanes{};
-      largest = peak > largest ? peak : largest;
-    }
-  }
+  if constexpr (MulAdd::kFuses)
+    if (!ProductsExact<Lanes>(H, K - 1 + n)) return false;
+  Lanes largest = {};
+  PeakPasses<Lanes, L, B, MulAdd>(d, H, X, n, peaks, peakStride, largest);
   // Without NaNs the order of taking the largest does not matter.
   double maxPeak = d.mMaxPeak.load(std::memory_order_relaxed);
   for (int j = 0; j < W; ++j) maxPeak = largest[j] > maxPeak ? largest[j] : maxPeak;
@@ -266,6 +387,7 @@ VEXLORA_KERNEL_INLINE void RunPeaks(ISPD_ITU& d, const double* x, int stride, in
     at = at + L == 48 ? 0 : at + L;
   }
   d.mRingPos = (pos + n * L) % 48;
+  return true;
 }
 
 // A run without oversampling: the magnitudes, gain applied, W at a time.
@@ -306,13 +428,37 @@ void PortablePeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* pe
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-VEXLORA_TARGET_AVX void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int n, double* peaks, int peakStride) {
+// Not inlined into the wider wrappers, whose targets made it measurably slower there.
+VEXLORA_TARGET_AVX __attribute__((noinline)) void AvxPeakRun(ISPD_ITU& d, const double* x, int stride, int n,
+                                                             double* peaks, int peakStride) {
   if (d.mFactor == 4)
     RunPeaks<Lanes4, 4, 1>(d, x, stride, n, peaks, peakStride);
   else if (d.mFactor == 2)
     RunPeaks<Lanes4, 2, 1>(d, x, stride, n, peaks, peakStride);
   else
     RunMagnitudes<Lanes4>(d, x, stride, n, peaks, peakStride);
+}
+
+// Fused multiply-adds where they give the same bits, eight samples a pass; any other run as
+// plain AVX runs it.
+VEXLORA_TARGET_FMA __attribute__((flatten)) void FmaPeakRun(ISPD_ITU& d, const double* x, int stride, int n,
+                                                            double* peaks, int peakStride) {
+  if (d.mFactor == 4 && RunPeaks<Lanes4, 4, 2, FusedMulAdd>(d, x, stride, n, peaks, peakStride)) return;
+  AvxPeakRun(d, x, stride, n, peaks, peakStride);
+}
+
+// Sixteen samples a pass: fused multiply-adds where they give the same bits, else the separate
+// arithmetic, whose chains of adds want that many samples in flight.
+VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512PeakRun(ISPD_ITU& d, const double* x, int stride, int n,
+                                                                  double* peaks, int peakStride) {
+  if (d.mFactor == 4) {
+    if (!RunPeaks<Lanes8, 4, 2, FusedMulAdd>(d, x, stride, n, peaks, peakStride))
+      RunPeaks<Lanes8, 4, 2>(d, x, stride, n, peaks, peakStride);
+  } else if (d.mFactor == 2) {
+    RunPeaks<Lanes8, 2, 2>(d, x, stride, n, peaks, peakStride);
+  } else {
+    AvxPeakRun(d, x, stride, n, peaks, peakStride);
+  }
 }
 #endif
 
@@ -360,7 +506,10 @@ void ISPD_ITU::ProcessRun(const double* x, int stride, int n, double* peaks, int
   if (n <= 0) return;
   void (*run)(ISPD_ITU&, const double*, int, int, double*, int) = PortablePeakRun;
 #if VEXLORA_HAVE_AVX_KERNELS
-  if (ActiveVectorUnit() == VectorUnit::Avx) run = AvxPeakRun;
+  if (ActiveVectorUnit() == VectorUnit::Avx) {
+    const AvxLevel level = ActiveAvxLevel();
+    run = level == AvxLevel::Avx512 ? Avx512PeakRun : level == AvxLevel::Fma ? FmaPeakRun : AvxPeakRun;
+  }
 #endif
   for (int start = 0; start < n; start += kMaxRun) {
     const int count = n - start < kMaxRun ? n - start : kMaxRun;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ApplicationServices/ApplicationServices.h"
 #include "MacWorld.h"
@@ -236,6 +239,24 @@ uint32_t OpaqueFromBytes(const unsigned char* p) {
   if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) return 0xFF000000u | __builtin_bswap32(w);
   return 0xFF000000u | w;
 }
+
+// A row of n image pixels as the window shows them; four at a time where the vector unit can.
+void RowFromBytes(uint32_t* to, const unsigned char* from, int n) {
+  int i = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The word B,G,R,A from the top byte down becomes FF,R,G,B: red up a byte, green down a
+  // byte, blue down three.
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i red = _mm_set1_epi32(0x00FF0000), green = _mm_set1_epi32(0x0000FF00);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i));
+    const __m128i rg =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi32(w, 8), red), _mm_and_si128(_mm_srli_epi32(w, 8), green));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(_mm_or_si128(rg, _mm_srli_epi32(w, 24)), opaque));
+  }
+#endif
+  for (; i < n; ++i) to[i] = OpaqueFromBytes(from + 4 * i);
+}
 }  // namespace
 
 void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
@@ -271,7 +292,7 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     for (int dy = ya; dy < yb; ++dy) {
       const unsigned char* from = bytes + static_cast<size_t>(top - dy) * image->fBytesPerRow + (xa - left) * 4;
       uint32_t* to = pixels.Row(pixels.PixelHeight() - 1 - dy) + xa;
-      for (int n = 0; n < xb - xa; ++n) to[n] = OpaqueFromBytes(from + 4 * n);
+      RowFromBytes(to, from, xb - xa);
     }
     return;
   }

@@ -1,6 +1,9 @@
 #include "lice.h"
 
 #include <png.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +97,45 @@ inline LICE_pixel OverPixel(LICE_pixel d, LICE_pixel s) {
                    Mix(LICE_GETG(d), LICE_GETG(s), w), Mix(LICE_GETB(d), LICE_GETB(s), w));
 }
 
+// A row of n source pixels laid over the destination by their alpha at full weight, as OverPixel
+// lays each (which gives the destination for a transparent pixel and the source for an opaque
+// one). Scratch surfaces are wide spans of transparent and of opaque pixels: four at a time, those
+// are skipped or copied, the rest laid over in 16-bit lanes, where every sum of the formula fits.
+void OverRow(LICE_pixel* out, const LICE_pixel* in, long long n) {
+  long long i = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const __m128i alphas = _mm_set1_epi32(0xff);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256), opaque = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  const __m128i alphaLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);  // each pixel's first byte
+  // Two pixels in 16-bit lanes, alpha first.
+  auto over = [&](__m128i d, __m128i s) {
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0), 0);
+    const __m128i w = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+    const __m128i mixed = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, w)), _mm_mullo_epi16(s, w)), half), 8);
+    const __m128i grown =
+        _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(opaque, d), w), half), 8));
+    return _mm_or_si128(_mm_and_si128(alphaLanes, grown), _mm_andnot_si128(alphaLanes, mixed));
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i a = _mm_and_si128(s, alphas);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xffff) continue;
+    __m128i* to = reinterpret_cast<__m128i*>(out + i);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphas)) == 0xffff) {
+      _mm_storeu_si128(to, s);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(to);
+    const __m128i low = over(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+    const __m128i high = over(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+    _mm_storeu_si128(to, _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < n; ++i) out[i] = OverPixel(out[i], in[i]);
+}
+
 // Narrows [pos, pos + len) to [0, size), moving the other side's position along.
 void ClipSpan(long long* pos, long long* other, long long* len, long long size) {
   if (*pos < 0) {
@@ -135,20 +177,7 @@ void LICE_Blit(LICE_IBitmap* dest, LICE_IBitmap* src, int dstx, int dsty, int sr
     if (plainCopy) {
       std::memmove(out, in, static_cast<size_t>(cw) * sizeof(LICE_pixel));
     } else if (opaqueCopies) {
-      // By runs: scratch surfaces are wide spans of transparent and of opaque pixels.
-      for (long long i = 0; i < cw;) {
-        const int sa = LICE_GETA(in[i]);
-        long long end = i + 1;
-        if (sa == 0) {
-          while (end < cw && LICE_GETA(in[end]) == 0) ++end;
-        } else if (sa == 255) {
-          while (end < cw && LICE_GETA(in[end]) == 255) ++end;
-          std::memcpy(out + i, in + i, static_cast<size_t>(end - i) * sizeof(LICE_pixel));
-        } else {
-          out[i] = OverPixel(out[i], in[i]);
-        }
-        i = end;
-      }
+      OverRow(out, in, cw);
     } else if (useAlpha) {
       // A transparent source pixel weighs nothing, whatever the weight.
       for (long long i = 0; i < cw; ++i)

@@ -1,6 +1,7 @@
 // The engine's tick, drawing, value paths, resizing and drawing primitives.
 #include <climits>
 #include <cmath>
+#include <functional>
 
 #include "gui_test_support.h"
 
@@ -390,6 +391,104 @@ TEST_F(EditorTest, FillIRectIsNotClippedToTheRedrawnRectangle) {
   EXPECT_EQ(graphics->Pixel(10, 10), LiceColor(&COLOR_BLUE));
   EXPECT_EQ(graphics->Pixel(615, 351), LiceColor(&COLOR_BLUE)) << "up to the buffer's edge";
   EXPECT_EQ(graphics->Pixel(9, 10), 0u);
+}
+
+// A background filled over the whole back buffer at every redraw gives the pixels it always gave,
+// whatever was drawn, filled or written into the buffer in between, however often: each step of
+// a run is done by an engine and, with nothing known of its back buffer beforehand, by another.
+TEST(BackBufferFill, EveryFillGivesThePixelsOfAFillFromNothing) {
+  struct Engine : IGraphicsHeadless {
+    Engine() : IGraphicsHeadless(nullptr, 60, 40) { PrepDraw(); }
+    using IGraphics::mDrawRECT;
+  };
+  Engine engine, reference;
+  LICE_MemBitmap picture(12, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) *LICE_PixelAt(&picture, x, y) = LICE_ARGB(x * 20, 200, y * 25, 40);
+  IBitmap bitmap(&picture, 12, 10);
+  const IColor panel(255, 240, 145, 53), other(255, 78, 121, 163), half(128, 10, 250, 10);
+  const IChannelBlend copy(BLEND_COPY, 1.0f), add(BLEND_ADD, 1.0f), light(BLEND_NONE, 0.5f);
+  struct Step {
+    const char* what;
+    std::function<void(Engine*)> run;
+  };
+  auto fill = [](IColor c, IRECT r, const IChannelBlend* blend = nullptr) {
+    return [c, r, blend](Engine* e) {
+      IRECT rect = r;
+      e->FillIRect(&c, &rect, blend);
+    };
+  };
+  auto blit = [&bitmap](IRECT redrawn, IRECT dest) {
+    return [&bitmap, redrawn, dest](Engine* e) {
+      e->mDrawRECT = redrawn;
+      IRECT d = dest;
+      e->DrawBitmap(&bitmap, &d, 1, nullptr);
+    };
+  };
+  const IRECT all(0, 0, 60, 40), beyond(-5, -5, 90, 70);
+  // clang-format off
+  const Step steps[] = {
+      {"the first whole fill",                      fill(panel, all)},
+      {"a picture in a redrawn rectangle",          blit(IRECT(5, 5, 20, 20), IRECT(2, 3, 14, 13))},
+      {"the whole fill again",                      fill(panel, all)},
+      {"the whole fill again, nothing drawn",       fill(panel, beyond)},
+      {"a picture at the edge",                     blit(all, IRECT(54, 34, 66, 44))},
+      {"a part filled",                             fill(other, IRECT(30, 10, 40, 20))},
+      {"a part filled with a half-opaque colour",   fill(half, IRECT(-3, 30, 8, 45))},
+      {"the whole fill past the buffer",            fill(panel, beyond)},
+      {"the whole fill in another colour",          fill(other, all)},
+      {"a picture, then the first colour again",    blit(IRECT(40, 0, 60, 12), IRECT(45, 1, 57, 11))},
+      {"the first colour over all",                 fill(panel, all, &copy)},
+      {"a picture",                                 blit(IRECT(20, 20, 40, 40), IRECT(22, 22, 34, 32))},
+      {"the whole fill added",                      fill(panel, all, &add)},
+      {"the whole fill at half weight",             fill(other, all, &light)},
+      {"the whole fill with a half-opaque colour",  fill(half, all)},
+      {"the whole fill",                            fill(panel, all)},
+      {"a picture",                                 blit(all, IRECT(10, 25, 22, 35))},
+      {"the buffer written from outside",           [](Engine* e) {
+                                                      LICE_FillRect(e->GetDrawBitmap(), 40, 2, 6, 6,
+                                                                    LICE_ARGB(255, 1, 2, 3), 1.0f, 0);
+                                                    }},
+      {"the whole fill",                            fill(panel, all)},
+      {"a new back buffer",                         [](Engine* e) { e->PrepDraw(); }},
+      {"the whole fill on it",                      fill(panel, all)},
+  };
+  // clang-format on
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run(&engine);
+    reference.GetDrawBitmap();  // the reference knows nothing of its pixels
+    step.run(&reference);
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) differing += engine.Pixel(x, y) != reference.Pixel(x, y);
+    EXPECT_EQ(differing, 0) << "pixels unlike those of the reference";
+  }
+}
+
+// The whole fill again writes only what was drawn since the last one: a pixel outside it that the
+// engine was not told of keeps what it holds, unless the back buffer was handed out meanwhile.
+TEST(BackBufferFill, AWholeFillAgainWritesOnlyWhatWasDrawnSince) {
+  struct Engine : IGraphicsHeadless {
+    Engine() : IGraphicsHeadless(nullptr, 60, 40) { PrepDraw(); }
+    using IGraphics::mDrawRECT;
+  };
+  Engine engine;
+  LICE_IBitmap* buffer = engine.GetDrawBitmap();
+  const IColor panel(255, 240, 145, 53), dot(255, 0, 0, 0);
+  IRECT all(0, 0, 60, 40), drawn(10, 10, 20, 20);
+  engine.FillIRect(&panel, &all);
+  engine.FillIRect(&dot, &drawn);
+  *LICE_PixelAt(buffer, 50, 5) = LICE_ARGB(255, 1, 2, 3);  // behind the engine's back
+  engine.FillIRect(&panel, &all);
+  EXPECT_EQ(engine.Pixel(15, 15), LiceColor(&panel)) << "what was drawn is filled again";
+  EXPECT_EQ(engine.Pixel(50, 5), LICE_ARGB(255, 1, 2, 3)) << "the rest is left as it was";
+
+  // Whoever asks for the back buffer may write into it: the next whole fill writes all of it.
+  *LICE_PixelAt(engine.GetDrawBitmap(), 50, 6) = LICE_ARGB(255, 1, 2, 3);
+  engine.FillIRect(&panel, &all);
+  EXPECT_EQ(engine.Pixel(50, 6), LiceColor(&panel));
+  EXPECT_EQ(engine.Pixel(50, 5), LiceColor(&panel));
 }
 
 // A font that records how the engine draws with it.

@@ -4,6 +4,7 @@
 // a new instance, and everything freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -371,4 +372,80 @@ TEST_F(WholeRun, PlayingASourceRendersAsBlockByBlock) {
     EXPECT_TRUE(events[i].fOnRenderThread);
   }
   EXPECT_EQ(played->GetDroppedEvents(), 0u);
+}
+
+// Played in parts, the host's thread getting control back after the blocks it asks for, a source
+// renders the blocks one Play renders: the same OUT values at the same times, the same blocks,
+// each part ending after the block at which it was asked to, the last part at the source's end.
+TEST_F(WholeRun, PlayingInPartsRendersAsOnePlay) {
+  const int block = 300, frames = 48000 * 2 + 123;
+  auto sample = [](int c, int64_t s) { return static_cast<float>(0.3 * std::sin(0.013 * (c + 1) * double(s))); };
+  struct Run {
+    DigiHostEngine engine;
+    DigiHostInstance* instance = nullptr;
+    int64_t at = 0;
+    std::vector<DigiControlEvent> events;
+  };
+  auto open = [](Run* run) {
+    std::string error;
+    if (!run->engine.LoadBundle(VEXLORA_BUNDLE, &error)) return false;
+    run->instance = run->engine.CreateInstance('EFN2', 48000, block, &error);
+    if (!run->instance) return false;
+    run->instance->SetControlPlain(kType, 1);
+    run->instance->SetControlPlain(kWriteAutomation, 1);
+    run->instance->TakeEvents();
+    run->engine.Play();
+    return true;
+  };
+  auto source = [&](Run* run) {
+    return [run, &sample, frames](float** to, int nIn, int maxFrames) {
+      const int n = static_cast<int>(std::min<int64_t>(maxFrames, frames - run->at));
+      for (int c = 0; c < nIn; ++c)
+        for (int s = 0; s < n; ++s) to[c][s] = sample(c, run->at + s);
+      run->at += n;
+      return n;
+    };
+  };
+  auto take = [](Run* run) {
+    for (const DigiControlEvent& e : run->instance->TakeEvents()) run->events.push_back(e);
+  };
+
+  Run whole;
+  ASSERT_TRUE(open(&whole));
+  whole.instance->Play(block, source(&whole), [&] { take(&whole); });
+  const int64_t blocks = whole.instance->GetBlocksRendered();
+  ASSERT_EQ(blocks, (frames + block - 1) / block);
+
+  // Parts of one block, of a few, of blocks that do not divide the run, and the whole run.
+  for (int every : {1, 3, 7, 1000}) {
+    SCOPED_TRACE("a part every " + std::to_string(every) + " blocks");
+    Run parts;
+    ASSERT_TRUE(open(&parts));
+    int64_t counted = 0;
+    std::vector<int64_t> pausedAt;
+    auto pause = [&] {
+      take(&parts);
+      return ++counted % every == 0;
+    };
+    while (parts.instance->PlayPart(block, source(&parts), pause)) {
+      pausedAt.push_back(parts.instance->GetBlocksRendered());
+      if (pausedAt.size() > static_cast<size_t>(blocks)) break;
+    }
+    EXPECT_EQ(parts.instance->GetBlocksRendered(), blocks);
+    EXPECT_EQ(parts.instance->GetStreamPos(), frames);
+    ASSERT_EQ(pausedAt.size(), static_cast<size_t>(blocks / every));
+    for (size_t p = 0; p < pausedAt.size(); ++p) EXPECT_EQ(pausedAt[p], static_cast<int64_t>(p + 1) * every);
+    EXPECT_FALSE(parts.instance->PlayPart(block, source(&parts), pause)) << "the source has ended";
+    EXPECT_EQ(parts.instance->GetBlocksRendered(), blocks);
+    ASSERT_EQ(parts.events.size(), whole.events.size());
+    ASSERT_GT(parts.events.size(), 50u);
+    for (size_t i = 0; i < parts.events.size(); ++i) {
+      SCOPED_TRACE("event " + std::to_string(i));
+      EXPECT_EQ(parts.events[i].fKind, whole.events[i].fKind);
+      EXPECT_EQ(parts.events[i].fIndex, whole.events[i].fIndex);
+      EXPECT_EQ(parts.events[i].fValue, whole.events[i].fValue);
+      EXPECT_EQ(parts.events[i].fSamplePos, whole.events[i].fSamplePos);
+      EXPECT_TRUE(parts.events[i].fOnRenderThread);
+    }
+  }
 }

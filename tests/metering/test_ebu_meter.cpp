@@ -340,21 +340,30 @@ void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
 }  // namespace
 
 // Frames fed many at once read, and leave the meter, exactly as fed one by one: every channel
-// configuration, every vector unit, the integrate flag changing, runs of every length and
-// wild samples (huge, subnormal, negative zero) on every channel.
+// configuration, every vector unit and level, the integrate flag changing, runs of every length
+// and wild samples (huge, subnormal, negative zero) on every channel; in full doubles, and in
+// floats as hosts deliver them.
 TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
   // From 8 to 384 kHz: four phases up to 48 kHz, two up to 96 kHz, no oversampling above.
-  for (double rate : {8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0}) {
+  const struct {
+    double rate;
+    bool floats;
+  } cases[] = {{8000.0, false},   {44100.0, false},  {48000.0, false}, {96000.0, false},
+               {192000.0, false}, {384000.0, false}, {44100.0, true},  {48000.0, true}};
+  for (const auto& c : cases) {
+    const double rate = c.rate;
     std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : rate == 8000.0 ? 4.0 : 1.5, rate, 5);
+    if (c.floats)
+      for (double& v : signal) v = static_cast<float>(v);
     std::mt19937 gen(9);
     const double odd[] = {1e100, -1e30, 4.9e-324, -1e-310, -0.0};
     for (size_t n = 0; n < signal.size(); n += 4099 + gen() % 5000) signal[n] = odd[gen() % 5];
     const size_t frames = signal.size() / 6;
-    for (VectorUnit unit : AvailableUnits())
+    for (const Kernels& kernels : AvailableKernels())
       for (int config = EBU_CH_1_0; config <= EBU_CH_5_1; ++config) {
-        SCOPED_TRACE("rate " + std::to_string(rate) + ", configuration " + std::to_string(config) + ", " +
-                     UnitName(unit));
-        UnitInUse use(unit);
+        SCOPED_TRACE("rate " + std::to_string(rate) + (c.floats ? " in floats" : "") + ", configuration " +
+                     std::to_string(config) + ", " + KernelsName(kernels));
+        KernelsInUse use(kernels);
         auto once = MakeMeter(rate), many = MakeMeter(rate);
         size_t at = 0;
         int run = 0;
@@ -379,15 +388,15 @@ TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
   }
 }
 
-// The whole meter reads the same on every vector unit, to the last bit.
+// The whole meter reads the same on every vector unit and level, to the last bit.
 TEST(EBUMeter, EveryVectorUnitReadsTheSame) {
   const std::vector<double> signal = programme::Make51(12.0, 48000.0);
   Frames f;
   f.data = signal;
   std::unique_ptr<EBUMM6> first;
-  for (VectorUnit unit : AvailableUnits()) {
-    SCOPED_TRACE(UnitName(unit));
-    UnitInUse use(unit);
+  for (const Kernels& kernels : AvailableKernels()) {
+    SCOPED_TRACE(KernelsName(kernels));
+    KernelsInUse use(kernels);
     auto m = MakeMeter(48000.0);
     FeedAll(*m, f, EBU_CH_5_1);
     if (first)

@@ -264,38 +264,91 @@ const double kEveryRate[] = {8000.0,  11025.0, 22050.0, 32000.0, 44100.0,  48000
                              64000.0, 88200.0, 96000.0, 96001.0, 176400.0, 192000.0, 384000.0};
 
 // Runs of every length, as the meters feed them, against each detector's ring form, bit for bit:
-// every rate, 1, 2, 4, 5 and 6 channels, every vector unit, with NaN, infinite and huge input.
+// every rate, 1, 2, 4, 5 and 6 channels, every vector unit and level. The signals: full doubles
+// with NaN, infinite and huge input; floats, as hosts deliver them (whose products with the 4x
+// taps are exact, so that kernels may fuse them); floats with a full double now and then, which
+// no run may fuse over; floats at their edges; floats of every size.
 TEST(TruePeakDetector, RunsEqualTheRingFormAtEveryRate) {
-  const double odd[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -0.0, 4.9e-324};
+  struct Signal {
+    const char* name;
+    std::vector<double> x;
+  };
+  const int frames = 1500;
   std::mt19937 gen(37);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  const int frames = 1500;
-  std::vector<double> x(6 * frames);
-  for (double& v : x) v = gen() % 89 == 0 ? odd[gen() % 6] : u(gen);
-  for (VectorUnit unit : AvailableUnits())
-    for (double rate : kEveryRate)
-      for (int count : {1, 2, 4, 5, 6}) {
-        SCOPED_TRACE("rate " + std::to_string(rate) + ", " + std::to_string(count) + " channels, " + UnitName(unit));
-        UnitInUse use(unit);
-        ISPD_ITU d[6] = {};
-        RingForm f[6];
-        for (ISPD_ITU& one : d) one.Init(rate);
-        std::vector<double> peaks(8 * frames, -1.0);
-        for (int at = 0, run = 0; at < frames; ++run) {
-          // Runs of 1 to 300 frames, past the longest a run takes in one go.
-          const int n = std::min(frames - at, 1 + (run * 61) % 300);
-          for (int c = 0; c < count; ++c) d[c].ProcessRun(&x[6 * at + c], 6, n, &peaks[8 * at + c], 8);
-          for (int i = at; i < at + n; ++i)
-            for (int c = 0; c < count; ++c) {
-              f[c].Step(d[c], x[6 * i + c]);
-              const double want = f[c].peak, got = peaks[8 * i + c];
-              ASSERT_TRUE(got == want || (got != got && want != want))
-                  << "channel " << c << ", sample " << i << ": " << got << ", ring form " << want;
-            }
-          at += n;
-          for (int c = 0; c < count; ++c) ASSERT_TRUE(SameState(d[c], f[c])) << "channel " << c << " after " << at;
+  auto signal = [&](const char* name, auto sample) {
+    Signal s{name, std::vector<double>(6 * frames)};
+    for (double& v : s.x) v = sample();
+    return s;
+  };
+  const double odd[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -0.0, 4.9e-324};
+  const double floatEdges[] = {HUGE_VAL, -HUGE_VAL, FLT_MAX,      -FLT_MAX,  FLT_TRUE_MIN,
+                               -FLT_MIN, -0.0,      std::nan(""), 0x1p-1020, 1e-310};
+  auto asFloat = [&] { return static_cast<double>(static_cast<float>(u(gen))); };
+  const Signal signals[] = {
+      signal("full doubles", [&] { return gen() % 89 == 0 ? odd[gen() % 6] : u(gen); }),
+      signal("floats", asFloat),
+      signal("floats and a full double", [&] { return gen() % 331 == 0 ? u(gen) : asFloat(); }),
+      signal("floats at their edges", [&] { return gen() % 41 == 0 ? floatEdges[gen() % 10] : asFloat(); }),
+      // Sums that round: products far apart in size.
+      signal("floats of every size", [&] { return std::ldexp(asFloat(), -static_cast<int>(gen() % 80)); }),
+  };
+  for (const Signal& signal : signals)
+    for (const Kernels& kernels : AvailableKernels())
+      for (double rate : kEveryRate)
+        for (int count : {1, 2, 4, 5, 6}) {
+          SCOPED_TRACE(std::string(signal.name) + ", rate " + std::to_string(rate) + ", " + std::to_string(count) +
+                       " channels, " + KernelsName(kernels));
+          const std::vector<double>& x = signal.x;
+          KernelsInUse use(kernels);
+          ISPD_ITU d[6] = {};
+          RingForm f[6];
+          for (ISPD_ITU& one : d) one.Init(rate);
+          std::vector<double> peaks(8 * frames, -1.0);
+          for (int at = 0, run = 0; at < frames; ++run) {
+            // Runs of 1 to 300 frames, past the longest a run takes in one go.
+            const int n = std::min(frames - at, 1 + (run * 61) % 300);
+            for (int c = 0; c < count; ++c) d[c].ProcessRun(&x[6 * at + c], 6, n, &peaks[8 * at + c], 8);
+            for (int i = at; i < at + n; ++i)
+              for (int c = 0; c < count; ++c) {
+                f[c].Step(d[c], x[6 * i + c]);
+                const double want = f[c].peak, got = peaks[8 * i + c];
+                ASSERT_TRUE(got == want || (got != got && want != want))
+                    << "channel " << c << ", sample " << i << ": " << got << ", ring form " << want;
+              }
+            at += n;
+            for (int c = 0; c < count; ++c) ASSERT_TRUE(SameState(d[c], f[c])) << "channel " << c << " after " << at;
+          }
         }
+}
+
+// One full double among floats, at every place of a run: neither its run nor the next one, whose
+// first samples still meet it in the filter, may take it for a float (where kernels fuse the
+// products of floats, a fused product of it would round differently).
+TEST(TruePeakDetector, AFullDoubleAmongFloatsAtEveryPlaceOfARun) {
+  std::mt19937 gen(41);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const int n = ISPD_ITU::kMaxRun;
+  for (const Kernels& kernels : AvailableKernels())
+    for (double rate : {44100.0, 48000.0}) {
+      KernelsInUse use(kernels);
+      for (int place = 0; place < n; ++place) {
+        SCOPED_TRACE(KernelsName(kernels) + ", rate " + std::to_string(rate) + ", place " + std::to_string(place));
+        std::vector<double> x(3 * n);
+        for (double& v : x) v = u(gen);
+        x[n + place] = 0.1 + 0.8 * std::ldexp(static_cast<double>(gen()), -32);  // 53 significant bits
+        ISPD_ITU d{};
+        d.Init(rate);
+        RingForm f;
+        std::vector<double> peaks(3 * n);
+        for (int run = 0; run < 3; ++run) d.ProcessRun(&x[run * n], 1, n, &peaks[run * n], 1);
+        for (int i = 0; i < 3 * n; ++i) {
+          f.Step(d, x[i]);
+          ASSERT_EQ(peaks[i], f.peak) << "sample " << i;
+        }
+        ASSERT_TRUE(SameState(d, f));
       }
+    }
 }
 
 TEST(TruePeakDetector, ConstantInputSettles) {

@@ -22,3 +22,32 @@ struct UnitInUse {
   UnitInUse& operator=(const UnitInUse&) = delete;
   const VectorUnit before;
 };
+
+// The kernels to compare: the portable unit, and the AVX unit at every level this machine runs.
+struct Kernels {
+  VectorUnit unit;
+  AvxLevel level;
+};
+
+inline std::vector<Kernels> AvailableKernels() {
+  std::vector<Kernels> kernels{{VectorUnit::Portable, AvxLevel::Avx}};
+  if (VectorUnitAvailable(VectorUnit::Avx))
+    for (AvxLevel level : {AvxLevel::Avx, AvxLevel::Fma, AvxLevel::Avx512})
+      if (AvxLevelAvailable(level)) kernels.push_back({VectorUnit::Avx, level});
+  return kernels;
+}
+
+inline std::string KernelsName(const Kernels& k) {
+  if (k.unit == VectorUnit::Portable) return "portable";
+  return k.level == AvxLevel::Avx512 ? "AVX-512" : k.level == AvxLevel::Fma ? "AVX2 and FMA" : "AVX";
+}
+
+// Runs the kernels on one unit and level while it lives.
+struct KernelsInUse {
+  explicit KernelsInUse(const Kernels& k) : unit(k.unit), level(ActiveAvxLevel()) { UseAvxLevel(k.level); }
+  ~KernelsInUse() { UseAvxLevel(level); }
+  KernelsInUse(const KernelsInUse&) = delete;
+  KernelsInUse& operator=(const KernelsInUse&) = delete;
+  UnitInUse unit;
+  const AvxLevel level;
+};

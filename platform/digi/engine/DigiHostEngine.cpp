@@ -178,18 +178,19 @@ void DigiHostInstance::Render(const float* const* in, float* const* out, int nFr
   if (!mProcess || mLooping || nFrames < 0) return;
   BeginBlock(nFrames);
   // The host's buffer lists: the inputs, then the side chain while it is connected.
-  std::vector<float*> ins(static_cast<size_t>(GetNumInputs()) + 1, nullptr);
-  for (int i = 0; i < GetNumInputs(); ++i) ins[static_cast<size_t>(i)] = const_cast<float*>(in[i]);
+  mRenderIns.clear();
+  for (int i = 0; i < GetNumInputs(); ++i) mRenderIns.push_back(const_cast<float*>(in[i]));
   mSideChain.assign(static_cast<size_t>(nFrames > 0 ? nFrames : 1), 0.0f);
-  ins.back() = mSideChain.data();
-  std::vector<float*> outs(out, out + GetNumOutputs());
+  mRenderIns.push_back(mSideChain.data());
+  mRenderOuts.assign(out, out + GetNumOutputs());
   const Snapshot snapshot = mEngine->TakeSnapshot();
-  mEngine->PostToRenderThread([&] { RunBlock(ins.data(), outs.data(), nFrames, snapshot); }, true);
+  mEngine->PostToRenderThread([&] { RunBlock(mRenderIns.data(), mRenderOuts.data(), nFrames, snapshot); }, true);
   EndBlock(nFrames);
 }
 
 DigiHostInstance::BlockBuffers::BlockBuffers(int inputs, int outputs, int blockSize)
-    : in(static_cast<size_t>(inputs) + 1, std::vector<float>(static_cast<size_t>(blockSize), 0.0f)),
+    : blockSize(blockSize),
+      in(static_cast<size_t>(inputs) + 1, std::vector<float>(static_cast<size_t>(blockSize), 0.0f)),
       out(static_cast<size_t>(outputs), std::vector<float>(static_cast<size_t>(blockSize), 0.0f)) {
   for (auto& b : in) ins.push_back(b.data());
   for (auto& b : out) outs.push_back(b.data());
@@ -211,22 +212,40 @@ void DigiHostInstance::StartRendering(int blockSize, Feed feed) {
       false);
 }
 
+bool DigiHostInstance::PlayBlocks(BlockBuffers* buffers, const Source& source, const Pause& pause) {
+  for (;;) {
+    int n = source(buffers->ins.data(), GetNumInputs(), buffers->blockSize);
+    if (n <= 0) return false;
+    if (n > buffers->blockSize) n = buffers->blockSize;
+    BeginBlock(n);
+    RunBlock(buffers->ins.data(), buffers->outs.data(), n, mEngine->TakeSnapshot());
+    EndBlock(n);
+    if (pause && pause()) return true;
+  }
+}
+
 void DigiHostInstance::Play(int blockSize, Source source, Between between) {
   if (!mProcess || mLooping || blockSize <= 0 || !source) return;
   mEngine->PostToRenderThread(
       [&] {
         BlockBuffers buffers(GetNumInputs(), GetNumOutputs(), blockSize);
-        for (;;) {
-          int n = source(buffers.ins.data(), GetNumInputs(), blockSize);
-          if (n <= 0) break;
-          if (n > blockSize) n = blockSize;
-          BeginBlock(n);
-          RunBlock(buffers.ins.data(), buffers.outs.data(), n, mEngine->TakeSnapshot());
-          EndBlock(n);
+        PlayBlocks(&buffers, source, [&] {
           if (between) between();
-        }
+          return false;
+        });
       },
       true);
+}
+
+bool DigiHostInstance::PlayPart(int blockSize, Source source, Pause pause) {
+  if (!mProcess || mLooping || blockSize <= 0 || !source) return false;
+  // Made here, not on the render thread, and kept for the next part.
+  if (!mPartBuffers || mPartBuffers->blockSize != blockSize) {
+    mPartBuffers.reset(new BlockBuffers(GetNumInputs(), GetNumOutputs(), blockSize));
+  }
+  bool paused = false;
+  mEngine->PostToRenderThread([&] { paused = PlayBlocks(mPartBuffers.get(), source, pause); }, true);
+  return paused;
 }
 
 void DigiHostInstance::StopRendering() {
@@ -478,13 +497,15 @@ DigiHostEngine::~DigiHostEngine() {
 
 namespace {
 
-// A sleeping thread's wake-up costs far more than a block of a few hundred frames takes to
-// render, so each side of the hand-over polls for the other a while before it sleeps: the host
-// for the block it handed over, the render thread for the next block of a host that hands them
-// over one after the other (a few microseconds of the host's own work apart). Past that the
-// host is doing something else, and the render thread sleeps.
+// A sleeping thread's wake-up costs more than a block of a few hundred frames takes to render,
+// so each side of the hand-over polls for the other a while before it sleeps: the host for the
+// block it handed over, the render thread for the next block of a host that hands them over one
+// after the other (a few microseconds of the host's own work apart). A poll burns no more than
+// the sleep and wake-up it saves cost (some tens of microseconds), and only while the other side
+// answered within it the last time: a side that outlasted it (the host drawing its editor
+// between two parts, a part of several blocks) is slept for at once.
 const std::chrono::microseconds kBlockSpin(200);
-const std::chrono::microseconds kNextBlockSpin(10);
+const std::chrono::microseconds kHandOverPoll(50);
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -503,6 +524,17 @@ bool SpinUntil(Ready ready, std::chrono::microseconds time) {
   }
 }
 
+// One side's wait for the other: polled for kHandOverPoll while *poll says the last wait ended
+// within it, else slept for at once; *poll then says whether this one did.
+template <typename Ready, typename Sleep>
+void HandOverWait(Ready ready, Sleep sleep, bool* poll) {
+  if (ready()) return;
+  const auto start = std::chrono::steady_clock::now();
+  if (*poll && SpinUntil(ready, kHandOverPoll)) return;
+  sleep();
+  *poll = std::chrono::steady_clock::now() - start <= kHandOverPoll;
+}
+
 }  // namespace
 
 bool DigiHostEngine::RenderThreadIdle() const {
@@ -519,10 +551,17 @@ void DigiHostEngine::WaitUntilIdle(std::unique_lock<std::mutex>& lock) {
 
 void DigiHostEngine::RenderThreadMain() {
   auto pending = [this] { return mJobsPosted.load(std::memory_order_acquire) != mJobsDone.load() || mQuit.load(); };
+  bool poll = true;
   for (;;) {
-    SpinUntil(pending, kNextBlockSpin);
-    std::unique_lock<std::mutex> lock(mJobMutex);
-    mJobCondition.wait(lock, pending);
+    std::unique_lock<std::mutex> lock(mJobMutex, std::defer_lock);
+    HandOverWait(
+        pending,
+        [&] {
+          lock.lock();
+          mJobCondition.wait(lock, pending);
+        },
+        &poll);
+    if (!lock.owns_lock()) lock.lock();
     if (mJobsPosted.load() == mJobsDone.load()) return;  // quitting with nothing left to run
     std::function<void()> job = std::move(mJob);
     lock.unlock();
@@ -530,7 +569,9 @@ void DigiHostEngine::RenderThreadMain() {
     job = nullptr;
     lock.lock();
     mJobsDone.store(mJobsDone.load() + 1, std::memory_order_release);
-    // Wakes nobody (and costs no call into the system) while the poster is still polling.
+    lock.unlock();
+    // After the lock is given up, so that a woken poster does not wait for it again; wakes
+    // nobody (and costs no call into the system) while the poster is still polling.
     mJobCondition.notify_all();
   }
 }
@@ -541,13 +582,19 @@ void DigiHostEngine::PostToRenderThread(std::function<void()> job, bool wait) {
   mJob = std::move(job);
   const uint64_t ticket = mJobsPosted.load() + 1;
   mJobsPosted.store(ticket, std::memory_order_release);
+  lock.unlock();
   mJobCondition.notify_all();
   if (!wait) return;
-  lock.unlock();
   auto done = [this, ticket] { return mJobsDone.load(std::memory_order_acquire) >= ticket; };
-  if (SpinUntil(done, kBlockSpin)) return;
-  lock.lock();
-  mJobCondition.wait(lock, done);
+  bool poll = mPollForBlock.load(std::memory_order_relaxed);
+  HandOverWait(
+      done,
+      [&] {
+        lock.lock();
+        mJobCondition.wait(lock, done);
+      },
+      &poll);
+  mPollForBlock.store(poll, std::memory_order_relaxed);
 }
 
 void DigiHostEngine::WaitForRenderThread() {

@@ -84,6 +84,12 @@ class DigiHostInstance {
   using Source = std::function<int(float** in, int nIn, int maxFrames)>;
   using Between = std::function<void()>;
   void Play(int blockSize, Source source, Between between);
+  // Play handed over in parts, as a host that turns its event loop while it bounces: the blocks
+  // one Play would render, until pause (run after each block on the render thread, where
+  // TakeEvents may be called) asks for this thread back or the source ends. Whether it paused;
+  // called again, it goes on with the source's next block.
+  using Pause = std::function<bool()>;
+  bool PlayPart(int blockSize, Source source, Pause pause);
   int64_t GetStreamPos() const { return mStreamPos.load(); }
   int64_t GetBlocksRendered() const { return mBlocks.load(); }
 
@@ -169,9 +175,12 @@ class DigiHostInstance {
   // silent until filled), and the outputs.
   struct BlockBuffers {
     BlockBuffers(int inputs, int outputs, int blockSize);
+    int blockSize;
     std::vector<std::vector<float>> in, out;
     std::vector<float*> ins, outs;
   };
+  // Blocks from source with buffers until it ends or pause asks; whether it paused.
+  bool PlayBlocks(BlockBuffers* buffers, const Source& source, const Pause& pause);
   void Record(DigiControlEvent::Kind kind, long index, long value);
   void ApplyAutomation(int64_t from, int nFrames);
 
@@ -196,6 +205,9 @@ class DigiHostInstance {
   std::atomic<size_t> mEventCount{0};
   std::atomic<size_t> mDropped{0};
   std::vector<float> mSideChain;
+  // Render's buffer lists and PlayPart's buffers, kept from one block or part to the next.
+  std::vector<float*> mRenderIns, mRenderOuts;
+  std::unique_ptr<BlockBuffers> mPartBuffers;
   std::atomic<bool> mLooping{false};
   std::atomic<bool> mStopLoop{false};
   WindowRef mEditorWindow = nullptr;
@@ -315,4 +327,6 @@ class DigiHostEngine : private IFicHost {
   std::atomic<uint64_t> mJobsPosted{0};
   std::atomic<uint64_t> mJobsDone{0};
   std::atomic<bool> mQuit{false};
+  // Whether the last wait for a job handed over ended while it was polled for: a hint only.
+  std::atomic<bool> mPollForBlock{true};
 };
