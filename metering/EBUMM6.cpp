@@ -1,5 +1,7 @@
 #include "EBUMM6.h"
 
+#include <cstdint>
+
 #include "LaneGroups.h"
 
 // The windows and the integrators free what they own.
@@ -123,59 +125,44 @@ VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* fram
 void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, int integrate) {
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
-  // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs; two runs'
-  // worth, for the run whose holds and weighting go on while the next one's true peaks are made.
-  double lanes[2][ISPD_ITU::kMaxRun * 8];
+  // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs.
+  double lanes[ISPD_ITU::kMaxRun * 8];
   void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, double*) = PortableHoldsAndWeighting;
-  bool interleave = false;
 #if VEXLORA_HAVE_AVX_KERNELS
-  if (ActiveVectorUnit() == VectorUnit::Avx) {
-    interleave = ActiveAvxLevel() == AvxLevel::Avx512;
-    holdsAndWeighting = interleave ? Avx512HoldsAndWeighting : AvxHoldsAndWeighting;
-  }
+  if (ActiveVectorUnit() == VectorUnit::Avx)
+    holdsAndWeighting = ActiveAvxLevel() == AvxLevel::Avx512 ? Avx512HoldsAndWeighting : AvxHoldsAndWeighting;
 #endif
-  // Both windows see the same weighted sums; each feeds its own integrator.
-  auto windows = [&](double* l, int n) {
-    for (int i = 0; i < n; ++i) l[8 * i] = RMS_MS::WeightedSum(l + 8 * i, cfg);
+  for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
+    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
+    const double* f = frames + 6 * start;
+    // The next run's frames are asked for from memory while this one is worked on, a share of
+    // the lines before each part rather than all at once, so that the requests do not queue.
+    const int nextCount = count - start - n < n ? count - start - n : n;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(f + 6 * n) & ~std::uintptr_t{63};
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(f + 6 * (n + nextCount));
+    const int lines = nextCount > 0 ? static_cast<int>((end - 1 - first) / 64 + 1) : 0;
+    const int parts = used + 1;
+    auto prefetch = [&](int part) {
+      for (int k = lines * part / parts; k < lines * (part + 1) / parts; ++k)
+        __builtin_prefetch(reinterpret_cast<const void*>(first + 64 * static_cast<std::uintptr_t>(k)));
+    };
+    // The channels do not meet in true peak and hold, nor in the weighting: each part runs over
+    // all frames in turn, in the order of the frames.
+    for (int c = 0; c < used; ++c) {
+      prefetch(c);
+      mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
+    }
+    prefetch(used);
+    holdsAndWeighting(*this, f, n, used, lanes);
+    // Both windows see the same weighted sums; each feeds its own integrator.
+    for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
     RMS_MS::ProcessSumsOfBoth(
-        mMomentary, mShortTerm, l, 8, n,
+        mMomentary, mShortTerm, lanes, 8, n,
         [&](double meanSquare) {
           if (integrate) mIntegrated.Process(meanSquare);
         },
         [&](double meanSquare) {
           if (integrate) mRange.Process(meanSquare);
         });
-  };
-  // The channels do not meet in true peak and hold, nor in the weighting, and each part takes
-  // the frames in their order. So the holds and the weighting of a run, whose chains run from
-  // frame to frame, may go in pieces between the true-peak runs of the next run's channels,
-  // where the processor overlaps them with true peak's arithmetic.
-  const double* heldFrames = nullptr;
-  double* held = nullptr;
-  int heldCount = 0;
-  for (int start = 0, r = 0; start < count; start += ISPD_ITU::kMaxRun, ++r) {
-    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
-    const double* f = frames + 6 * start;
-    double* l = lanes[r & 1];
-    for (int c = 0; c < used; ++c) {
-      mTruePeak[c].ProcessRun(f + c, 6, n, l + c, 8);
-      if (heldCount) {
-        const int from = heldCount * c / used, to = heldCount * (c + 1) / used;
-        holdsAndWeighting(*this, heldFrames + 6 * from, to - from, used, held + 8 * from);
-      }
-    }
-    if (heldCount) windows(held, heldCount);
-    heldFrames = f;
-    held = l;
-    heldCount = n;
-    if (!interleave) {
-      holdsAndWeighting(*this, f, n, used, l);
-      windows(l, n);
-      heldCount = 0;
-    }
-  }
-  if (heldCount) {
-    holdsAndWeighting(*this, heldFrames, heldCount, used, held);
-    windows(held, heldCount);
   }
 }
