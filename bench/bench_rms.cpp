@@ -84,6 +84,43 @@ void BM_RMSMeterWithWeighting(benchmark::State& state) {
 }
 BENCHMARK(BM_RMSMeterWithWeighting)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
+// As the plug-in's audio path runs the meter while the transport runs, in runs of 256 frames:
+// the set's weighting filters (none for "---"), then the true peaks, and the holds, the largest
+// sample and the windows in one pass. Arguments: the weighting type, the set ("Left" or "6 Ch.")
+// and the rate in kHz (the true peaks oversample up to 96 kHz). The window is the default 600 ms.
+void BM_RMSMeterAsTheAudioPathRunsIt(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  const int set = static_cast<int>(state.range(1));
+  const double rate = 1000.0 * static_cast<double>(state.range(2));
+  std::unique_ptr<RMSMM6> meter(new RMSMM6());
+  meter->Init(10.0, 10000.0, rate);
+  meter->mWindowMs = 600.0;
+  meter->mWindowSamples = static_cast<int>(600.0 * 0.001 * rate);
+  meter->mUpdateRatio = 1.0 - 100.0 / 600.0;
+  meter->Reset();
+  W_Filter filters[6];
+  for (W_Filter& f : filters) f.Init(type, rate);
+  const int count = set == RMS_CH_6 ? 6 : 1;
+
+  const std::vector<double>& sig = Signal();
+  std::vector<double> weighted(8 * 256);
+  for (auto _ : state) {
+    const double* s = sig.data();
+    for (size_t n = 0; n < kFrames; n += 256, s += 6 * 256) {
+      const int frames = static_cast<int>(std::min<size_t>(256, kFrames - n));
+      const bool weigh = !filters[0].PassesThrough();
+      if (weigh) W_Filter::ProcessChannels(filters, 0, count, s, frames, weighted.data());
+      meter->MeterFrames(s, weigh ? weighted.data() : nullptr, frames, set, KindOf(type));
+    }
+    benchmark::DoNotOptimize(meter->mMomentaryMS.load());
+  }
+  CountSecondsPerFrame(state, kFrames);
+  state.SetLabel(std::string(set == RMS_CH_6 ? "6 Ch." : "Left") + (type ? ", weighted" : ""));
+}
+BENCHMARK(BM_RMSMeterAsTheAudioPathRunsIt)
+    ->ArgsProduct({{0, 1}, {RMS_CH_LEFT, RMS_CH_6}, {48, 192}})
+    ->Unit(benchmark::kMicrosecond);
+
 // Only the six weighting filters, to separate their share.
 void BM_WeightingFiltersOnly(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));

@@ -24,11 +24,12 @@ void ParseChannelIO(const char* text, int* nIn, int* nOut) {
   }
 }
 
-void ToDoubles(const float* in, double* out, int n) {
+// The host's samples to the plug-in's and back, on every block.
+VEXLORA_AVX_CLONES void ToDoubles(const float* in, double* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = in[i];
 }
 
-void ToFloats(const double* in, float* out, int n) {
+VEXLORA_AVX_CLONES void ToFloats(const double* in, float* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]);
 }
 

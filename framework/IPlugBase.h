@@ -14,6 +14,16 @@
 
 class IGraphics;
 
+// A sample loop built for AVX as well as for the target, the build to run chosen once by the
+// processor (GCC on x86): for loops whose values are the same on every unit. Not under the
+// sanitizers, whose runtimes are not set up yet when the program's loader makes that choice.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VEXLORA_AVX_CLONES __attribute__((target_clones("avx", "default")))
+#else
+#define VEXLORA_AVX_CLONES
+#endif
+
 const int MAX_EFFECT_NAME_LEN = 128;
 
 // A value given to a named preset maker that stands for "keep the parameter's current value".

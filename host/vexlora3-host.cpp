@@ -20,6 +20,8 @@ namespace {
 
 const char* const kProgram = "vexlora3-host";
 const int kMaxBlock = 65536;
+// Frames the file is read in at a time (rounded down to whole blocks, at least one).
+const size_t kReadFrames = 16384;
 // The host's event loop turns as often as the editor's frame timer fires: 30 times a second.
 const int kEditorTicksPerSecond = 30;
 
@@ -210,6 +212,15 @@ void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Opti
                (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "");
 }
 
+// count frames of Channels interleaved samples into the channels' buffers from frame at on.
+template <int Channels>
+void Deinterleave(const float* from, float** in, int at, int count) {
+  for (int c = 0; c < Channels; ++c) {
+    float* to = in[c] + at;
+    for (int s = 0; s < count; ++s) to[s] = from[s * Channels + c];
+  }
+}
+
 struct SentValue {
   double seconds;
   std::string name;
@@ -274,16 +285,49 @@ int Run(const Options& options) {
   }
   instance->TakeEvents();
 
-  // Play the file with the transport running, block by block.
+  // Play the file with the transport running, block by block. The file is read a piece of many
+  // blocks at a time: one call into the library and the system per piece, not per block.
   const size_t block = static_cast<size_t>(options.block);
-  std::vector<float> interleaved(block * static_cast<size_t>(channels));
+  const size_t pieceFrames = block * (kReadFrames > block ? kReadFrames / block : 1);
+  std::vector<float> interleaved(pieceFrames * static_cast<size_t>(channels));
+  sf_count_t pieceHas = 0;    // frames in the piece
+  sf_count_t pieceTaken = 0;  // of them handed on
+  bool fileEnded = false;
   auto read = [&](float** in, int maxFrames) {
-    const sf_count_t n = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(maxFrames));
-    for (int c = 0; c < channels; ++c) {
-      const float* from = interleaved.data() + c;
-      for (sf_count_t s = 0; s < n; ++s) in[c][s] = from[s * channels];
+    int n = 0;
+    while (n < maxFrames) {
+      if (pieceTaken == pieceHas) {
+        if (fileEnded) break;
+        pieceHas = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(pieceFrames));
+        pieceTaken = 0;
+        if (pieceHas <= 0) {
+          pieceHas = 0;
+          fileEnded = true;
+          break;
+        }
+      }
+      const sf_count_t left = pieceHas - pieceTaken;
+      const int take = left < maxFrames - n ? static_cast<int>(left) : maxFrames - n;
+      const float* from = interleaved.data() + pieceTaken * channels;
+      // The usual layouts with their channel count known to the compiler.
+      switch (channels) {
+        case 1:
+          std::memcpy(in[0] + n, from, sizeof(float) * static_cast<size_t>(take));
+          break;
+        case 2:
+          Deinterleave<2>(from, in, n, take);
+          break;
+        case 6:
+          Deinterleave<6>(from, in, n, take);
+          break;
+        default:
+          for (int c = 0; c < channels; ++c)
+            for (int s = 0; s < take; ++s) in[c][n + s] = from[s * channels + c];
+      }
+      pieceTaken += take;
+      n += take;
     }
-    return n > 0 ? static_cast<int>(n) : 0;
+    return n;
   };
   std::vector<SentValue> sent;
   auto collect = [&] {

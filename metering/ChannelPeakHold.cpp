@@ -6,6 +6,7 @@
 
 void ChannelPeakHold::Init(double sampleRate) {
   mBarRelease = std::pow(10.0, 1.0 / (0.5 * sampleRate));
+  mFallFloor = FallFloor(mBarRelease);
   Reset();
 }
 

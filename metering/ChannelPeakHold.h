@@ -7,7 +7,8 @@
 // Plain record: the owning meter sets it up and clears it.
 // mHold and mBar are read by the editor without a lock, hence atomic (relaxed).
 struct ChannelPeakHold {
-  // mBarRelease = 10^(2 / rate): the bar falls by 40 dB per second. Clears hold and bar.
+  // mBarRelease = 10^(2 / rate): the bar falls by 40 dB per second, and its mFallFloor. Clears
+  // hold and bar.
   void Init(double sampleRate);
 
   // Per-sample update with a level of at least 0.
@@ -35,4 +36,5 @@ struct ChannelPeakHold {
   std::atomic<double> mHold;  // largest level (linear amplitude) since the last reset
   std::atomic<double> mBar;   // linear amplitude: follows rises at once, falls by mBarRelease per sample
   double mBarRelease;         // factor the bar is divided by per sample, 10^(2 / rate)
+  double mFallFloor;          // FallFloor(mBarRelease), made with it: it depends on the rate only
 };

@@ -68,7 +68,7 @@ struct Holds {
       hold[k] = h[First + k].mHold.load(std::memory_order_relaxed);
       bar[k] = h[First + k].mBar.load(std::memory_order_relaxed);
       release[k] = h[First + k].mBarRelease;
-      floor[k] = ChannelPeakHold::FallFloor(release[k]);
+      floor[k] = h[First + k].mFallFloor;
     }
   }
   VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*) const {
@@ -83,6 +83,10 @@ struct Holds {
   VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* levels) {
     Lanes level = {};
     for (int k = 0; k < N; ++k) level[k] = levels[8 * i + First + k];
+    Step(level);
+  }
+  // The same on the levels of one frame (lanes past N at 0).
+  VEXLORA_KERNEL_INLINE void Step(const Lanes& level) {
     hold = level > hold ? level : hold;
     const Lanes fall = bar / release;
     const Lanes rise = level > bar ? level : Lanes{};

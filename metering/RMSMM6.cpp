@@ -1,5 +1,6 @@
 #include "RMSMM6.h"
 
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -48,22 +49,33 @@ inline void RaiseTo(std::atomic<double>& max, double v) {
 
 // A level as shown: 20 log10(a) rounded to a tenth of a dB.
 inline double RoundedDb(double a) { return RoundToTenth(AmplitudeToDb(a)); }
+
+// The count of samples after which a value comes: a count i is above x exactly when it is above
+// floor(x). A threshold past the int range is never reached, one below it always.
+inline int CountAbove(double x) {
+  if (!(x < static_cast<double>(INT_MAX))) return INT_MAX;  // and NaN: no count is above it
+  if (x < static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(std::floor(x));
+}
 }  // namespace
 
 RMSMM6::~RMSMM6() { delete[] mBuffer; }
 
 void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
   const int capacity = static_cast<int>(maxWindowMs * 0.001 * sampleRate);
-  double* ring = new double[capacity > 0 ? capacity : 1];
+  // Cleared once here; a reset clears only what a window has written since.
+  double* ring = new double[capacity > 0 ? capacity : 1]();
   delete[] mBuffer;
   mBuffer = ring;
   mCapacity = capacity;
+  mRingUsed = 0;
   SetUp(minWindowMs, maxWindowMs, sampleRate);
 }
 
 void RMSMM6::SwapSetUp(RMSMM6& made) {
   std::swap(mBuffer, made.mBuffer);
   std::swap(mCapacity, made.mCapacity);
+  std::swap(mRingUsed, made.mRingUsed);
   SetUp(made.mWindowMinMs, made.mWindowMaxMs, made.mSampleRate);
 }
 
@@ -84,7 +96,10 @@ void RMSMM6::SetUp(double minWindowMs, double maxWindowMs, double sampleRate) {
 }
 
 void RMSMM6::Reset() {
-  for (int i = 0; i < mCapacity; ++i) mBuffer[i] = 0.0;
+  // Only what was written since the last clear: a ring of seconds at a high rate is megabytes.
+  const int used = mRingUsed < mCapacity ? mRingUsed : mCapacity;
+  for (int i = 0; i < used; ++i) mBuffer[i] = 0.0;
+  mRingUsed = 0;
   mPos = 0;
   mFull = 0;
   mSinceValue = 0;
@@ -141,7 +156,7 @@ void RMSMM6::HoldFrames(const double* frames, int count, int channelSet) {
   }
 }
 
-void RMSMM6::PeakFrames(const double* frames, int count, int channelSet) {
+void RMSMM6::TruePeakFrames(const double* frames, int count, int channelSet) {
   const ChannelRun run = SetOf(channelSet);
   double peaks[ISPD_ITU::kMaxRun * 8];
   for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
@@ -149,17 +164,22 @@ void RMSMM6::PeakFrames(const double* frames, int count, int channelSet) {
     const double* f = frames + 6 * start;
     for (int k = run.first; k < run.first + run.count; ++k) mTruePeak[k].ProcessRun(f + k, 6, n, peaks + k, 8);
   }
+}
+
+void RMSMM6::PeakFrames(const double* frames, int count, int channelSet) {
+  const ChannelRun run = SetOf(channelSet);
+  TruePeakFrames(frames, count, channelSet);
   // The largest magnitude of each input over the run, then of the set: a NaN never counts, so
   // the order of taking the largest does not matter.
-  double largestOf[6] = {};
-  for (int i = 0; i < count; ++i)
-    for (int k = 0; k < 6; ++k) {
-      const double a = std::fabs(frames[6 * i + k]);
-      largestOf[k] = a > largestOf[k] ? a : largestOf[k];
-    }
   double largest = mPeakMax.load(kRelaxed);
-  for (int k = run.first; k < run.first + run.count; ++k)
-    if (largestOf[k] > largest) largest = largestOf[k];
+  for (int k = run.first; k < run.first + run.count; ++k) {
+    double largestOf = 0.0;
+    for (int i = 0; i < count; ++i) {
+      const double a = std::fabs(frames[6 * i + k]);
+      largestOf = a > largestOf ? a : largestOf;
+    }
+    if (largestOf > largest) largest = largestOf;
+  }
   RaiseTo(mPeakMax, largest);
 }
 
@@ -171,71 +191,78 @@ int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double 
 
 namespace {
 // The windows' running values held aside over a run of weighted frames, written back at its end.
+// A plain value, so that a kernel can keep it in registers: nothing else points at its copy.
 class LoudnessRun {
  public:
   LoudnessRun(RMSMM6& m, int channelSet, int kind)
-      : mM(m),
+      : mM(&m),
         mSet(SetOf(channelSet)),
         mWeights(WeightsOf(kind, channelSet)),
         // The average counts every input of the set, whatever its weight.
         mAverage((m.mMeterMode == RMS_MODE_AVG3 || m.mMeterMode == RMS_MODE_AVG) && mSet.count > 0),
         mLength(m.mWindowSamples),
-        mValueAfter((1.0 - m.mUpdateRatio) * m.mWindowSamples),
+        mValueAfter(CountAbove((1.0 - m.mUpdateRatio) * m.mWindowSamples)),
         mExact(m.mRuns.Exact()),
+        mSettled(mExact && m.mFull),
         mWindowSum(m.mWindowSum),
         mLongTermSum(m.mLongTermSum),
         mPos(m.mPos),
-        mSinceValue(m.mSinceValue) {}
+        mSinceValue(m.mSinceValue) {
+    if (!mExact && mLength > m.mRingUsed) m.mRingUsed = mLength;
+  }
 
-  // Process_Loudness's step for one frame of weighted inputs (input k at x[k]).
+  // Process_Loudness's step for one frame of weighted inputs (input k at x[k]); Count is the
+  // number of inputs of the set when the caller knows it, else 0.
+  template <int Count = 0>
   inline void Step(const double* x) {
-    RMSMM6& m = mM;
+    RMSMM6& m = *mM;
+    const int count = Count > 0 ? Count : mSet.count;
+    const double* in = x + mSet.first;
+    const double* weights = mWeights + mSet.first;
     double s = 0.0;
-    for (int k = mSet.first; k < mSet.first + mSet.count; ++k) s += mWeights[k] * (x[k] * x[k]);
-    if (mAverage) s = s / mSet.count;
+    for (int k = 0; k < count; ++k) s += weights[k] * (in[k] * in[k]);
+    if (mAverage) s = s / count;
+
+    mLongTermSum += s;
+    m.mRuns.Add(s);
+    ++mSinceValue;
+    // Once an exact window is full, only its values read its sum, each the sum of its own samples.
+    if (mSettled) {
+      if (mSinceValue > mValueAfter) TakeValue(m.mRuns.WindowSum());
+      return;
+    }
 
     const int W = mLength;
     mWindowSum += s;
-    const double old = m.mBuffer[mPos];
-    m.mBuffer[mPos] = s;
-    mLongTermSum += s;
+    double old = 0.0;  // an exact window is not full before its last sample comes
+    if (!mExact) {
+      old = m.mBuffer[mPos];
+      m.mBuffer[mPos] = s;
+    }
     ++mPos;
-    ++mSinceValue;
-    m.mRuns.Add(s);
-
     if (mPos >= W) {
       mPos = 0;
       if (!m.mFull) {
-        const double ms = mWindowSum / W;
-        m.mMomentaryMS.store(ms, kRelaxed);
-        RaiseTo(m.mMomentaryMaxMS, ms);
+        Show(mWindowSum / W);
         m.mFull = 1;
+        mSettled = mExact;
       }
     } else if (!m.mFull) {
       // Still filling: the partial sum over the full window length.
-      const double ms = mWindowSum / W;
-      m.mMomentaryMS.store(ms, kRelaxed);
-      RaiseTo(m.mMomentaryMaxMS, ms);
+      Show(mWindowSum / W);
       return;
     }
 
     mWindowSum -= old;
     if (mWindowSum < 0.0)  // rounding must not make it negative
       mWindowSum = 0.0;
-    if (mSinceValue > mValueAfter) {
-      mSinceValue = 0;
-      // Every value is the sum of its own samples, whatever has left the window before.
-      if (mExact) mWindowSum = m.mRuns.WindowSum();
-      const double ms = mWindowSum / W;
-      m.mMomentaryMS.store(ms, kRelaxed);
-      RaiseTo(m.mMomentaryMaxMS, ms);
-      ++mValues;
-    }
+    // Every value of an exact window is the sum of its own samples, whatever has left it before.
+    if (mSinceValue > mValueAfter) TakeValue(mExact ? m.mRuns.WindowSum() : mWindowSum);
   }
 
   // After count frames; the number of windowed values made.
   inline int Finish(int count) {
-    RMSMM6& m = mM;
+    RMSMM6& m = *mM;
     m.mWindowSum = mWindowSum;
     m.mLongTermSum = mLongTermSum;
     m.mPos = mPos;
@@ -246,13 +273,25 @@ class LoudnessRun {
   }
 
  private:
-  RMSMM6& mM;
-  const ChannelRun mSet;
-  const double* const mWeights;
-  const bool mAverage;
-  const int mLength;
-  const double mValueAfter;
-  const bool mExact;
+  inline void Show(double ms) {
+    mM->mMomentaryMS.store(ms, kRelaxed);
+    RaiseTo(mM->mMomentaryMaxMS, ms);
+  }
+  inline void TakeValue(double sum) {
+    mSinceValue = 0;
+    mWindowSum = sum;
+    Show(sum / mLength);
+    ++mValues;
+  }
+
+  RMSMM6* mM;
+  ChannelRun mSet;
+  const double* mWeights;
+  bool mAverage;
+  int mLength;
+  int mValueAfter;  // a value comes once more samples than this have passed since the last
+  bool mExact;
+  bool mSettled;  // exact and full
   double mWindowSum;
   double mLongTermSum;
   int mPos;
@@ -260,63 +299,136 @@ class LoudnessRun {
   int mValues = 0;
 };
 
-// The holds of channels [First, First + N) of the set, and with the first group the windows'
-// step of the same frame: the holds' chains from frame to frame and the windows' run side by side.
-template <typename Lanes, int First, int N>
-struct HoldsAndLoudness {
-  lanes::Holds<Lanes, First, N> holds;
+// The holds of channels [First, First + N) of a set of Count, their levels taken from the frames,
+// with the largest level of each when Peaks is set, and with the first group the windows' step of
+// the same frame (its weighted inputs at weighted + stride i): the holds' chains from frame to
+// frame and the rest beside them.
+template <int Count, bool Peaks>
+struct HoldsAndLoudnessOf {
+  template <typename Lanes, int First, int N>
+  struct Group {
+    lanes::Holds<Lanes, First, N> holds;
+    Lanes largest = {};
 
-  VEXLORA_KERNEL_INLINE void Take(ChannelPeakHold* h, const double*, const double*, LoudnessRun&) {
-    holds.Take(h, nullptr);
-  }
-  VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*, const double*, LoudnessRun&) const {
-    holds.Give(h, nullptr);
-  }
-  VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* levels, const double* weighted,
-                                   LoudnessRun& loudness) {
-    holds.Frame(i, nullptr, levels);
-    if constexpr (First == 0) loudness.Step(weighted + 8 * i);
-  }
+    VEXLORA_KERNEL_INLINE void Take(ChannelPeakHold* h, const double*, const double*, int, double*, LoudnessRun&) {
+      holds.Take(h, nullptr);
+    }
+    VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*, const double*, int, double* largestOf,
+                                    LoudnessRun&) const {
+      holds.Give(h, nullptr);
+      if constexpr (Peaks)
+        for (int k = 0; k < N; ++k) largestOf[First + k] = largest[k];
+    }
+    VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* frames, const double* weighted, int stride,
+                                     double*, LoudnessRun& loudness) {
+      Lanes level = {};
+      for (int k = 0; k < N; ++k) level[k] = std::fabs(frames[6 * i + First + k]);
+      holds.Step(level);
+      if constexpr (Peaks) largest = level > largest ? level : largest;
+      if constexpr (First == 0) loudness.Step<Count>(weighted + stride * i);
+    }
+  };
 };
 
-void PortableHoldsAndLoudness(ChannelPeakHold* h, int count, const double* levels, const double* weighted, int n,
-                              LoudnessRun& loudness) {
-  lanes::RunChannels<HoldsAndLoudness, false>(count, n, h, levels, weighted, loudness);
+template <bool Wide, bool Peaks, int Count>
+VEXLORA_KERNEL_INLINE void RunHoldsAndLoudnessOf(ChannelPeakHold* h, const double* frames, const double* weighted,
+                                                 int stride, double* largestOf, int n, LoudnessRun& loudness) {
+  lanes::RunGroups<HoldsAndLoudnessOf<Count, Peaks>::template Group, Count, Wide>(n, h, frames, weighted, stride,
+                                                                                  largestOf, loudness);
+}
+
+// count channels (1 to 6) of the holds h and the frames from the set's first input; largestOf
+// takes each one's largest level when Peaks is set.
+template <bool Wide, bool Peaks>
+VEXLORA_KERNEL_INLINE void RunHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames,
+                                               const double* weighted, int stride, double* largestOf, int n,
+                                               LoudnessRun& loudness) {
+  switch (count) {
+    case 1:
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 1>(h, frames, weighted, stride, largestOf, n, loudness);
+    case 2:
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 2>(h, frames, weighted, stride, largestOf, n, loudness);
+    case 3:
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 3>(h, frames, weighted, stride, largestOf, n, loudness);
+    case 4:
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 4>(h, frames, weighted, stride, largestOf, n, loudness);
+    case 5:
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 5>(h, frames, weighted, stride, largestOf, n, loudness);
+    default:
+      return RunHoldsAndLoudnessOf<Wide, Peaks, 6>(h, frames, weighted, stride, largestOf, n, loudness);
+  }
+}
+
+typedef void (*HoldsAndLoudnessKernel)(ChannelPeakHold*, int, const double*, const double*, int, double*, int,
+                                       LoudnessRun&);
+
+template <bool Peaks>
+void PortableHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames, const double* weighted, int stride,
+                              double* largestOf, int n, LoudnessRun& loudness) {
+  LoudnessRun run = loudness;
+  RunHoldsAndLoudness<false, Peaks>(h, count, frames, weighted, stride, largestOf, n, run);
+  loudness = run;
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-VEXLORA_TARGET_AVX void AvxHoldsAndLoudness(ChannelPeakHold* h, int count, const double* levels, const double* weighted,
-                                            int n, LoudnessRun& loudness) {
-  lanes::RunChannels<HoldsAndLoudness, true>(count, n, h, levels, weighted, loudness);
+template <bool Peaks>
+VEXLORA_TARGET_AVX void AvxHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames, const double* weighted,
+                                            int stride, double* largestOf, int n, LoudnessRun& loudness) {
+  LoudnessRun run = loudness;
+  RunHoldsAndLoudness<true, Peaks>(h, count, frames, weighted, stride, largestOf, n, run);
+  loudness = run;
 }
 #endif
+
+// The kernel of the active vector unit, chosen once per run.
+template <bool Peaks>
+HoldsAndLoudnessKernel HoldsAndLoudnessOnUnit() {
+#if VEXLORA_HAVE_AVX_KERNELS
+  if (ActiveVectorUnit() == VectorUnit::Avx) return AvxHoldsAndLoudness<Peaks>;
+#endif
+  return PortableHoldsAndLoudness<Peaks>;
+}
+
+// The windows' steps alone, frame i's weighted inputs at x + stride i.
+int LoudnessOnly(LoudnessRun& run, const double* x, int stride, int count) {
+  for (int i = 0; i < count; ++i) run.Step(x + stride * i);
+  return run.Finish(count);
+}
 }  // namespace
 
 int RMSMM6::LoudnessFrames(const double* weighted, int count, int channelSet, int kind) {
   if (count <= 0) return 0;
   LoudnessRun run(*this, channelSet, kind);
-  for (int i = 0; i < count; ++i) run.Step(weighted + 8 * i);
-  return run.Finish(count);
+  return LoudnessOnly(run, weighted, 8, count);
 }
 
 int RMSMM6::HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind) {
   const ChannelRun set = SetOf(channelSet);
   if (count <= 0) return 0;
-  if (set.count == 0) return LoudnessFrames(weighted, count, channelSet, kind);
-  void (*holdsAndLoudness)(ChannelPeakHold*, int, const double*, const double*, int, LoudnessRun&) =
-      PortableHoldsAndLoudness;
-#if VEXLORA_HAVE_AVX_KERNELS
-  if (ActiveVectorUnit() == VectorUnit::Avx) holdsAndLoudness = AvxHoldsAndLoudness;
-#endif
   LoudnessRun run(*this, channelSet, kind);
-  double levels[ISPD_ITU::kMaxRun * 8];
-  for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
-    const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
-    const double* f = frames + 6 * start;
-    for (int i = 0; i < n; ++i)
-      for (int k = set.first; k < set.first + set.count; ++k) levels[8 * i + k] = std::fabs(f[6 * i + k]);
-    holdsAndLoudness(mChannelPeak + set.first, set.count, levels + set.first, weighted + 8 * start, n, run);
-  }
+  if (set.count == 0) return LoudnessOnly(run, weighted, 8, count);
+  HoldsAndLoudnessOnUnit<false>()(mChannelPeak + set.first, set.count, frames + set.first, weighted, 8, nullptr, count,
+                                  run);
+  return run.Finish(count);
+}
+
+int RMSMM6::MeterFrames(const double* frames, const double* weighted, int count, int channelSet, int kind) {
+  const ChannelRun set = SetOf(channelSet);
+  if (count <= 0) return 0;
+  TruePeakFrames(frames, count, channelSet);
+  // Without weighted inputs the frames are the weighted inputs, six to a frame.
+  const double* in = weighted ? weighted : frames;
+  const int stride = weighted ? 8 : 6;
+  LoudnessRun run(*this, channelSet, kind);
+  if (set.count == 0) return LoudnessOnly(run, in, stride, count);
+  double largestOf[6];
+  HoldsAndLoudnessOnUnit<true>()(mChannelPeak + set.first, set.count, frames + set.first, in, stride, largestOf, count,
+                                 run);
+  // As PeakFrames takes it: a NaN never counts, so the order does not matter.
+  double largest = mPeakMax.load(kRelaxed);
+  for (int k = 0; k < set.count; ++k)
+    if (largestOf[k] > largest) largest = largestOf[k];
+  RaiseTo(mPeakMax, largest);
   return run.Finish(count);
 }
 

@@ -78,18 +78,24 @@ class RMSMM6 {
   // bit, with the holds and the windows stepping through the frames side by side.
   int HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
 
+  // PeakFrames, then HoldAndLoudnessFrames, to the last bit, with the largest sample taken
+  // beside the holds in the same pass over the frames; weighted null takes the frames as the
+  // weighted inputs (a weighting that passes them through). Returns the number of windowed values made.
+  int MeterFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
+
   // Crest factor in dB (Peak Max over IL, at least 0); refreshes mLongTermDb and mPeakMaxDb.
   double GetCrestVal_db();
 
   // Names: "MS" is a mean square, "Ms" milliseconds, "Db" a level in dB as last shown
   // (rounded to a tenth, offsets applied; written by the plug-in and the editor).
   double mSampleRate;                   // Hz
-  double* mBuffer = nullptr;            // ring of per-sample channel sums, mCapacity entries
+  double* mBuffer = nullptr;            // per-sample channel sums, a ring of mCapacity (an exact window keeps none)
   int mCapacity = 0;                    // ring entries: the longest window in samples
+  int mRingUsed = 0;                    // entries [0, mRingUsed) may have been written since the ring was cleared
   int mPos;                             // next write position in mBuffer
   int mFull;                            // 1 once the window has been filled since the reset
   int mSinceValue;                      // samples since the last windowed value
-  double mWindowSum;                    // sum of the window's channel sums
+  double mWindowSum;                    // sum of the window's channel sums (an exact full window's: at its last value)
   std::atomic<double> mMomentaryMS;     // "ML": mean square over the window
   std::atomic<double> mMomentaryMaxMS;  // "ML Max": largest mMomentaryMS since the reset
   std::atomic<double> mMomentaryDb;     // dB: "ML" as last shown
@@ -115,4 +121,6 @@ class RMSMM6 {
  private:
   // Init's set-up for the rate once the ring is in place.
   void SetUp(double minWindowMs, double maxWindowMs, double sampleRate);
+  // PeakFrames' true peaks.
+  void TruePeakFrames(const double* frames, int count, int channelSet);
 };

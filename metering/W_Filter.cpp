@@ -199,41 +199,49 @@ struct FiltersOf<1> {
 };
 
 template <bool Wide>
-VEXLORA_KERNEL_INLINE void Run(W_Filter* filters, const double* frames, int n, double* y) {
+VEXLORA_KERNEL_INLINE void Run(W_Filter* filters, int count, const double* frames, int n, double* y) {
   switch (filters[0].mType) {
     case 1:
-      return lanes::RunGroups<FiltersOf<1>::Group, 6, Wide>(n, filters, frames, y);
+      return lanes::RunChannels<FiltersOf<1>::Group, Wide>(count, n, filters, frames, y);
     case 2:
-      return lanes::RunGroups<FiltersOf<2>::Group, 6, Wide>(n, filters, frames, y);
+      return lanes::RunChannels<FiltersOf<2>::Group, Wide>(count, n, filters, frames, y);
     case 3:
-      return lanes::RunGroups<FiltersOf<3>::Group, 6, Wide>(n, filters, frames, y);
+      return lanes::RunChannels<FiltersOf<3>::Group, Wide>(count, n, filters, frames, y);
     case 4:
-      return lanes::RunGroups<FiltersOf<4>::Group, 6, Wide>(n, filters, frames, y);
+      return lanes::RunChannels<FiltersOf<4>::Group, Wide>(count, n, filters, frames, y);
     case 5:
-      return lanes::RunGroups<FiltersOf<5>::Group, 6, Wide>(n, filters, frames, y);
+      return lanes::RunChannels<FiltersOf<5>::Group, Wide>(count, n, filters, frames, y);
     case 6:
-      return lanes::RunGroups<FiltersOf<6>::Group, 6, Wide>(n, filters, frames, y);
+      return lanes::RunChannels<FiltersOf<6>::Group, Wide>(count, n, filters, frames, y);
     default:  // pass-through
       for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 6; ++k) y[8 * i + k] = frames[6 * i + k];
+        for (int k = 0; k < count; ++k) y[8 * i + k] = frames[6 * i + k];
   }
 }
 
-void PortableFiltersRun(W_Filter* filters, const double* frames, int n, double* y) {
-  Run<false>(filters, frames, n, y);
+void PortableFiltersRun(W_Filter* filters, int count, const double* frames, int n, double* y) {
+  Run<false>(filters, count, frames, n, y);
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-VEXLORA_TARGET_AVX void AvxFiltersRun(W_Filter* filters, const double* frames, int n, double* y) {
-  Run<true>(filters, frames, n, y);
+VEXLORA_TARGET_AVX void AvxFiltersRun(W_Filter* filters, int count, const double* frames, int n, double* y) {
+  Run<true>(filters, count, frames, n, y);
 }
 #endif
 }  // namespace
 
 void W_Filter::ProcessRun(W_Filter* filters, const double* frames, int n, double* y) {
-  if (n <= 0) return;
+  ProcessChannels(filters, 0, 6, frames, n, y);
+}
+
+void W_Filter::ProcessChannels(W_Filter* filters, int first, int count, const double* frames, int n, double* y) {
+  if (n <= 0 || count <= 0) return;
+  // The filters of the run from its first channel on, each reading and writing its own lane.
+  filters += first;
+  frames += first;
+  y += first;
 #if VEXLORA_HAVE_AVX_KERNELS
-  if (ActiveVectorUnit() == VectorUnit::Avx) return AvxFiltersRun(filters, frames, n, y);
+  if (ActiveVectorUnit() == VectorUnit::Avx) return AvxFiltersRun(filters, count, frames, n, y);
 #endif
-  PortableFiltersRun(filters, frames, n, y);
+  PortableFiltersRun(filters, count, frames, n, y);
 }

@@ -21,6 +21,9 @@ class W_Filter {
   // One sample through the cascade of the type, times the normalisation.
   inline double Process(double x);
 
+  // Types 0 and 7 and above: the output is the input, to the bit.
+  bool PassesThrough() const { return mType < 1 || mType > 6; }
+
   // Clears the history of every section and both K stages; designs and gain stay.
   void ClearState();
 
@@ -29,6 +32,10 @@ class W_Filter {
   // vector lanes, to the last bit. The six share the type and design of the first, as those
   // of one meter do.
   static void ProcessRun(W_Filter* filters, const double* frames, int n, double* y);
+
+  // The same for channels [first, first + count) only (0 <= first, first + count <= 6); the
+  // others' filters and outputs are left as they are.
+  static void ProcessChannels(W_Filter* filters, int first, int count, const double* frames, int n, double* y);
 
   KFilterStage mKShelf;        // K-weighting high shelf, type 1
   KFilterStage mKHighPass;     // K-weighting high-pass, type 1

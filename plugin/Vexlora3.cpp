@@ -1,6 +1,7 @@
 #include "Vexlora3.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -259,6 +260,31 @@ void Vexlora3::Reconfigure() {
 }
 
 namespace {
+// n samples of one channel times the gain, in place and, unless out is null, into out; and into
+// every sixth entry of frames from its first, a broken sample as silence.
+VEXLORA_AVX_CLONES void GainAndTake(double* x, double* out, int n, double gain, double* frames) {
+  if (out) {
+    for (int i = 0; i < n; ++i) {
+      const double v = x[i] * gain;
+      x[i] = v;
+      out[i] = v;
+      frames[6 * i] = std::isfinite(v) ? v : 0.0;
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    x[i] *= gain;
+    frames[6 * i] = std::isfinite(x[i]) ? x[i] : 0.0;
+  }
+}
+
+// Whether n samples at a and n at b share no sample.
+bool Apart(const double* a, const double* b, int n) {
+  const std::uintptr_t x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+  const std::uintptr_t bytes = sizeof(double) * static_cast<std::uintptr_t>(n);
+  return x + bytes <= y || y + bytes <= x;
+}
+
 // A counter that goes up by one per frame and back to 0 when it reaches its period, moved on by
 // n frames; true when it reached the period on one of them.
 bool CountFrames(int& counter, int period, int n) {
@@ -283,6 +309,7 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
 
   double* channels[6] = {};
   for (int k = 0; k < 6 && k < nIn && inputs; ++k) channels[k] = inputs[k];
+  const int nCopy = nIn < nOut ? nIn : nOut;
 
   // The mirrors do not change during a block: OnParamChange waits for the lock the block holds.
   const int type = mMeterType;
@@ -292,6 +319,22 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
   const double gainDb = ebu ? mEBUGain : mRMSGain;
   const double gain = DbToGain(gainDb);
   const unsigned included = ebu ? EBUChannels(config) : (rms ? RMSChannels(config) : 0u);
+  // The RMS meter's channels, one run of them: only their weighting filters run.
+  int first = 0;
+  while (first < 6 && !((included >> first) & 1u)) ++first;
+  int count = 0;
+  while (first + count < 6 && ((included >> (first + count)) & 1u)) ++count;
+  // The outputs of the included channels take their samples as the gain is applied, not by a
+  // copy at the end, when that writes the same: each is its own input or lies apart from every
+  // input.
+  double* passedOn[6] = {};
+  for (int k = 0; k < 6 && k < nCopy && outputs; ++k) {
+    if (!channels[k] || !outputs[k] || !(included & (1u << k))) continue;
+    bool apart = true;
+    for (int j = 0; j < nIn && apart; ++j)
+      if (inputs[j] && !(j == k && inputs[j] == outputs[k])) apart = Apart(inputs[j], outputs[k], nFrames);
+    if (apart) passedOn[k] = outputs[k];
+  }
   const bool sync = mSync != 0;
   const bool writeAutomation = mWriteAutomation != 0;
   const int kind = LoudnessKind(mRMSWeighting);
@@ -326,24 +369,25 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     for (int k = 0; k < 6; ++k) {
       double* x = (included & (1u << k)) ? channels[k] : nullptr;
       if (!x) {
-        for (int i = 0; i < n; ++i) frames[6 * i + k] = 0.0;
+        if (!(mSilentMeterChannels & (1u << k))) {
+          for (int i = 0; i < kMeterRun; ++i) frames[6 * i + k] = 0.0;
+          mSilentMeterChannels |= 1u << k;
+        }
         continue;
       }
-      x += start;
-      for (int i = 0; i < n; ++i) {
-        x[i] *= gain;
-        frames[6 * i + k] = std::isfinite(x[i]) ? x[i] : 0.0;
-      }
+      mSilentMeterChannels &= ~(1u << k);
+      GainAndTake(x + start, passedOn[k] ? passedOn[k] + start : nullptr, n, gain, frames + k);
     }
 
     if (ebu) {
       ebuMeter->ProcessFrames(frames, n, config, running ? 1 : 0);
     } else if (rms) {
-      // Holds, true peaks, weighting and the windows each over the whole run.
+      // Weighting over the whole run, then true peaks, and the holds and windows side by side.
       if (running) {
-        rmsMeter->PeakFrames(frames, n, config);
-        W_Filter::ProcessRun(mWeightingFilters, frames, n, mMeterWeighted);
-        rmsMeter->HoldAndLoudnessFrames(frames, mMeterWeighted, n, config, kind);
+        // A weighting that passes the frames through has the meter read them as they are.
+        const bool weigh = !mWeightingFilters[0].PassesThrough();
+        if (weigh) W_Filter::ProcessChannels(mWeightingFilters, first, count, frames, n, mMeterWeighted);
+        rmsMeter->MeterFrames(frames, weigh ? mMeterWeighted : nullptr, n, config, kind);
       } else {
         rmsMeter->HoldFrames(frames, n, config);
       }
@@ -355,9 +399,10 @@ void Vexlora3::ProcessDoubleReplacing(double** inputs, double** outputs, int nFr
     start += n;
   }
 
-  const int nCopy = nIn < nOut ? nIn : nOut;
   if (inputs && outputs)
-    CMAudioProcessor::CopyAudioBuffer(inputs, outputs, static_cast<unsigned long>(nFrames), nCopy, 0);
+    for (int c = 0; c < nCopy; ++c)
+      if (c >= 6 || !passedOn[c])
+        CMAudioProcessor::CopyAudioBuffer(inputs + c, outputs + c, static_cast<unsigned long>(nFrames), 1, 0);
 }
 
 void Vexlora3::SendOutParam(int idx, double value) {

@@ -142,6 +142,9 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   static constexpr int kMeterRun = 256;
   double mMeterFrames[kMeterRun * 6];
   double mMeterWeighted[kMeterRun * 8];
+  // Channels (bit k for channel k + 1) whose samples in mMeterFrames are all 0, for every frame:
+  // a channel the meters do not take is cleared once, not on every block.
+  unsigned mSilentMeterChannels = 0;
 
   // The host gestures on the OUT parameters are open (begun and not yet ended).
   bool mAutomationGesturesOpen = false;

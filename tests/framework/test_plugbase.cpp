@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -270,6 +273,64 @@ TEST(IPlugBaseLongBlocks, HostBlockLongerThanTheBlockSizeRunsInPieces) {
   unsized.ProcessBuffers(0.0f, n);
   EXPECT_EQ(unsized.mProcessCalls, 0);
   EXPECT_EQ(oa[150], 0.0f);
+}
+
+namespace {
+// Records the samples the base hands it and hands back the doubles it is given.
+class ExactPlug : public RecordingPlug {
+ public:
+  ExactPlug() : RecordingPlug(0, "1-1") {}
+  void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override {
+    for (int i = 0; i < nFrames; ++i) {
+      mSeen.push_back(inputs[0][i]);
+      outputs[0][i] = mGive[mGiven++ % mGive.size()];
+    }
+  }
+  std::vector<double> mSeen, mGive;
+  size_t mGiven = 0;
+};
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+// Every float the host hands over reaches the plug-in as the same number, and every double the
+// plug-in gives back leaves as the float nearest to it (ties to even, below the normal range,
+// beyond the largest float): on blocks of every length, whole vectors and their tails.
+TEST(IPlugBaseLongBlocks, SamplesEnterExactlyAndLeaveRoundedToTheNearestFloat) {
+  // clang-format off
+  const std::vector<float> in = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, FLT_MIN, -FLT_MIN, 1e-45f, -3e-42f, FLT_MAX,
+                                 -FLT_MAX, HUGE_VALF, -HUGE_VALF, std::nanf(""), 1.0f + FLT_EPSILON, 0.75f, 3e9f};
+  const double tie = 1.0 + std::ldexp(1.0, -24);  // halfway between 1 and the next float
+  const std::vector<double> out = {
+      tie, -tie, 1.0 + 3 * std::ldexp(1.0, -24), 1.0 + std::ldexp(1.0, -30), 0.1, 1e-46, 1.1e-45, -1e-40, 1e39, -1e39,
+      3.4028235677973366e38, DBL_MIN, -0.0, std::nan(""), 123456.789, -2.5e-8, HUGE_VAL};
+  // clang-format on
+  for (int n : {1, 3, 4, 7, 8, 17, 33, 64}) {
+    SCOPED_TRACE(std::to_string(n) + " frames");
+    ExactPlug plug;
+    plug.SetBlockSize(64);
+    plug.SetInputChannelConnections(0, 1, true);
+    plug.SetOutputChannelConnections(0, 1, true);
+    plug.mGive = out;
+    std::vector<float> host(static_cast<size_t>(n)), heard(static_cast<size_t>(n), -7.0f);
+    for (int i = 0; i < n; ++i) host[i] = in[i % in.size()];
+    float* hostIn[] = {host.data()};
+    float* hostOut[] = {heard.data()};
+    plug.AttachInputBuffers(0, 1, hostIn, n);
+    plug.AttachOutputBuffers(0, 1, hostOut);
+    plug.ProcessBuffers(0.0f, n);
+    ASSERT_EQ(plug.mSeen.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const double x = host[i];
+      EXPECT_EQ(std::memcmp(&plug.mSeen[i], &x, sizeof x), 0) << "input " << host[i] << " at " << i;
+      const float want = static_cast<float>(out[i % out.size()]);
+      EXPECT_TRUE(SameBits(heard[i], want)) << "output " << out[i % out.size()] << " at " << i << ": " << heard[i];
+    }
+  }
+  // The nearest floats, as written out.
+  EXPECT_EQ(static_cast<float>(tie), 1.0f);
+  EXPECT_EQ(static_cast<float>(1e39), HUGE_VALF);
+  EXPECT_EQ(static_cast<float>(1.1e-45), FLT_TRUE_MIN);
 }
 
 TEST(IPlugBaseGUI, EntryPointsInformTheHost) {

@@ -359,6 +359,46 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
   EXPECT_TRUE(stereo.err.empty()) << "a stereo file is metered as it always was:\n" << stereo.err;
 }
 
+// The file reaches the plug-in whole whatever the block size, however the blocks fall on the
+// pieces the runner reads: the same readings for blocks of every size, the last frame's click
+// among them; each input keeps its place (input 2's peak is its own).
+TEST_F(Runner, BlocksOfEverySizeTakeTheWholeFileOnce) {
+  for (int channels : {1, 2, 5, 6}) {
+    const int n = 3 * 16384 + 1001;
+    std::vector<float> frames(static_cast<size_t>(n) * channels);
+    unsigned noise = 7;
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c) {
+        noise = noise * 1664525u + 1013904223u;
+        const double u = static_cast<double>(noise >> 8) / 16777216.0 - 0.5;
+        frames[static_cast<size_t>(i) * channels + c] = static_cast<float>(u * 0.4 / (1 + c));
+      }
+    frames[static_cast<size_t>(n - 1) * channels] = 1.0f;
+    if (channels > 1) frames[static_cast<size_t>(n / 2) * channels + 1] = 0.5f;  // input 2's peak, -6.0 dBFS
+    const std::string path = WriteWav("whole" + std::to_string(channels) + ".wav", 44100, channels, frames);
+    for (const char* type : {"RMS", "EBU"}) {
+      std::string first;
+      for (int block : {1, 37, 512, 16383, 16385, 65536}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels, " + type + ", blocks of " + std::to_string(block));
+        RunResult r = Run({"--set", std::string("Type=") + type, "--block", std::to_string(block), path});
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (first.empty()) first = r.out;
+        EXPECT_EQ(r.out, first);
+        if (type[0] == 'R') {
+          EXPECT_EQ(Readings(r.out)["OUT:RMS Peak Max"].first, "0.0") << r.out;
+        }
+      }
+    }
+    if (channels == 1) continue;
+    for (int block : {37, 65536}) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, input 2 alone, blocks of " + std::to_string(block));
+      RunResult r = Run({"--set", "RMS Channel Config=Right", "--block", std::to_string(block), path});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(Readings(r.out)["OUT:RMS Peak Max"].first, "-6.0") << r.out;
+    }
+  }
+}
+
 // A click in the last samples of a file reaches the true-peak reading, as the silence after it
 // would bring it there; nothing else changes. A one-frame file at 0.5 (-6.0 dBFS) reads the
 // interpolator's 4 x 0.9722 / 3.95 of it, -6.2 dBTP.

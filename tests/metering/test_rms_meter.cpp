@@ -503,15 +503,16 @@ TEST(RMSMeterWithWeighting, MWeightedToneAt2kHzReadsItsLevel) {
   }
 }
 
-// Holds, peaks and windows over many frames at once, apart or side by side, read, and leave
-// the meter, exactly as frame by frame, for every channel set (and a value outside them) on every vector unit, at
-// rates from 8 to 384 kHz, with every mode, weighting kind and a window of 10 ms or 300 ms.
+// Holds, peaks and windows over many frames at once, apart, side by side or in one pass, read,
+// and leave the meter, exactly as frame by frame, for every channel set (and a value outside them) on every vector
+// unit, at rates from 8 to 384 kHz, with every mode, weighting kind and a window of 10 ms or 300 ms.
 TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
   std::mt19937 gen(21);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const double odd[] = {1e100, -1e30, 4.9e-324, -0.0};
   for (VectorUnit unit : AvailableUnits())
-    for (double rate : {8000.0, 44100.0, 48000.0, 96000.0, 176400.0, 192000.0, 384000.0})
+    for (double rate : {8000.0, 11025.0, 22050.0, 32000.0, 44100.0, 48000.0, 48001.0, 64000.0, 88200.0, 96000.0,
+                        96001.0, 176400.0, 192000.0, 384000.0})
       for (int set = RMS_CH_STEREO; set <= RMS_CH_6 + 1; ++set) {
         SCOPED_TRACE(std::string(set <= RMS_CH_6 ? kSetNames[set] : "no set") + ", rate " + std::to_string(rate) +
                      ", " + UnitName(unit));
@@ -523,15 +524,19 @@ TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
         for (double& x : frames) x = gen() % 211 == 0 ? odd[gen() % 4] : u(gen) * u(gen);
         for (int at = 0, run = 0; at < 2000; ++run) {
           const int n = std::min(2000 - at, 1 + (run * 131) % 400);
-          many->PeakFrames(&frames[6 * at], n, set);
           std::vector<double> weighted(8 * static_cast<size_t>(n));  // the frames taken as weighted
           for (int i = 0; i < n; ++i)
             for (int k = 0; k < 6; ++k) weighted[8 * i + k] = frames[6 * (at + i) + k];
-          // Holds and windows apart, and side by side.
+          // Holds and windows apart, and side by side, and with the peaks in the same pass.
           int manyValues = 0;
-          if (run % 2) {
+          if (run % 3 == 2) {
+            // (The frames themselves as the weighted inputs on every other run.)
+            manyValues = many->MeterFrames(&frames[6 * at], run % 2 ? nullptr : weighted.data(), n, set, kind);
+          } else if (run % 3 == 1) {
+            many->PeakFrames(&frames[6 * at], n, set);
             manyValues = many->HoldAndLoudnessFrames(&frames[6 * at], weighted.data(), n, set, kind);
           } else {
+            many->PeakFrames(&frames[6 * at], n, set);
             many->HoldFrames(&frames[6 * at], n, set);
             manyValues = many->LoudnessFrames(weighted.data(), n, set, kind);
           }
@@ -560,4 +565,112 @@ TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
           }
         }
       }
+}
+
+namespace {
+// The meter's window sample by sample, every sum through a ring and a running sum, each value
+// renewed from the runs of samples when they are exact: "ML", "ML Max" and "IL" of "Left".
+struct RmsWindowBySample {
+  std::vector<double> ring;
+  int W, pos = 0, since = 0;
+  double after, sum = 0.0, ms = 0.0, max = 0.0, longSum = 0.0;
+  long long count = 0;
+  bool full = false;
+  WindowRuns runs;
+  RmsWindowBySample(int windowSamples, double ratio)
+      : ring(static_cast<size_t>(windowSamples), 0.0), W(windowSamples), after((1.0 - ratio) * windowSamples) {
+    runs.Start(W, ratio);
+  }
+  void Show(double v) {
+    ms = v;
+    if (v > max) max = v;
+  }
+  int Step(double x) {
+    const double s = 0.0 + 1.0 * (x * x);
+    sum += s;
+    const double old = ring[pos];
+    ring[pos++] = s;
+    longSum += s;
+    ++count;
+    ++since;
+    runs.Add(s);
+    if (pos >= W) {
+      pos = 0;
+      if (!full) Show(sum / W);
+      full = true;
+    } else if (!full) {
+      Show(sum / W);
+      return 0;
+    }
+    sum -= old;
+    if (sum < 0.0) sum = 0.0;
+    if (!(since > after)) return 0;
+    since = 0;
+    if (runs.Exact()) sum = runs.WindowSum();
+    Show(sum / W);
+    return 1;
+  }
+};
+}  // namespace
+
+// Windows with exact sums and without them (too many runs, or a step longer than the window),
+// fed runs of frames through every frame entry point, against the window sample by sample: the
+// same values at the same samples, bit for bit, through silence, a wild sample and a NaN, at rates
+// from 8 to 384 kHz; and a reset leaves them as new.
+TEST(RMSMeter, WindowRunsEqualTheWindowSampleBySample) {
+  struct Case {
+    double windowMs, ratio;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {10.0, 0.75}, {300.0, 0.75}, {600.0, 1.0 - 100.0 / 600.0}, {3000.0, 1.0 - 100.0 / 3000.0},
+    {10000.0, 1.0 - 100.0 / 10000.0},
+    {2000.0, 0.999},  // a value every 2 ms: more runs than a window keeps
+    {50.0, -0.5},     // a step longer than the window
+  };
+  // clang-format on
+  auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+  for (double rate : {8000.0, 44100.0, 48001.0, 96000.0, 192000.0, 384000.0})
+    for (const Case& c : cases) {
+      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.ratio) + ", rate " +
+                   std::to_string(rate));
+      auto m = MakeMeter(rate);
+      m->mWindowMs = c.windowMs;
+      m->mWindowSamples = static_cast<int>(c.windowMs * 0.001 * rate);
+      m->mUpdateRatio = c.ratio;
+      for (int pass = 0; pass < 2; ++pass) {
+        m->Reset();  // the second time after the first pass has filled the ring
+        for (int i = 0; i < m->mCapacity; ++i) ASSERT_EQ(m->mBuffer[i], 0.0) << "ring entry " << i;
+        RmsWindowBySample ref(m->mWindowSamples, c.ratio);
+        const long total = 2L * m->mWindowSamples + static_cast<long>(0.3 * rate);
+        std::vector<double> frames(6 * static_cast<size_t>(total), 0.0), weighted(8 * 700, 0.0);
+        for (long n = 0; n < total; ++n)
+          frames[6 * n] = n > total / 3 && n < total / 2 ? 0.0 : 0.1 * std::sin(0.0007 * static_cast<double>(n));
+        frames[6 * (total / 4)] = 1e15;
+        if (pass == 1) frames[6 * (total - total / 5)] = std::nan("");
+        for (long at = 0, run = 0; at < total; ++run) {
+          const int n = static_cast<int>(std::min(total - at, 1 + (run * 131) % 700));
+          for (int i = 0; i < n; ++i) weighted[8 * i] = frames[6 * (at + i)];
+          const double* f = &frames[6 * at];
+          int values = 0, refValues = 0;
+          switch (run % 3) {
+            case 0:
+              values = m->MeterFrames(f, run % 2 ? nullptr : weighted.data(), n, RMS_CH_LEFT, 0);
+              break;
+            case 1:
+              values = m->HoldAndLoudnessFrames(f, weighted.data(), n, RMS_CH_LEFT, 0);
+              break;
+            default:
+              for (int i = 0; i < n; ++i) values += m->Process_Loudness(f[6 * i], 0, 0, 0, 0, 0, 1.0, RMS_CH_LEFT, 0);
+          }
+          for (int i = 0; i < n; ++i) refValues += ref.Step(f[6 * i]);
+          at += n;
+          ASSERT_EQ(values, refValues) << "after sample " << at;
+          ASSERT_TRUE(same(m->mMomentaryMS, ref.ms))
+              << "after sample " << at << ": " << m->mMomentaryMS << ", " << ref.ms << " sample by sample";
+          ASSERT_TRUE(same(m->mMomentaryMaxMS, ref.max)) << "after sample " << at;
+          ASSERT_TRUE(same(m->mLongTermMS, ref.longSum / static_cast<double>(ref.count))) << "after sample " << at;
+        }
+      }
+    }
 }

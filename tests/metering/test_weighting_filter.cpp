@@ -316,10 +316,16 @@ TEST(WeightingFilter, PassThroughTypesReturnTheInputBitForBit) {
     SCOPED_TRACE("type " + std::to_string(type));
     W_Filter filter;
     filter.Init(type, 48000.0);
+    EXPECT_TRUE(filter.PassesThrough());
     for (double v : x) {
       const double y = filter.Process(v);
       ASSERT_EQ(std::memcmp(&y, &v, sizeof y), 0) << "input " << v;
     }
+  }
+  for (int type = 1; type <= 6; ++type) {
+    W_Filter filter;
+    filter.Init(type, 48000.0);
+    EXPECT_FALSE(filter.PassesThrough()) << "type " << type;
   }
 }
 
@@ -529,4 +535,48 @@ TEST(WeightingFilter, ChannelsSideBySideEqualOneByOne) {
           EXPECT_EQ(std::memcmp(&side[k].mKHighPass, &one[k].mKHighPass, sizeof one[k].mKHighPass), 0);
         }
       }
+}
+
+// Filters of a run of channels only, as the RMS meter's sets take them: those channels as
+// the filters one by one, bit for bit, on every vector unit; the other filters and outputs left
+// as they were.
+TEST(WeightingFilter, ARunOfChannelsEqualsOneByOneAndLeavesTheRest) {
+  std::mt19937 gen(13);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> frames(6 * 1000);
+  for (double& x : frames) x = u(gen);
+  struct Run {
+    int first, count;
+  };
+  const Run runs[] = {{0, 1}, {1, 1}, {0, 2}, {0, 4}, {1, 5}, {0, 6}};
+  const double kUntouched = -7.0;
+  for (VectorUnit unit : AvailableUnits())
+    for (int type = 0; type <= 6; ++type)
+      for (double rate : {8000.0, 48000.0, 96000.0, 384000.0})
+        for (const Run& r : runs) {
+          SCOPED_TRACE("type " + std::to_string(type) + ", rate " + std::to_string(rate) + ", channels " +
+                       std::to_string(r.first) + " + " + std::to_string(r.count) + ", " + UnitName(unit));
+          UnitInUse use(unit);
+          W_Filter side[6], one[6], fresh;
+          std::memset(static_cast<void*>(side), 0, sizeof side);
+          std::memset(static_cast<void*>(one), 0, sizeof one);
+          std::memset(static_cast<void*>(&fresh), 0, sizeof fresh);
+          fresh.Init(type, rate);
+          for (int k = 0; k < 6; ++k) {
+            side[k].Init(type, rate);
+            one[k].Init(type, rate);
+          }
+          std::vector<double> y(8 * 1000, kUntouched);
+          for (int at = 0; at < 1000; at += 300)
+            W_Filter::ProcessChannels(side, r.first, r.count, &frames[6 * at], std::min(300, 1000 - at), &y[8 * at]);
+          for (int k = 0; k < 6; ++k) {
+            const bool in = k >= r.first && k < r.first + r.count;
+            for (int i = 0; i < 1000; ++i) {
+              const double want = in ? one[k].Process(frames[6 * i + k]) : kUntouched;
+              ASSERT_EQ(std::memcmp(&y[8 * i + k], &want, sizeof want), 0) << "channel " << k << ", frame " << i;
+            }
+            const W_Filter& expected = in ? one[k] : fresh;
+            EXPECT_EQ(std::memcmp(&side[k], &expected, sizeof expected), 0) << "channel " << k;
+          }
+        }
 }

@@ -295,3 +295,53 @@ TEST_F(AudioPath, EmptyBlockChangesNothing) {
 }
 
 }  // namespace
+
+// Outputs take the gained inputs however the host lays them out, as copies made after the gain
+// would leave them: apart from the inputs, the very same buffers, partly over their own input, or
+// over another channel's; a channel the set leaves out passes as it came.
+TEST_F(AudioPath, OutputsTakeTheGainedInputsWhereverTheyLie) {
+  const int n = 700;
+  const char* const kLayouts[] = {"apart", "in place", "partly over its input", "over the other input"};
+  for (int layout = 0; layout < 4; ++layout) {
+    SCOPED_TRACE(kLayouts[layout]);
+    auto plug = NewPlug();
+    ConnectHost(plug.get(), 2, 48000.0);
+    SetPlain(plug.get(), PARAM_RMS_CHANNEL_CONFIG, RMS_CH_RIGHT);
+    SetPlain(plug.get(), PARAM_RMS_GAIN, 6.0);
+    const double g = DbToGain(6.0);
+    std::vector<double> a(n), b(n);
+    for (int i = 0; i < n; ++i) {
+      a[i] = 0.001 * i;
+      b[i] = i % 7 ? -0.0005 * i : std::nan("");
+    }
+    std::vector<double> left(a), store(2 * n + 8, -9.0);
+    double* right = store.data();
+    std::copy(b.begin(), b.end(), right);
+    double* out[2] = {nullptr, nullptr};
+    std::vector<double> apart(2 * n, -9.0);
+    if (layout == 0) {
+      out[0] = apart.data();
+      out[1] = apart.data() + n;
+    } else if (layout == 1) {
+      out[0] = left.data();
+      out[1] = right;
+    } else if (layout == 2) {
+      out[0] = apart.data();
+      out[1] = right + 3;
+    } else {
+      out[0] = apart.data();
+      out[1] = left.data();
+    }
+    double* in[2] = {left.data(), right};
+    {
+      WDL_MutexLock lock(plug->GetMutex());
+      plug->ProcessDoubleReplacing(in, out, n);
+    }
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(out[0][i], a[i]) << "input 1 is not in the set: at " << i;
+      const double want = b[i] * g;
+      ASSERT_TRUE(out[1][i] == want || (std::isnan(want) && std::isnan(out[1][i]))) << "at " << i;
+    }
+    EXPECT_NEAR(Relaxed(plug->mRMSMeter->mPeakMax), 0.0005 * 699 * g, 1e-12) << "a NaN is metered as silence";
+  }
+}

@@ -500,12 +500,14 @@ namespace {
 // A sleeping thread's wake-up costs more than a block of a few hundred frames takes to render,
 // so each side of the hand-over polls for the other a while before it sleeps: the host for the
 // block it handed over, the render thread for the next block of a host that hands them over one
-// after the other (a few microseconds of the host's own work apart). A poll burns no more than
-// the sleep and wake-up it saves cost (some tens of microseconds), and only while the other side
-// answered within it the last time: a side that outlasted it (the host drawing its editor
-// between two parts, a part of several blocks) is slept for at once.
+// after the other (a few microseconds of the host's own work apart). A sleep and wake-up costs
+// some tens of microseconds of processor time but wakes the sleeper up to a few hundred late, so
+// the poll lasts as long as a part of a few blocks takes to render (150 us: the runner's editor
+// loop then takes about half the time it takes with 50 us, for about 4% more processor time),
+// and only while the other side answered within it the last time: a side that outlasted it
+// (the host drawing its editor between two parts, a long part) is slept for at once.
 const std::chrono::microseconds kBlockSpin(200);
-const std::chrono::microseconds kHandOverPoll(50);
+const std::chrono::microseconds kHandOverPoll(150);
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
