@@ -36,7 +36,12 @@ class IBitmapCache {
     std::vector<Part> parts;           // top to bottom
   };
 
-  explicit IBitmapCache(size_t limitBytes = kDefaultLimitBytes) : mLimit(limitBytes) {}
+  // A key's 64-bit hash, by which the pictures are indexed; a hit still compares the whole key.
+  using HashFunction = uint64_t (*)(std::string_view key);
+  static uint64_t HashOf(std::string_view key);
+
+  explicit IBitmapCache(size_t limitBytes = kDefaultLimitBytes, HashFunction hash = &HashOf)
+      : mLimit(limitBytes), mHash(hash) {}
   IBitmapCache(const IBitmapCache&) = delete;
   IBitmapCache& operator=(const IBitmapCache&) = delete;
 
@@ -48,7 +53,8 @@ class IBitmapCache {
   // The picture kept under key, now the most recently used; null when there is none.
   Picture* Find(const std::string& key);
   // Keeps a picture, dropping the least recently used ones until everything fits the limit. A
-  // picture that alone exceeds the limit is not kept; one under a key already kept replaces it.
+  // picture that alone exceeds the limit is not kept; one under a key already kept, or under one
+  // of the same hash, replaces it.
   void Keep(Picture picture);
   // Drops every picture (a new back buffer or a new scene: nothing kept can be drawn again).
   void Clear();
@@ -61,13 +67,21 @@ class IBitmapCache {
   size_t Bytes() const { return mBytes; }
   int Count() const { return static_cast<int>(mIndex.size()); }
   bool Bypassed() const { return mBypass; }
+  // A buffer for making keys in, so that a draw allocates none.
+  std::string* KeyBuffer() { return &mKeyBuffer; }
 
  private:
   void DropOldest();
 
-  std::list<Picture> mPictures;                                               // most recently used first
-  std::unordered_map<std::string_view, std::list<Picture>::iterator> mIndex;  // views of the keys in mPictures
+  struct Kept {
+    uint64_t hash;
+    Picture picture;
+  };
+  std::list<Kept> mPictures;                                       // most recently used first
+  std::unordered_map<uint64_t, std::list<Kept>::iterator> mIndex;  // by the hash of the key
   size_t mLimit;
+  HashFunction mHash;
+  std::string mKeyBuffer;
   size_t mBytes = 0;
   bool mBypass = false;
 };

@@ -152,15 +152,16 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
   // A picture this editor finished from the same inputs is blitted again; a new one is kept.
   IBitmapCache* cache = g ? g->GetBitmapCache() : nullptr;
   bool keep = false;
-  std::string key;
+  std::string* key = nullptr;
   if (width >= 1 && height >= 1 && width <= INT32_MAX && height <= INT32_MAX && rect.L + width <= INT32_MAX &&
       rect.T + height <= INT32_MAX) {
     s.R = rect.L + static_cast<int>(width);
     s.B = rect.T + static_cast<int>(height);
     keep = cache && !cache->Bypassed() && IBitmapCache::BytesOf(0, s.W(), s.H()) <= cache->Limit();
     if (keep) {
-      SVGDrawKey(*this, static_cast<double>(rect.R) - rect.L, static_cast<double>(rect.B) - rect.T, &key);
-      if (IBitmapCache::Picture* picture = cache->Find(key)) {
+      key = cache->KeyBuffer();
+      SVGDrawKey(*this, static_cast<double>(rect.R) - rect.L, static_cast<double>(rect.B) - rect.T, key);
+      if (IBitmapCache::Picture* picture = cache->Find(*key)) {
         if (mKind == SVG_KIND_TEXT_ITEXT) DrawFrameworkText(g, &rect);
         BlitParts(g, picture, s);
         return true;
@@ -183,7 +184,7 @@ bool SVG_NAtom::DrawInternal(IGraphics* g, IRECT rect, const IChannelBlend* blen
   if (keep && px.Valid() && px.Format() == CAIRO_FORMAT_ARGB32) {
     FinishPixels(surface, px, skip);
     IBitmapCache::Picture picture;
-    picture.key = std::move(key);
+    picture.key = *key;
     picture.w = px.Width();
     picture.h = px.Height();
     picture.span = px.Stride() / 4;

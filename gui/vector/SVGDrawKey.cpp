@@ -12,11 +12,14 @@ class KeyWriter {
   ~KeyWriter() { Flush(); }
 
   // Values as their bytes: equal bytes draw equally (two zeros or NaNs of other bytes only miss).
+  // Inline with the size known: a key is some two hundred small values.
   template <class T>
-  void Put(const T& value) {
-    PutBytes(&value, sizeof(value));
+  [[gnu::always_inline]] void Put(const T& value) {
+    if (mUsed + sizeof(value) > sizeof(mBuffer)) return PutBytes(&value, sizeof(value));
+    std::memcpy(mBuffer + mUsed, &value, sizeof(value));
+    mUsed += sizeof(value);
   }
-  void Put(const IColor& c) {
+  [[gnu::always_inline]] void Put(const IColor& c) {
     Put(c.A);
     Put(c.R);
     Put(c.G);

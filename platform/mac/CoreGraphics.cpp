@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "ApplicationServices/ApplicationServices.h"
@@ -240,9 +240,36 @@ uint32_t OpaqueFromBytes(const unsigned char* p) {
   return 0xFF000000u | w;
 }
 
-// A row of n image pixels as the window shows them; four at a time where the vector unit can.
+#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Eight pixels at a time by one byte shuffle: B,G,R,A in memory become the word FF,R,G,B. The
+// pixels done are returned.
+__attribute__((target("avx2"))) int RowFromBytesAvx2(uint32_t* to, const unsigned char* from, int n) {
+  // clang-format off
+  const __m256i order = _mm256_setr_epi8(3, 2, 1, -1, 7, 6, 5, -1, 11, 10, 9, -1, 15, 14, 13, -1,
+                                         3, 2, 1, -1, 7, 6, 5, -1, 11, 10, 9, -1, 15, 14, 13, -1);
+  // clang-format on
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 4 * i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_or_si256(_mm256_shuffle_epi8(w, order), opaque));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// A row of n image pixels as the window shows them; eight or four at a time where the vector
+// unit can.
 void RowFromBytes(uint32_t* to, const unsigned char* from, int n) {
   int i = 0;
+#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (HasAvx2()) i = RowFromBytesAvx2(to, from, n);
+#endif
 #if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // The word B,G,R,A from the top byte down becomes FF,R,G,B: red up a byte, green down a
   // byte, blue down three.

@@ -44,6 +44,27 @@ TEST(BitmapCache, FindsOnlyTheWholeKey) {
   EXPECT_EQ(cache.Find(std::string("ab\0c", 4))->pixels.get()[0], 9u);
 }
 
+TEST(BitmapCache, KeysOfOneHashAreToldApartByTheirBytes) {
+  // Every key of one length shares a hash here: only the whole key may find a picture.
+  IBitmapCache cache(IBitmapCache::kDefaultLimitBytes, [](std::string_view key) { return uint64_t{key.size()}; });
+  cache.Keep(Picture("ab", 2, 2, 7));
+  // clang-format off
+  struct Case { const char* what; std::string key; bool found; };
+  const Case cases[] = {
+    {"the key itself",               "ab",                   true},
+    {"another of the same hash",     "ac",                   false},
+    {"same hash after a zero byte",  std::string("a\0", 2), false},
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(cache.Find(c.key) != nullptr, c.found) << c.what;
+  cache.Keep(Picture("ac", 1, 1, 9));
+  EXPECT_EQ(cache.Count(), 1) << "a picture of the same hash replaces the kept one";
+  EXPECT_EQ(cache.Bytes(), IBitmapCache::BytesOf(2, 1, 1));
+  EXPECT_EQ(cache.Find("ab"), nullptr);
+  ASSERT_NE(cache.Find("ac"), nullptr);
+  EXPECT_EQ(cache.Find("ac")->pixels.get()[0], 9u);
+}
+
 TEST(BitmapCache, StaysWithinItsLimitDroppingTheLeastRecentlyUsed) {
   // Room for three pictures of 10 x 10 under one-byte keys.
   const size_t one = IBitmapCache::BytesOf(1, 10, 10);
