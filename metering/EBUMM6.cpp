@@ -1,5 +1,7 @@
 #include "EBUMM6.h"
 
+#include <cstdint>
+
 #include "LaneGroups.h"
 
 // The windows and the integrators free what they own.
@@ -133,9 +135,24 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
   for (int start = 0; start < count; start += ISPD_ITU::kMaxRun) {
     const int n = count - start < ISPD_ITU::kMaxRun ? count - start : ISPD_ITU::kMaxRun;
     const double* f = frames + 6 * start;
+    // The next run's frames are asked for from memory while this one is worked on, a share of
+    // the lines before each part rather than all at once, so that the requests do not queue.
+    const int nextCount = count - start - n < n ? count - start - n : n;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(f + 6 * n) & ~std::uintptr_t{63};
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(f + 6 * (n + nextCount));
+    const int lines = nextCount > 0 ? static_cast<int>((end - 1 - first) / 64 + 1) : 0;
+    const int parts = used + 1;
+    auto prefetch = [&](int part) {
+      for (int k = lines * part / parts; k < lines * (part + 1) / parts; ++k)
+        __builtin_prefetch(reinterpret_cast<const void*>(first + 64 * static_cast<std::uintptr_t>(k)));
+    };
     // The channels do not meet in true peak and hold, nor in the weighting: each part runs over
     // all frames in turn, in the order of the frames.
-    for (int c = 0; c < used; ++c) mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
+    for (int c = 0; c < used; ++c) {
+      prefetch(c);
+      mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
+    }
+    prefetch(used);
     holdsAndWeighting(*this, f, n, used, lanes);
     // Both windows see the same weighted sums; each feeds its own integrator.
     for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
