@@ -13,6 +13,7 @@
 
 #include "DigiHostEngine.h"
 #include "IPlugProcess.h"
+#include "PcmPieces.h"
 #include "Vexlora3.h"
 #include "Vexlora3Readings.h"
 
@@ -290,6 +291,7 @@ int Run(const Options& options) {
   const size_t block = static_cast<size_t>(options.block);
   const size_t pieceFrames = block * (kReadFrames > block ? kReadFrames / block : 1);
   std::vector<float> interleaved(pieceFrames * static_cast<size_t>(channels));
+  PcmPieces pieces(file, format);
   sf_count_t pieceHas = 0;    // frames in the piece
   sf_count_t pieceTaken = 0;  // of them handed on
   bool fileEnded = false;
@@ -298,7 +300,7 @@ int Run(const Options& options) {
     while (n < maxFrames) {
       if (pieceTaken == pieceHas) {
         if (fileEnded) break;
-        pieceHas = sf_readf_float(file, interleaved.data(), static_cast<sf_count_t>(pieceFrames));
+        pieceHas = pieces.Read(interleaved.data(), static_cast<sf_count_t>(pieceFrames));
         pieceTaken = 0;
         if (pieceHas <= 0) {
           pieceHas = 0;
