@@ -150,6 +150,36 @@ class RMS_MS::Run {
   }
   double BlockValue() const { return mBlockValue; }
 
+  // How many of the next samples are plain: with the window full, none of them wraps the
+  // ring, ends a run of the exact sums or completes a block.
+  inline int Plain() const {
+    if (!mFull) return 0;
+    long long plain = mLength - 1 - mPos;
+    const long long toBlock = static_cast<long long>(mBlockAfter) - mSinceBlock;
+    const long long toRunEnd = mW.mRuns.BeforeRunEnd(mCurrent);
+    if (toBlock < plain) plain = toBlock;
+    if (toRunEnd < plain) plain = toRunEnd;
+    return plain > 0 ? static_cast<int>(plain) : 0;
+  }
+
+  // Step on a plain sample: the same arithmetic, with the counts left for EndPlain.
+  inline void PlainStep(double v) {
+    mSum = mSum + v;
+    const double old = mBuffer[mPos];
+    mBuffer[mPos] = v;
+    ++mPos;
+    mCurrent.sum += v;
+    mSum = mSum - old;
+    if (mSum < 0.0) mSum = 0.0;
+    if (mSum > mLargestSum) mLargestSum = mSum;
+  }
+
+  // After count plain steps.
+  inline void EndPlain(int count) {
+    mSinceBlock += count;
+    mCurrent.count += count;
+  }
+
   // After n samples.
   inline void Finish(int n) {
     RMS_MS& w = mW;
@@ -193,10 +223,22 @@ template <typename OnBlockA, typename OnBlockB>
 inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,
                                       OnBlockB onBlockB) {
   Run runA(a), runB(b);
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n;) {
+    // Most samples only add and subtract: those are stepped in a row without the tests.
+    int plain = runA.Plain() < runB.Plain() ? runA.Plain() : runB.Plain();
+    if (plain > n - i) plain = n - i;
+    for (int k = 0; k < plain; ++k, ++i) {
+      const double v = s[i * stride];
+      runA.PlainStep(v);
+      runB.PlainStep(v);
+    }
+    runA.EndPlain(plain);
+    runB.EndPlain(plain);
+    if (i == n) break;
     const double v = s[i * stride];
     if (runA.Step(i, v)) onBlockA(runA.BlockValue());
     if (runB.Step(i, v)) onBlockB(runB.BlockValue());
+    ++i;
   }
   runA.Finish(n);
   runB.Finish(n);

@@ -58,6 +58,8 @@ class WindowRuns {
       c.count = 0;
     }
   }
+  // Values that can be added before the next one ends the run in progress.
+  int BeforeRunEnd(const Current& c) const { return mStep - 1 - c.count; }
   inline double WindowSum(const Current& c) const {
     double sum = 0.0;
     int i = mNext - mRunsPerWindow;

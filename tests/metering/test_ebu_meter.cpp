@@ -344,15 +344,17 @@ void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
 // and wild samples (huge, subnormal, negative zero) on every channel; in full doubles, and in
 // floats as hosts deliver them.
 TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
-  // From 8 to 384 kHz: four phases up to 48 kHz, two up to 96 kHz, no oversampling above.
+  // From 8 to 384 kHz: four phases up to 48 kHz, two up to 96 kHz, no oversampling above. At
+  // 11025 Hz the momentary ring wraps where neither window has anything else to do; elsewhere a
+  // short-term block falls on the wrap.
   const struct {
     double rate;
     bool floats;
-  } cases[] = {{8000.0, false},   {44100.0, false},  {48000.0, false}, {96000.0, false},
+  } cases[] = {{8000.0, false},   {11025.0, false},  {44100.0, false}, {48000.0, false}, {96000.0, false},
                {192000.0, false}, {384000.0, false}, {44100.0, true},  {48000.0, true}};
   for (const auto& c : cases) {
     const double rate = c.rate;
-    std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : rate == 8000.0 ? 4.0 : 1.5, rate, 5);
+    std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : rate < 12000.0 ? 4.0 : 1.5, rate, 5);
     if (c.floats)
       for (double& v : signal) v = static_cast<float>(v);
     std::mt19937 gen(9);
