@@ -1,6 +1,7 @@
 #include "EBUMM6.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "LaneGroups.h"
 
@@ -155,14 +156,34 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
     prefetch(used);
     holdsAndWeighting(*this, f, n, used, lanes);
     // Both windows see the same weighted sums; each feeds its own integrator.
-    for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
-    RMS_MS::ProcessSumsOfBoth(
-        mMomentary, mShortTerm, lanes, 8, n,
-        [&](double meanSquare) {
-          if (integrate) mIntegrated.Process(meanSquare);
-        },
-        [&](double meanSquare) {
-          if (integrate) mRange.Process(meanSquare);
-        });
+    auto windows = [&](auto channels) {
+      const double* g = ebu::kWeights[cfg];
+      RMS_MS::ProcessSumsOfBoth(
+          mMomentary, mShortTerm, n,
+          [&](int i) { return RMS_MS::WeightedSum<decltype(channels)::value>(lanes + 8 * i, g); },
+          [&](double meanSquare) {
+            if (integrate) mIntegrated.Process(meanSquare);
+          },
+          [&](double meanSquare) {
+            if (integrate) mRange.Process(meanSquare);
+          });
+    };
+    switch (used) {
+      case 1:
+        windows(std::integral_constant<int, 1>());
+        break;
+      case 2:
+        windows(std::integral_constant<int, 2>());
+        break;
+      case 4:
+        windows(std::integral_constant<int, 4>());
+        break;
+      case 5:
+        windows(std::integral_constant<int, 5>());
+        break;
+      default:
+        windows(std::integral_constant<int, 6>());
+        break;
+    }
   }
 }
