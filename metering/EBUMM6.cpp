@@ -5,6 +5,10 @@
 
 #include "LaneGroups.h"
 
+#if VEXLORA_HAVE_AVX_KERNELS
+#include <immintrin.h>
+#endif
+
 // The windows and the integrators free what they own.
 EBUMM6::~EBUMM6() = default;
 
@@ -114,10 +118,70 @@ VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, in
   lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
 }
 
-// The same lanes and arithmetic with AVX-512's 32 registers: the holds' and the filters' states
-// stay in registers from frame to frame instead of passing through memory.
+// The holds alone, in the groups of lanes the AVX unit uses.
+template <typename Lanes, int First, int N>
+struct HoldsOf {
+  lanes::Holds<Lanes, First, N> holds;
+
+  VEXLORA_KERNEL_INLINE void Take(EBUMM6& m, const double*, double*) { holds.Take(m.mChannelPeak, nullptr); }
+  VEXLORA_KERNEL_INLINE void Give(EBUMM6& m, const double*, double*) const { holds.Give(m.mChannelPeak, nullptr); }
+  VEXLORA_KERNEL_INLINE void Frame(int i, EBUMM6&, const double*, double* lanes) { holds.Frame(i, nullptr, lanes); }
+};
+
+// The K-weighting of all Count channels in the lanes of one 512-bit vector, once the holds have
+// taken the frame's true peaks: the weighted outputs take their place, lanes past Count are
+// written with what the filters make of nothing.
+template <int Count>
+struct WideWeighting {
+  lanes::KStage<Lanes8, Count> shelf, highPass;
+  const double* frames;
+  double* lanes;
+
+  VEXLORA_KERNEL_INLINE void Take(EBUMM6& m) {
+    shelf.Take([&](int k) -> KFilterStage& { return m.mKShelf[k]; });
+    highPass.Take([&](int k) -> KFilterStage& { return m.mKHighPass[k]; });
+  }
+  VEXLORA_KERNEL_INLINE void Give(EBUMM6& m) const {
+    shelf.Give([&](int k) -> KFilterStage& { return m.mKShelf[k]; });
+    highPass.Give([&](int k) -> KFilterStage& { return m.mKHighPass[k]; });
+  }
+  VEXLORA_TARGET_AVX512 inline void operator()(std::integral_constant<int, Count>, int i) {
+    Lanes8 x = (Lanes8)_mm512_maskz_loadu_pd((1u << Count) - 1, frames + 6 * i);
+    shelf.Step(x, KFilterStage::kGuard);
+    highPass.Step(x, KFilterStage::kGuard);
+    _mm512_storeu_pd(lanes + 8 * i, (__m512d)x);
+  }
+};
+
+template <int Count>
+VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512HoldsAndWeightingOf(EBUMM6& m, const double* frames, int n,
+                                                                              double* lanes) {
+  WideWeighting<Count> weighting;
+  weighting.frames = frames;
+  weighting.lanes = lanes;
+  weighting.Take(m);
+  lanes::RunGroupsThen<HoldsOf, Count, true>(n, weighting, m, frames, lanes);
+  weighting.Give(m);
+}
+
+// The same arithmetic with AVX-512: the states stay in its 32 registers from frame to frame,
+// and the filters run on all channels at once, in half the operations of two narrower groups.
+// The holds keep the narrower groups, whose division takes half as long from frame to frame.
 VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
-  lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
+  switch (count) {
+    case 1:
+      return Avx512HoldsAndWeightingOf<1>(m, frames, n, lanes);
+    case 2:
+      return Avx512HoldsAndWeightingOf<2>(m, frames, n, lanes);
+    case 3:
+      return Avx512HoldsAndWeightingOf<3>(m, frames, n, lanes);
+    case 4:
+      return Avx512HoldsAndWeightingOf<4>(m, frames, n, lanes);
+    case 5:
+      return Avx512HoldsAndWeightingOf<5>(m, frames, n, lanes);
+    default:
+      return Avx512HoldsAndWeightingOf<6>(m, frames, n, lanes);
+  }
 }
 #endif
 
@@ -127,7 +191,7 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
   // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs.
-  double lanes[ISPD_ITU::kMaxRun * 8];
+  alignas(64) double lanes[ISPD_ITU::kMaxRun * 8];
   void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, double*) = PortableHoldsAndWeighting;
 #if VEXLORA_HAVE_AVX_KERNELS
   if (ActiveVectorUnit() == VectorUnit::Avx)
