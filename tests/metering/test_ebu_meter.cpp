@@ -341,7 +341,7 @@ void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
 
 // Frames fed many at once read, and leave the meter, exactly as fed one by one: every channel
 // configuration, every vector unit and level, the integrate flag changing, runs of every length
-// and wild samples (huge, subnormal, negative zero) on every channel; in full doubles, and in
+// a stretch of silence and wild samples (huge, subnormal, negative zero) on every channel; in full doubles, and in
 // floats as hosts deliver them.
 TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
   // From 8 to 384 kHz: four phases up to 48 kHz, two up to 96 kHz, no oversampling above. At
@@ -357,6 +357,8 @@ TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
     std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : rate < 12000.0 ? 4.0 : 1.5, rate, 5);
     if (c.floats)
       for (double& v : signal) v = static_cast<float>(v);
+    // A stretch of silence, where the filters run on their guard alone.
+    std::fill(signal.begin() + signal.size() / 3 / 6 * 6, signal.begin() + signal.size() / 2 / 6 * 6, 0.0);
     std::mt19937 gen(9);
     const double odd[] = {1e100, -1e30, 4.9e-324, -1e-310, -0.0};
     for (size_t n = 0; n < signal.size(); n += 4099 + gen() % 5000) signal[n] = odd[gen() % 5];
