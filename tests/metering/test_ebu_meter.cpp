@@ -340,9 +340,9 @@ void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
 }  // namespace
 
 // Frames fed many at once read, and leave the meter, exactly as fed one by one: every channel
-// configuration, every vector unit and level, the integrate flag changing, runs of every length
-// a stretch of silence and wild samples (huge, subnormal, negative zero) on every channel; in full doubles, and in
-// floats as hosts deliver them.
+// configuration, every vector unit and level, the integrate flag changing, runs of every length,
+// a stretch of silence and wild samples (huge, subnormal, negative zero) on every channel; in
+// full doubles, and in floats as hosts deliver them.
 TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
   // From 8 to 384 kHz: four phases up to 48 kHz, two up to 96 kHz, no oversampling above. At
   // 11025 Hz the momentary ring wraps where neither window has anything else to do; elsewhere a
