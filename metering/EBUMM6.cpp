@@ -104,19 +104,74 @@ struct HoldsAndWeighting {
   }
 };
 
-void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+// The weighted sum of every frame's outputs into the frame's first lane, channel by channel.
+void WeightedSums(int n, int cfg, double* lanes) {
+  for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
+}
+
+void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg, double* lanes) {
   lanes::RunChannels<HoldsAndWeighting, false>(count, n, m, frames, lanes);
+  WeightedSums(n, cfg, lanes);
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg,
+                                             double* lanes) {
   lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
+  WeightedSums(n, cfg, lanes);
+}
+
+// The weighted sums of eight frames at a time, the frames' outputs turned into one register per
+// channel: the same products, added channel by channel from 0.0 as RMS_MS::WeightedSum does.
+// Every frame's eight lanes are read (those past Count are not used); the rest of the frames
+// one by one.
+template <int Count>
+VEXLORA_TARGET_AVX512 VEXLORA_KERNEL_INLINE void WideWeightedSums(int n, int cfg, double* lanes) {
+  typedef long long Picks __attribute__((vector_size(64)));
+  // clang-format off
+  const Picks evens = {0, 8, 2, 10, 4, 12, 6, 14}, odds = {1, 9, 3, 11, 5, 13, 7, 15};
+  const Picks lows = {0, 1, 4, 5, 8, 9, 12, 13}, highs = {2, 3, 6, 7, 10, 11, 14, 15};
+  // clang-format on
+  const double* g = ebu::kWeights[cfg];
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const double* r = lanes + 8 * i;
+    Lanes8 t[8], u[8], c[8];
+    for (int j = 0; j < 8; j += 2) {
+      Lanes8 a, b;
+      LoadLanes(a, r + 8 * j);
+      LoadLanes(b, r + 8 * j + 8);
+      t[j] = __builtin_shuffle(a, b, evens);     // channels 0, 2, 4, 6 of frames j and j + 1
+      t[j + 1] = __builtin_shuffle(a, b, odds);  // channels 1, 3, 5, 7
+    }
+    // u[j + 2 h + e]: channels h + 2 e and h + 2 e + 4 of frames j .. j + 3.
+    for (int j = 0; j < 8; j += 4)
+      for (int h = 0; h < 2; ++h) {
+        u[j + 2 * h] = __builtin_shuffle(t[j + h], t[j + h + 2], lows);
+        u[j + 2 * h + 1] = __builtin_shuffle(t[j + h], t[j + h + 2], highs);
+      }
+    // c[k]: channel k of frames i .. i + 7.
+    for (int h = 0; h < 2; ++h)
+      for (int e = 0; e < 2; ++e) {
+        c[h + 2 * e] = __builtin_shuffle(u[2 * h + e], u[4 + 2 * h + e], lows);
+        c[h + 2 * e + 4] = __builtin_shuffle(u[2 * h + e], u[4 + 2 * h + e], highs);
+      }
+    Lanes8 s = {};
+    for (int k = 0; k < Count; ++k) s = s + g[k] * (c[k] * c[k]);
+    for (int j = 0; j < 8; ++j) lanes[8 * (i + j)] = s[j];
+  }
+  WeightedSums(n - i, cfg, lanes + 8 * i);
 }
 
 // The same lanes and arithmetic with AVX-512's 32 registers: the holds' and the filters' states
-// stay in registers from frame to frame instead of passing through memory.
-VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+// stay in registers from frame to frame instead of passing through memory. With five and six
+// channels the sums are formed eight frames at a time.
+VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg,
+                                                   double* lanes) {
   lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
+  if (count == 6) return WideWeightedSums<6>(n, cfg, lanes);
+  if (count == 5) return WideWeightedSums<5>(n, cfg, lanes);
+  WeightedSums(n, cfg, lanes);
 }
 #endif
 
@@ -125,9 +180,9 @@ VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* fram
 void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, int integrate) {
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
-  // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs.
+  // Per frame, eight lanes: the channels' true peaks, then the weighted sum in the first.
   double lanes[ISPD_ITU::kMaxRun * 8];
-  void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, double*) = PortableHoldsAndWeighting;
+  void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, int, double*) = PortableHoldsAndWeighting;
 #if VEXLORA_HAVE_AVX_KERNELS
   if (ActiveVectorUnit() == VectorUnit::Avx)
     holdsAndWeighting = ActiveAvxLevel() == AvxLevel::Avx512 ? Avx512HoldsAndWeighting : AvxHoldsAndWeighting;
@@ -153,9 +208,8 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
       mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
     }
     prefetch(used);
-    holdsAndWeighting(*this, f, n, used, lanes);
+    holdsAndWeighting(*this, f, n, used, cfg, lanes);
     // Both windows see the same weighted sums; each feeds its own integrator.
-    for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
     RMS_MS::ProcessSumsOfBoth(
         mMomentary, mShortTerm, lanes, 8, n,
         [&](double meanSquare) {
