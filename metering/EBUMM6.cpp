@@ -104,21 +104,22 @@ struct HoldsAndWeighting {
   }
 };
 
-// The weighted sum of every frame's outputs into the frame's first lane, channel by channel.
-void WeightedSums(int n, int cfg, double* lanes) {
-  for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
+// The weighted sum of every frame's outputs, channel by channel.
+void WeightedSums(int n, int cfg, const double* lanes, double* sums) {
+  for (int i = 0; i < n; ++i) sums[i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
 }
 
-void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg, double* lanes) {
+void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg, double* lanes,
+                               double* sums) {
   lanes::RunChannels<HoldsAndWeighting, false>(count, n, m, frames, lanes);
-  WeightedSums(n, cfg, lanes);
+  WeightedSums(n, cfg, lanes, sums);
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg,
-                                             double* lanes) {
+VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg, double* lanes,
+                                             double* sums) {
   lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
-  WeightedSums(n, cfg, lanes);
+  WeightedSums(n, cfg, lanes, sums);
 }
 
 // The weighted sums of eight frames at a time, the frames' outputs turned into one register per
@@ -126,7 +127,7 @@ VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, in
 // Every frame's eight lanes are read (those past Count are not used); the rest of the frames
 // one by one.
 template <int Count>
-VEXLORA_TARGET_AVX512 VEXLORA_KERNEL_INLINE void WideWeightedSums(int n, int cfg, double* lanes) {
+VEXLORA_TARGET_AVX512 VEXLORA_KERNEL_INLINE void WideWeightedSums(int n, int cfg, const double* lanes, double* sums) {
   typedef long long Picks __attribute__((vector_size(64)));
   // clang-format off
   const Picks evens = {0, 8, 2, 10, 4, 12, 6, 14}, odds = {1, 9, 3, 11, 5, 13, 7, 15};
@@ -158,20 +159,20 @@ VEXLORA_TARGET_AVX512 VEXLORA_KERNEL_INLINE void WideWeightedSums(int n, int cfg
       }
     Lanes8 s = {};
     for (int k = 0; k < Count; ++k) s = s + g[k] * (c[k] * c[k]);
-    for (int j = 0; j < 8; ++j) lanes[8 * (i + j)] = s[j];
+    StoreLanes(sums + i, s);
   }
-  WeightedSums(n - i, cfg, lanes + 8 * i);
+  WeightedSums(n - i, cfg, lanes + 8 * i, sums + i);
 }
 
 // The same lanes and arithmetic with AVX-512's 32 registers: the holds' and the filters' states
 // stay in registers from frame to frame instead of passing through memory. With five and six
 // channels the sums are formed eight frames at a time.
 VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg,
-                                                   double* lanes) {
+                                                   double* lanes, double* sums) {
   lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
-  if (count == 6) return WideWeightedSums<6>(n, cfg, lanes);
-  if (count == 5) return WideWeightedSums<5>(n, cfg, lanes);
-  WeightedSums(n, cfg, lanes);
+  if (count == 6) return WideWeightedSums<6>(n, cfg, lanes, sums);
+  if (count == 5) return WideWeightedSums<5>(n, cfg, lanes, sums);
+  WeightedSums(n, cfg, lanes, sums);
 }
 #endif
 
@@ -180,9 +181,10 @@ VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* fram
 void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, int integrate) {
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
-  // Per frame, eight lanes: the channels' true peaks, then the weighted sum in the first.
-  double lanes[ISPD_ITU::kMaxRun * 8];
-  void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, int, double*) = PortableHoldsAndWeighting;
+  // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs; and the
+  // frames' weighted sums.
+  double lanes[ISPD_ITU::kMaxRun * 8], sums[ISPD_ITU::kMaxRun];
+  void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, int, double*, double*) = PortableHoldsAndWeighting;
 #if VEXLORA_HAVE_AVX_KERNELS
   if (ActiveVectorUnit() == VectorUnit::Avx)
     holdsAndWeighting = ActiveAvxLevel() == AvxLevel::Avx512 ? Avx512HoldsAndWeighting : AvxHoldsAndWeighting;
@@ -208,10 +210,10 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
       mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
     }
     prefetch(used);
-    holdsAndWeighting(*this, f, n, used, cfg, lanes);
+    holdsAndWeighting(*this, f, n, used, cfg, lanes, sums);
     // Both windows see the same weighted sums; each feeds its own integrator.
     RMS_MS::ProcessSumsOfBoth(
-        mMomentary, mShortTerm, lanes, 8, n,
+        mMomentary, mShortTerm, sums, 1, n,
         [&](double meanSquare) {
           if (integrate) mIntegrated.Process(meanSquare);
         },
