@@ -109,13 +109,64 @@ struct HoldsAndWeighting {
   }
 };
 
-void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+// The weighted sum of every frame's outputs, channel by channel.
+void WeightedSums(int n, int cfg, const double* lanes, double* sums) {
+  for (int i = 0; i < n; ++i) sums[i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
+}
+
+void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg, double* lanes,
+                               double* sums) {
   lanes::RunChannels<HoldsAndWeighting, false>(count, n, m, frames, lanes);
+  WeightedSums(n, cfg, lanes, sums);
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg, double* lanes,
+                                             double* sums) {
   lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
+  WeightedSums(n, cfg, lanes, sums);
+}
+
+// The weighted sums of eight frames at a time, the frames' outputs turned into one register per
+// channel: the same products, added channel by channel from 0.0 as RMS_MS::WeightedSum does.
+// Every frame's eight lanes are read (those past Count are not used); the rest of the frames
+// one by one.
+template <int Count>
+VEXLORA_TARGET_AVX512 VEXLORA_KERNEL_INLINE void WideWeightedSums(int n, int cfg, const double* lanes, double* sums) {
+  typedef long long Picks __attribute__((vector_size(64)));
+  // clang-format off
+  const Picks evens = {0, 8, 2, 10, 4, 12, 6, 14}, odds = {1, 9, 3, 11, 5, 13, 7, 15};
+  const Picks lows = {0, 1, 4, 5, 8, 9, 12, 13}, highs = {2, 3, 6, 7, 10, 11, 14, 15};
+  // clang-format on
+  const double* g = ebu::kWeights[cfg];
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const double* r = lanes + 8 * i;
+    Lanes8 t[8], u[8], c[8];
+    for (int j = 0; j < 8; j += 2) {
+      Lanes8 a, b;
+      LoadLanes(a, r + 8 * j);
+      LoadLanes(b, r + 8 * j + 8);
+      t[j] = __builtin_shuffle(a, b, evens);     // channels 0, 2, 4, 6 of frames j and j + 1
+      t[j + 1] = __builtin_shuffle(a, b, odds);  // channels 1, 3, 5, 7
+    }
+    // u[j + 2 h + e]: channels h + 2 e and h + 2 e + 4 of frames j .. j + 3.
+    for (int j = 0; j < 8; j += 4)
+      for (int h = 0; h < 2; ++h) {
+        u[j + 2 * h] = __builtin_shuffle(t[j + h], t[j + h + 2], lows);
+        u[j + 2 * h + 1] = __builtin_shuffle(t[j + h], t[j + h + 2], highs);
+      }
+    // c[k]: channel k of frames i .. i + 7.
+    for (int h = 0; h < 2; ++h)
+      for (int e = 0; e < 2; ++e) {
+        c[h + 2 * e] = __builtin_shuffle(u[2 * h + e], u[4 + 2 * h + e], lows);
+        c[h + 2 * e + 4] = __builtin_shuffle(u[2 * h + e], u[4 + 2 * h + e], highs);
+      }
+    Lanes8 s = {};
+    for (int k = 0; k < Count; ++k) s = s + g[k] * (c[k] * c[k]);
+    StoreLanes(sums + i, s);
+  }
+  WeightedSums(n - i, cfg, lanes + 8 * i, sums + i);
 }
 
 // The holds alone, in the groups of lanes the AVX unit uses.
@@ -167,20 +218,27 @@ VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512HoldsAndWeightingOf(EB
 // The same arithmetic with AVX-512: the states stay in its 32 registers from frame to frame,
 // and the filters run on all channels at once, in half the operations of two narrower groups.
 // The holds keep the narrower groups, whose division takes half as long from frame to frame.
-VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg,
+                                                   double* lanes, double* sums) {
   switch (count) {
     case 1:
-      return Avx512HoldsAndWeightingOf<1>(m, frames, n, lanes);
+      Avx512HoldsAndWeightingOf<1>(m, frames, n, lanes);
+      return WeightedSums(n, cfg, lanes, sums);
     case 2:
-      return Avx512HoldsAndWeightingOf<2>(m, frames, n, lanes);
+      Avx512HoldsAndWeightingOf<2>(m, frames, n, lanes);
+      return WeightedSums(n, cfg, lanes, sums);
     case 3:
-      return Avx512HoldsAndWeightingOf<3>(m, frames, n, lanes);
+      Avx512HoldsAndWeightingOf<3>(m, frames, n, lanes);
+      return WeightedSums(n, cfg, lanes, sums);
     case 4:
-      return Avx512HoldsAndWeightingOf<4>(m, frames, n, lanes);
+      Avx512HoldsAndWeightingOf<4>(m, frames, n, lanes);
+      return WeightedSums(n, cfg, lanes, sums);
     case 5:
-      return Avx512HoldsAndWeightingOf<5>(m, frames, n, lanes);
+      Avx512HoldsAndWeightingOf<5>(m, frames, n, lanes);
+      return WideWeightedSums<5>(n, cfg, lanes, sums);
     default:
-      return Avx512HoldsAndWeightingOf<6>(m, frames, n, lanes);
+      Avx512HoldsAndWeightingOf<6>(m, frames, n, lanes);
+      return WideWeightedSums<6>(n, cfg, lanes, sums);
   }
 }
 #endif
@@ -192,7 +250,8 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
   const int used = ebu::kChannelsUsed[cfg];
   // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs.
   alignas(64) double lanes[ISPD_ITU::kMaxRun * 8];
-  void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, double*) = PortableHoldsAndWeighting;
+  double sums[ISPD_ITU::kMaxRun];
+  void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, int, double*, double*) = PortableHoldsAndWeighting;
 #if VEXLORA_HAVE_AVX_KERNELS
   if (ActiveVectorUnit() == VectorUnit::Avx)
     holdsAndWeighting = ActiveAvxLevel() == AvxLevel::Avx512 ? Avx512HoldsAndWeighting : AvxHoldsAndWeighting;
@@ -218,36 +277,15 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
       mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
     }
     prefetch(used);
-    holdsAndWeighting(*this, f, n, used, lanes);
+    holdsAndWeighting(*this, f, n, used, cfg, lanes, sums);
     // Both windows see the same weighted sums; each feeds its own integrator.
-    auto windows = [&](auto channels) {
-      const double* g = ebu::kWeights[cfg];
-      RMS_MS::ProcessSumsOfBoth(
-          mMomentary, mShortTerm, n,
-          [&](int i) { return RMS_MS::WeightedSum<decltype(channels)::value>(lanes + 8 * i, g); },
-          [&](double meanSquare) {
-            if (integrate) mIntegrated.Process(meanSquare);
-          },
-          [&](double meanSquare) {
-            if (integrate) mRange.Process(meanSquare);
-          });
-    };
-    switch (used) {
-      case 1:
-        windows(std::integral_constant<int, 1>());
-        break;
-      case 2:
-        windows(std::integral_constant<int, 2>());
-        break;
-      case 4:
-        windows(std::integral_constant<int, 4>());
-        break;
-      case 5:
-        windows(std::integral_constant<int, 5>());
-        break;
-      default:
-        windows(std::integral_constant<int, 6>());
-        break;
-    }
+    RMS_MS::ProcessSumsOfBoth(
+        mMomentary, mShortTerm, sums, 1, n,
+        [&](double meanSquare) {
+          if (integrate) mIntegrated.Process(meanSquare);
+        },
+        [&](double meanSquare) {
+          if (integrate) mRange.Process(meanSquare);
+        });
   }
 }

@@ -37,17 +37,13 @@ class RMS_MS {
   template <typename OnBlock>
   inline void ProcessSums(const double* s, int stride, int n, OnBlock onBlock);
 
-  // n sums into two windows side by side, so that their steps overlap: sumOf(i) gives sum i,
-  // formed as the windows step.
-  template <typename SumOf, typename OnBlockA, typename OnBlockB>
-  static inline void ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, int n, SumOf sumOf, OnBlockA onBlockA, OnBlockB onBlockB);
+  // The same sums into two windows side by side, so that their steps overlap.
+  template <typename OnBlockA, typename OnBlockB>
+  static inline void ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,
+                                       OnBlockB onBlockB);
 
   // Sum of G_i y_i^2 over the channels of the configuration.
   static inline double WeightedSum(const double* y, int channelConfig);
-
-  // The same over the first Used channels, with their weights g.
-  template <int Used>
-  static inline double WeightedSum(const double* y, const double* g);
 
   double* mBuffer = nullptr;     // ring of the last mWindowSamples weighted sums of squares
   double mWindowMs;              // window length, milliseconds
@@ -94,13 +90,6 @@ inline double RMS_MS::WeightedSum(const double* y, int channelConfig) {
   const int used = ebu::kChannelsUsed[cfg];
   double s = 0.0;
   for (int i = 0; i < used; ++i) s += g[i] * (y[i] * y[i]);
-  return s;
-}
-
-template <int Used>
-inline double RMS_MS::WeightedSum(const double* y, const double* g) {
-  double s = 0.0;
-  for (int i = 0; i < Used; ++i) s += g[i] * (y[i] * y[i]);
   return s;
 }
 
@@ -230,22 +219,23 @@ inline void RMS_MS::ProcessSums(const double* s, int stride, int n, OnBlock onBl
   run.Finish(n);
 }
 
-template <typename SumOf, typename OnBlockA, typename OnBlockB>
-inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, int n, SumOf sumOf, OnBlockA onBlockA, OnBlockB onBlockB) {
+template <typename OnBlockA, typename OnBlockB>
+inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,
+                                      OnBlockB onBlockB) {
   Run runA(a), runB(b);
   for (int i = 0; i < n;) {
     // Most samples only add and subtract: those are stepped in a row without the tests.
     int plain = runA.Plain() < runB.Plain() ? runA.Plain() : runB.Plain();
     if (plain > n - i) plain = n - i;
     for (int k = 0; k < plain; ++k, ++i) {
-      const double v = sumOf(i);
+      const double v = s[i * stride];
       runA.PlainStep(v);
       runB.PlainStep(v);
     }
     runA.EndPlain(plain);
     runB.EndPlain(plain);
     if (i == n) break;
-    const double v = sumOf(i);
+    const double v = s[i * stride];
     if (runA.Step(i, v)) onBlockA(runA.BlockValue());
     if (runB.Step(i, v)) onBlockB(runB.BlockValue());
     ++i;

@@ -392,6 +392,50 @@ TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
   }
 }
 
+// An infinity or a NaN on any one channel (the LFE's included, whose weight of 0 still turns
+// an infinity into a NaN) reaches the windows and the holds at once exactly as one by one, on
+// every vector unit and level, inside whole groups of eight frames and in runs that end anywhere.
+TEST(EBUMeter, NonFiniteSampleOnOneChannelReadsAsOneByOne) {
+  const std::vector<double> clean = programme::Make51(0.15, 48000.0);
+  const size_t frames = clean.size() / 6;
+  auto expectSame = [](const EBUMM6& a, const EBUMM6& b) {
+    for (const RMS_MS* w : {&a.mMomentary, &a.mShortTerm}) {
+      const RMS_MS& o = w == &a.mMomentary ? b.mMomentary : b.mShortTerm;
+      EXPECT_TRUE(SameBits(w->mSum, o.mSum)) << w->mSum << " against " << o.mSum;
+      EXPECT_TRUE(SameBits(w->mValue, o.mValue)) << w->mValue << " against " << o.mValue;
+      EXPECT_TRUE(SameBits(w->mMax, o.mMax)) << w->mMax << " against " << o.mMax;
+    }
+    for (int c = 0; c < 6; ++c) {
+      EXPECT_TRUE(SameBits(a.mChannelPeak[c].mHold, b.mChannelPeak[c].mHold)) << "channel " << c;
+      EXPECT_TRUE(SameBits(a.mChannelPeak[c].mBar, b.mChannelPeak[c].mBar)) << "channel " << c;
+    }
+  };
+  for (const Kernels& kernels : AvailableKernels())
+    for (int config = EBU_CH_1_0; config <= EBU_CH_5_1; ++config)
+      for (int channel = 0; channel < ebu::kChannelsUsed[config]; ++channel)
+        for (const double bad : {HUGE_VAL, std::nan("")}) {
+          SCOPED_TRACE(KernelsName(kernels) + ", configuration " + std::to_string(config) + ", channel " +
+                       std::to_string(channel) + ", " + std::to_string(bad));
+          KernelsInUse use(kernels);
+          std::vector<double> signal = clean;
+          signal[6 * 3001 + channel] = bad;
+          auto once = MakeMeter(48000.0), many = MakeMeter(48000.0);
+          size_t at = 0;
+          for (int run = 0; at < frames; ++run) {
+            // The sample falls inside a run of whole groups of eight; later runs end anywhere.
+            const size_t n = std::min(frames - at, static_cast<size_t>(run == 0   ? 3000
+                                                                       : run == 1 ? 128
+                                                                                  : 1 + (run * 37) % 300));
+            many->ProcessFrames(&signal[6 * at], static_cast<int>(n), config, 1);
+            for (size_t i = 0; i < n; ++i) Feed(*once, &signal[6 * (at + i)], config, 1);
+            at += n;
+            expectSame(*many, *once);
+            if (::testing::Test::HasFailure()) FAIL() << "after frame " << at;
+          }
+          EXPECT_TRUE(std::isnan(many->mMomentary.mSum));
+        }
+}
+
 // The whole meter reads the same on every vector unit and level, to the last bit.
 TEST(EBUMeter, EveryVectorUnitReadsTheSame) {
   const std::vector<double> signal = programme::Make51(12.0, 48000.0);
