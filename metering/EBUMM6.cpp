@@ -204,41 +204,40 @@ struct WideWeighting {
   }
 };
 
+// The same arithmetic with AVX-512: the states stay in its 32 registers from frame to frame,
+// and the filters run on all channels at once, in half the operations of two narrower groups.
+// The holds keep the narrower groups, whose division takes little more than half as long from
+// frame to frame. With five and six channels the sums are formed eight frames at a time.
 template <int Count>
 VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512HoldsAndWeightingOf(EBUMM6& m, const double* frames, int n,
-                                                                              double* lanes) {
+                                                                              int cfg, double* lanes, double* sums) {
   WideWeighting<Count> weighting;
   weighting.frames = frames;
   weighting.lanes = lanes;
   weighting.Take(m);
   lanes::RunGroupsThen<HoldsOf, Count, true>(n, weighting, m, frames, lanes);
   weighting.Give(m);
+  if constexpr (Count >= 5)
+    WideWeightedSums<Count>(n, cfg, lanes, sums);
+  else
+    WeightedSums(n, cfg, lanes, sums);
 }
 
-// The same arithmetic with AVX-512: the states stay in its 32 registers from frame to frame,
-// and the filters run on all channels at once, in half the operations of two narrower groups.
-// The holds keep the narrower groups, whose division takes half as long from frame to frame.
 VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg,
                                                    double* lanes, double* sums) {
   switch (count) {
     case 1:
-      Avx512HoldsAndWeightingOf<1>(m, frames, n, lanes);
-      return WeightedSums(n, cfg, lanes, sums);
+      return Avx512HoldsAndWeightingOf<1>(m, frames, n, cfg, lanes, sums);
     case 2:
-      Avx512HoldsAndWeightingOf<2>(m, frames, n, lanes);
-      return WeightedSums(n, cfg, lanes, sums);
+      return Avx512HoldsAndWeightingOf<2>(m, frames, n, cfg, lanes, sums);
     case 3:
-      Avx512HoldsAndWeightingOf<3>(m, frames, n, lanes);
-      return WeightedSums(n, cfg, lanes, sums);
+      return Avx512HoldsAndWeightingOf<3>(m, frames, n, cfg, lanes, sums);
     case 4:
-      Avx512HoldsAndWeightingOf<4>(m, frames, n, lanes);
-      return WeightedSums(n, cfg, lanes, sums);
+      return Avx512HoldsAndWeightingOf<4>(m, frames, n, cfg, lanes, sums);
     case 5:
-      Avx512HoldsAndWeightingOf<5>(m, frames, n, lanes);
-      return WideWeightedSums<5>(n, cfg, lanes, sums);
+      return Avx512HoldsAndWeightingOf<5>(m, frames, n, cfg, lanes, sums);
     default:
-      Avx512HoldsAndWeightingOf<6>(m, frames, n, lanes);
-      return WideWeightedSums<6>(n, cfg, lanes, sums);
+      return Avx512HoldsAndWeightingOf<6>(m, frames, n, cfg, lanes, sums);
   }
 }
 #endif
@@ -248,7 +247,8 @@ VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* fram
 void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, int integrate) {
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
-  // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs.
+  // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs; and the
+  // frames' weighted sums.
   alignas(64) double lanes[ISPD_ITU::kMaxRun * 8];
   double sums[ISPD_ITU::kMaxRun];
   void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, int, double*, double*) = PortableHoldsAndWeighting;
