@@ -1,5 +1,6 @@
 #include "EBUMM6.h"
 
+#include <cfloat>
 #include <cstdint>
 #include <type_traits>
 
@@ -169,14 +170,44 @@ VEXLORA_TARGET_AVX512 VEXLORA_KERNEL_INLINE void WideWeightedSums(int n, int cfg
   WeightedSums(n - i, cfg, lanes + 8 * i, sums + i);
 }
 
-// The holds alone, in the groups of lanes the AVX unit uses.
+// The holds' step of lanes::Holds with AVX-512's comparisons into masks: the bar takes the fall,
+// or, where the level rises above it or the bar is flushed, the risen level, in one masked
+// select after the division. The same bars and holds, to the bit.
+VEXLORA_TARGET_AVX512 inline void MaskedHoldStep(Lanes4& hold, Lanes4& bar, const Lanes4& release, const Lanes4& floor,
+                                                 const Lanes4& level) {
+  const __m256d l = (__m256d)level, b = (__m256d)bar;
+  hold = (Lanes4)_mm256_max_pd(l, (__m256d)hold);
+  const __m256d fall = _mm256_div_pd(b, (__m256d)release);
+  const __mmask8 rises = _mm256_cmp_pd_mask(l, b, _CMP_GT_OQ);
+  const __mmask8 tiny = _mm256_cmp_pd_mask(l, _mm256_set1_pd(DBL_MIN), _CMP_LT_OQ);
+  const __mmask8 flushed = _mm256_cmp_pd_mask(b, (__m256d)floor, _CMP_LT_OQ);
+  const __m256d risen = _mm256_maskz_mov_pd(rises & ~tiny, l);
+  bar = (Lanes4)_mm256_mask_blend_pd(rises | flushed, fall, risen);
+}
+VEXLORA_TARGET_AVX512 inline void MaskedHoldStep(Lanes2& hold, Lanes2& bar, const Lanes2& release, const Lanes2& floor,
+                                                 const Lanes2& level) {
+  const __m128d l = (__m128d)level, b = (__m128d)bar;
+  hold = (Lanes2)_mm_max_pd(l, (__m128d)hold);
+  const __m128d fall = _mm_div_pd(b, (__m128d)release);
+  const __mmask8 rises = _mm_cmp_pd_mask(l, b, _CMP_GT_OQ);
+  const __mmask8 tiny = _mm_cmp_pd_mask(l, _mm_set1_pd(DBL_MIN), _CMP_LT_OQ);
+  const __mmask8 flushed = _mm_cmp_pd_mask(b, (__m128d)floor, _CMP_LT_OQ);
+  const __m128d risen = _mm_maskz_mov_pd(rises & ~tiny, l);
+  bar = (Lanes2)_mm_mask_blend_pd(rises | flushed, fall, risen);
+}
+
+// The holds alone, in the groups of lanes the AVX unit uses, stepped with masks.
 template <typename Lanes, int First, int N>
 struct HoldsOf {
   lanes::Holds<Lanes, First, N> holds;
 
   VEXLORA_KERNEL_INLINE void Take(EBUMM6& m, const double*, double*) { holds.Take(m.mChannelPeak, nullptr); }
   VEXLORA_KERNEL_INLINE void Give(EBUMM6& m, const double*, double*) const { holds.Give(m.mChannelPeak, nullptr); }
-  VEXLORA_KERNEL_INLINE void Frame(int i, EBUMM6&, const double*, double* lanes) { holds.Frame(i, nullptr, lanes); }
+  VEXLORA_TARGET_AVX512 inline void Frame(int i, EBUMM6&, const double*, double* lanes) {
+    Lanes level = {};
+    for (int k = 0; k < N; ++k) level[k] = lanes[8 * i + First + k];
+    MaskedHoldStep(holds.hold, holds.bar, holds.release, holds.floor, level);
+  }
 };
 
 // The K-weighting of all Count channels in the lanes of one 512-bit vector, once the holds have

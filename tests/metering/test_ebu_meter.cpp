@@ -341,8 +341,8 @@ void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
 
 // Frames fed many at once read, and leave the meter, exactly as fed one by one: every channel
 // configuration, every vector unit and level, the integrate flag changing, runs of every length,
-// a stretch of silence and wild samples (huge, subnormal, negative zero) on every channel; in
-// full doubles, and in floats as hosts deliver them.
+// a stretch of silence, levels too small to light a bar, and wild samples (huge, subnormal,
+// negative zero) on every channel; in full doubles, and in floats as hosts deliver them.
 TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
   // From 8 to 384 kHz: four phases up to 48 kHz, two up to 96 kHz, no oversampling above. At
   // 11025 Hz the momentary ring wraps where neither window has anything else to do; elsewhere a
@@ -359,6 +359,8 @@ TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
       for (double& v : signal) v = static_cast<float>(v);
     // A stretch of silence, where the filters run on their guard alone.
     std::fill(signal.begin() + signal.size() / 3 / 6 * 6, signal.begin() + signal.size() / 2 / 6 * 6, 0.0);
+    // The programme starts with levels too small to light a bar that starts at nothing.
+    for (size_t i = 0; i < 6 * 64; ++i) signal[i] = 4.9e-324 * static_cast<double>(1 + i % 7);
     std::mt19937 gen(9);
     const double odd[] = {1e100, -1e30, 4.9e-324, -1e-310, -0.0};
     for (size_t n = 0; n < signal.size(); n += 4099 + gen() % 5000) signal[n] = odd[gen() % 5];
