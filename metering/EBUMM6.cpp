@@ -1,8 +1,14 @@
 #include "EBUMM6.h"
 
+#include <cfloat>
 #include <cstdint>
+#include <type_traits>
 
 #include "LaneGroups.h"
+
+#if VEXLORA_HAVE_AVX_KERNELS
+#include <immintrin.h>
+#endif
 
 // The windows and the integrators free what they own.
 EBUMM6::~EBUMM6() = default;
@@ -104,19 +110,166 @@ struct HoldsAndWeighting {
   }
 };
 
-void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+// The weighted sum of every frame's outputs, channel by channel.
+void WeightedSums(int n, int cfg, const double* lanes, double* sums) {
+  for (int i = 0; i < n; ++i) sums[i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
+}
+
+void PortableHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg, double* lanes,
+                               double* sums) {
   lanes::RunChannels<HoldsAndWeighting, false>(count, n, m, frames, lanes);
+  WeightedSums(n, cfg, lanes, sums);
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
+VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg, double* lanes,
+                                             double* sums) {
   lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
+  WeightedSums(n, cfg, lanes, sums);
 }
 
-// The same lanes and arithmetic with AVX-512's 32 registers: the holds' and the filters' states
-// stay in registers from frame to frame instead of passing through memory.
-VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, double* lanes) {
-  lanes::RunChannels<HoldsAndWeighting, true>(count, n, m, frames, lanes);
+// The weighted sums of eight frames at a time, the frames' outputs turned into one register per
+// channel: the same products, added channel by channel from 0.0 as RMS_MS::WeightedSum does.
+// Every frame's eight lanes are read (those past Count are not used); the rest of the frames
+// one by one.
+template <int Count>
+VEXLORA_TARGET_AVX512 VEXLORA_KERNEL_INLINE void WideWeightedSums(int n, int cfg, const double* lanes, double* sums) {
+  typedef long long Picks __attribute__((vector_size(64)));
+  // clang-format off
+  const Picks evens = {0, 8, 2, 10, 4, 12, 6, 14}, odds = {1, 9, 3, 11, 5, 13, 7, 15};
+  const Picks lows = {0, 1, 4, 5, 8, 9, 12, 13}, highs = {2, 3, 6, 7, 10, 11, 14, 15};
+  // clang-format on
+  const double* g = ebu::kWeights[cfg];
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const double* r = lanes + 8 * i;
+    Lanes8 t[8], u[8], c[8];
+    for (int j = 0; j < 8; j += 2) {
+      Lanes8 a, b;
+      LoadLanes(a, r + 8 * j);
+      LoadLanes(b, r + 8 * j + 8);
+      t[j] = __builtin_shuffle(a, b, evens);     // channels 0, 2, 4, 6 of frames j and j + 1
+      t[j + 1] = __builtin_shuffle(a, b, odds);  // channels 1, 3, 5, 7
+    }
+    // u[j + 2 h + e]: channels h + 2 e and h + 2 e + 4 of frames j .. j + 3.
+    for (int j = 0; j < 8; j += 4)
+      for (int h = 0; h < 2; ++h) {
+        u[j + 2 * h] = __builtin_shuffle(t[j + h], t[j + h + 2], lows);
+        u[j + 2 * h + 1] = __builtin_shuffle(t[j + h], t[j + h + 2], highs);
+      }
+    // c[k]: channel k of frames i .. i + 7.
+    for (int h = 0; h < 2; ++h)
+      for (int e = 0; e < 2; ++e) {
+        c[h + 2 * e] = __builtin_shuffle(u[2 * h + e], u[4 + 2 * h + e], lows);
+        c[h + 2 * e + 4] = __builtin_shuffle(u[2 * h + e], u[4 + 2 * h + e], highs);
+      }
+    Lanes8 s = {};
+    for (int k = 0; k < Count; ++k) s = s + g[k] * (c[k] * c[k]);
+    StoreLanes(sums + i, s);
+  }
+  WeightedSums(n - i, cfg, lanes + 8 * i, sums + i);
+}
+
+// The holds' step of lanes::Holds with AVX-512's comparisons into masks: the bar takes the fall,
+// or, where the level rises above it or the bar is flushed, the risen level, in one masked
+// select after the division. The same bars and holds, to the bit.
+VEXLORA_TARGET_AVX512 inline void MaskedHoldStep(Lanes4& hold, Lanes4& bar, const Lanes4& release, const Lanes4& floor,
+                                                 const Lanes4& level) {
+  const __m256d l = (__m256d)level, b = (__m256d)bar;
+  hold = (Lanes4)_mm256_max_pd(l, (__m256d)hold);
+  const __m256d fall = _mm256_div_pd(b, (__m256d)release);
+  const __mmask8 rises = _mm256_cmp_pd_mask(l, b, _CMP_GT_OQ);
+  const __mmask8 tiny = _mm256_cmp_pd_mask(l, _mm256_set1_pd(DBL_MIN), _CMP_LT_OQ);
+  const __mmask8 flushed = _mm256_cmp_pd_mask(b, (__m256d)floor, _CMP_LT_OQ);
+  const __m256d risen = _mm256_maskz_mov_pd(rises & ~tiny, l);
+  bar = (Lanes4)_mm256_mask_blend_pd(rises | flushed, fall, risen);
+}
+VEXLORA_TARGET_AVX512 inline void MaskedHoldStep(Lanes2& hold, Lanes2& bar, const Lanes2& release, const Lanes2& floor,
+                                                 const Lanes2& level) {
+  const __m128d l = (__m128d)level, b = (__m128d)bar;
+  hold = (Lanes2)_mm_max_pd(l, (__m128d)hold);
+  const __m128d fall = _mm_div_pd(b, (__m128d)release);
+  const __mmask8 rises = _mm_cmp_pd_mask(l, b, _CMP_GT_OQ);
+  const __mmask8 tiny = _mm_cmp_pd_mask(l, _mm_set1_pd(DBL_MIN), _CMP_LT_OQ);
+  const __mmask8 flushed = _mm_cmp_pd_mask(b, (__m128d)floor, _CMP_LT_OQ);
+  const __m128d risen = _mm_maskz_mov_pd(rises & ~tiny, l);
+  bar = (Lanes2)_mm_mask_blend_pd(rises | flushed, fall, risen);
+}
+
+// The holds alone, in the groups of lanes the AVX unit uses, stepped with masks.
+template <typename Lanes, int First, int N>
+struct HoldsOf {
+  lanes::Holds<Lanes, First, N> holds;
+
+  VEXLORA_KERNEL_INLINE void Take(EBUMM6& m, const double*, double*) { holds.Take(m.mChannelPeak, nullptr); }
+  VEXLORA_KERNEL_INLINE void Give(EBUMM6& m, const double*, double*) const { holds.Give(m.mChannelPeak, nullptr); }
+  VEXLORA_TARGET_AVX512 inline void Frame(int i, EBUMM6&, const double*, double* lanes) {
+    Lanes level = {};
+    for (int k = 0; k < N; ++k) level[k] = lanes[8 * i + First + k];
+    MaskedHoldStep(holds.hold, holds.bar, holds.release, holds.floor, level);
+  }
+};
+
+// The K-weighting of all Count channels in the lanes of one 512-bit vector, once the holds have
+// taken the frame's true peaks: the weighted outputs take their place, lanes past Count are
+// written with what the filters make of nothing.
+template <int Count>
+struct WideWeighting {
+  lanes::KStage<Lanes8, Count> shelf, highPass;
+  const double* frames;
+  double* lanes;
+
+  VEXLORA_KERNEL_INLINE void Take(EBUMM6& m) {
+    shelf.Take([&](int k) -> KFilterStage& { return m.mKShelf[k]; });
+    highPass.Take([&](int k) -> KFilterStage& { return m.mKHighPass[k]; });
+  }
+  VEXLORA_KERNEL_INLINE void Give(EBUMM6& m) const {
+    shelf.Give([&](int k) -> KFilterStage& { return m.mKShelf[k]; });
+    highPass.Give([&](int k) -> KFilterStage& { return m.mKHighPass[k]; });
+  }
+  VEXLORA_TARGET_AVX512 inline void operator()(std::integral_constant<int, Count>, int i) {
+    Lanes8 x = (Lanes8)_mm512_maskz_loadu_pd((1u << Count) - 1, frames + 6 * i);
+    shelf.Step(x, KFilterStage::kGuard);
+    highPass.Step(x, KFilterStage::kGuard);
+    _mm512_storeu_pd(lanes + 8 * i, (__m512d)x);
+  }
+};
+
+// The same arithmetic with AVX-512: the states stay in its 32 registers from frame to frame,
+// and the filters run on all channels at once, in half the operations of two narrower groups.
+// The holds keep the narrower groups, whose division takes little more than half as long from
+// frame to frame. With five and six channels the sums are formed eight frames at a time.
+template <int Count>
+VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512HoldsAndWeightingOf(EBUMM6& m, const double* frames, int n,
+                                                                              int cfg, double* lanes, double* sums) {
+  WideWeighting<Count> weighting;
+  weighting.frames = frames;
+  weighting.lanes = lanes;
+  weighting.Take(m);
+  lanes::RunGroupsThen<HoldsOf, Count, true>(n, weighting, m, frames, lanes);
+  weighting.Give(m);
+  if constexpr (Count >= 5)
+    WideWeightedSums<Count>(n, cfg, lanes, sums);
+  else
+    WeightedSums(n, cfg, lanes, sums);
+}
+
+VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg,
+                                                   double* lanes, double* sums) {
+  switch (count) {
+    case 1:
+      return Avx512HoldsAndWeightingOf<1>(m, frames, n, cfg, lanes, sums);
+    case 2:
+      return Avx512HoldsAndWeightingOf<2>(m, frames, n, cfg, lanes, sums);
+    case 3:
+      return Avx512HoldsAndWeightingOf<3>(m, frames, n, cfg, lanes, sums);
+    case 4:
+      return Avx512HoldsAndWeightingOf<4>(m, frames, n, cfg, lanes, sums);
+    case 5:
+      return Avx512HoldsAndWeightingOf<5>(m, frames, n, cfg, lanes, sums);
+    default:
+      return Avx512HoldsAndWeightingOf<6>(m, frames, n, cfg, lanes, sums);
+  }
 }
 #endif
 
@@ -125,9 +278,11 @@ VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* fram
 void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, int integrate) {
   const int cfg = ebu::ClampConfig(channelConfig);
   const int used = ebu::kChannelsUsed[cfg];
-  // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs.
-  double lanes[ISPD_ITU::kMaxRun * 8];
-  void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, double*) = PortableHoldsAndWeighting;
+  // Per frame, eight lanes of per-channel values: true peaks, then weighted outputs; and the
+  // frames' weighted sums.
+  alignas(64) double lanes[ISPD_ITU::kMaxRun * 8];
+  double sums[ISPD_ITU::kMaxRun];
+  void (*holdsAndWeighting)(EBUMM6&, const double*, int, int, int, double*, double*) = PortableHoldsAndWeighting;
 #if VEXLORA_HAVE_AVX_KERNELS
   if (ActiveVectorUnit() == VectorUnit::Avx)
     holdsAndWeighting = ActiveAvxLevel() == AvxLevel::Avx512 ? Avx512HoldsAndWeighting : AvxHoldsAndWeighting;
@@ -153,11 +308,10 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
       mTruePeak[c].ProcessRun(f + c, 6, n, lanes + c, 8);
     }
     prefetch(used);
-    holdsAndWeighting(*this, f, n, used, lanes);
+    holdsAndWeighting(*this, f, n, used, cfg, lanes, sums);
     // Both windows see the same weighted sums; each feeds its own integrator.
-    for (int i = 0; i < n; ++i) lanes[8 * i] = RMS_MS::WeightedSum(lanes + 8 * i, cfg);
     RMS_MS::ProcessSumsOfBoth(
-        mMomentary, mShortTerm, lanes, 8, n,
+        mMomentary, mShortTerm, sums, 1, n,
         [&](double meanSquare) {
           if (integrate) mIntegrated.Process(meanSquare);
         },

@@ -12,10 +12,17 @@
 #include "VectorUnit.h"
 
 namespace lanes {
+// A tail that does nothing.
+struct NoTail {
+  template <typename Count>
+  VEXLORA_KERNEL_INLINE void operator()(Count, int) const {}
+};
+
 // Count channels (1 to 6) over n frames: Group<Lanes, First, N> takes its state from the
 // channels [First, First + N), steps frame by frame and gives the state back; args go to all.
-template <template <typename, int, int> class Group, int Count, bool Wide, typename... Args>
-VEXLORA_KERNEL_INLINE void RunGroups(int n, Args&... args) {
+// After the groups' step of frame i comes tail(std::integral_constant<int, Count>(), i).
+template <template <typename, int, int> class Group, int Count, bool Wide, typename Tail, typename... Args>
+VEXLORA_KERNEL_INLINE void RunGroupsThen(int n, Tail& tail, Args&... args) {
   constexpr bool kFour = Wide && Count > 2;
   constexpr int k1 = kFour ? (Count < 4 ? Count : 4) : (Count < 2 ? Count : 2);
   constexpr int k2 = Count - k1 < 2 ? Count - k1 : 2;
@@ -31,28 +38,42 @@ VEXLORA_KERNEL_INLINE void RunGroups(int n, Args&... args) {
     g1.Frame(i, args...);
     if constexpr (k2 > 0) g2.Frame(i, args...);
     if constexpr (k3 > 0) g3.Frame(i, args...);
+    tail(std::integral_constant<int, Count>(), i);
   }
   g1.Give(args...);
   if constexpr (k2 > 0) g2.Give(args...);
   if constexpr (k3 > 0) g3.Give(args...);
 }
 
-template <template <typename, int, int> class Group, bool Wide, typename... Args>
-VEXLORA_KERNEL_INLINE void RunChannels(int count, int n, Args&... args) {
+template <template <typename, int, int> class Group, bool Wide, typename Tail, typename... Args>
+VEXLORA_KERNEL_INLINE void RunChannelsThen(int count, int n, Tail& tail, Args&... args) {
   switch (count) {
     case 1:
-      return RunGroups<Group, 1, Wide>(n, args...);
+      return RunGroupsThen<Group, 1, Wide>(n, tail, args...);
     case 2:
-      return RunGroups<Group, 2, Wide>(n, args...);
+      return RunGroupsThen<Group, 2, Wide>(n, tail, args...);
     case 3:
-      return RunGroups<Group, 3, Wide>(n, args...);
+      return RunGroupsThen<Group, 3, Wide>(n, tail, args...);
     case 4:
-      return RunGroups<Group, 4, Wide>(n, args...);
+      return RunGroupsThen<Group, 4, Wide>(n, tail, args...);
     case 5:
-      return RunGroups<Group, 5, Wide>(n, args...);
+      return RunGroupsThen<Group, 5, Wide>(n, tail, args...);
     default:
-      return RunGroups<Group, 6, Wide>(n, args...);
+      return RunGroupsThen<Group, 6, Wide>(n, tail, args...);
   }
+}
+
+// The same with nothing after the groups.
+template <template <typename, int, int> class Group, int Count, bool Wide, typename... Args>
+VEXLORA_KERNEL_INLINE void RunGroups(int n, Args&... args) {
+  NoTail tail;
+  RunGroupsThen<Group, Count, Wide>(n, tail, args...);
+}
+
+template <template <typename, int, int> class Group, bool Wide, typename... Args>
+VEXLORA_KERNEL_INLINE void RunChannels(int count, int n, Args&... args) {
+  NoTail tail;
+  RunChannelsThen<Group, Wide>(count, n, tail, args...);
 }
 
 // The holds of channels [First, First + N) in lanes.
@@ -92,7 +113,8 @@ struct Holds {
     const Lanes rise = level > bar ? level : Lanes{};
     const Lanes risen = rise < DBL_MIN ? Lanes{} : rise;
     const Bits falls = (level > bar) | (bar < floor);  // the fall is not taken, or flushed
-    bar = (Lanes)(((Bits)fall & ~falls) | (Bits)risen);
+    // Where the fall is taken nothing rises: one select after the division, no masking.
+    bar = falls ? risen : fall;
   }
 };
 

@@ -50,13 +50,6 @@ inline void RaiseTo(std::atomic<double>& max, double v) {
 // A level as shown: 20 log10(a) rounded to a tenth of a dB.
 inline double RoundedDb(double a) { return RoundToTenth(AmplitudeToDb(a)); }
 
-// The count of samples after which a value comes: a count i is above x exactly when it is above
-// floor(x). A threshold past the int range is never reached, one below it always.
-inline int CountAbove(double x) {
-  if (!(x < static_cast<double>(INT_MAX))) return INT_MAX;  // and NaN: no count is above it
-  if (x < static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(std::floor(x));
-}
 }  // namespace
 
 RMSMM6::~RMSMM6() { delete[] mBuffer; }

@@ -99,53 +99,85 @@ inline int RMS_MS::ProcessSum(double s) {
   return block;
 }
 
-// A window's running values held aside over a run of sums, written back at its end.
+// A window's running values held aside over a run of sums, written back at its end. They stay
+// in registers while the samples go to the ring.
 class RMS_MS::Run {
  public:
   explicit Run(RMS_MS& w)
       : mW(w),
+        mBuffer(w.mBuffer),
         mLength(w.mWindowSamples),
-        mBlockAfter((1.0 - w.mUpdateRatio) * w.mWindowSamples),
+        mBlockAfter(CountAbove((1.0 - w.mUpdateRatio) * w.mWindowSamples)),
         mExact(w.mRuns.Exact()),
         mFull(w.mFull.load(std::memory_order_relaxed) != 0),
         mSum(w.mSum),
         mPos(w.mPos),
-        mSinceBlock(w.mSinceBlock) {}
+        mSinceBlock(w.mSinceBlock),
+        mCurrent(w.mRuns.TakeCurrent()) {}
 
-  // ProcessSum's step for sample i of the run.
-  template <typename OnBlock>
-  inline void Step(int i, double v, OnBlock& onBlock) {
-    RMS_MS& w = mW;
+  // ProcessSum's step for sample i of the run; true when it completed a block, whose mean
+  // square BlockValue() then gives.
+  inline bool Step(int i, double v) {
     mSum = mSum + v;
-    const double old = w.mBuffer[mPos];
-    w.mBuffer[mPos] = v;
+    const double old = mBuffer[mPos];
+    mBuffer[mPos] = v;
     ++mPos;
     ++mSinceBlock;
-    w.mRuns.Add(v);
+    mW.mRuns.Add(v, mCurrent);
     if (mPos == mLength) {
       mPos = 0;
       if (!mFull) {
-        w.mMax.store(mSum / mLength, std::memory_order_relaxed);
-        w.mFull.store(1, std::memory_order_relaxed);
+        mW.mMax.store(mSum / mLength, std::memory_order_relaxed);
+        mW.mFull.store(1, std::memory_order_relaxed);
         mFull = true;
       }
     } else if (!mFull) {
-      return;
+      return false;
     }
     mSum = mSum - old;
     if (mSum < 0.0)  // rounding must not make it negative
       mSum = 0.0;
     const bool block = mSinceBlock > mBlockAfter;
     // Every block reads the sum of its own samples, whatever has left the window before.
-    if (block && mExact) mSum = w.mRuns.WindowSum();
+    if (block && mExact) mSum = mW.mRuns.WindowSum(mCurrent);
     if (mSum > mLargestSum) mLargestSum = mSum;
-    if (block) {
-      mSinceBlock = 0;
-      const double meanSquare = mSum / mLength;
-      w.mValue.store(meanSquare, std::memory_order_relaxed);
-      mLastBlock = i;
-      onBlock(meanSquare);
-    }
+    if (!block) return false;
+    mSinceBlock = 0;
+    mBlockValue = mSum / mLength;
+    mW.mValue.store(mBlockValue, std::memory_order_relaxed);
+    mLastBlock = i;
+    return true;
+  }
+  double BlockValue() const { return mBlockValue; }
+
+  // How many of the next samples are plain: with the window full, none of them wraps the
+  // ring, ends a run of the exact sums or completes a block.
+  inline int Plain() const {
+    if (!mFull) return 0;
+    long long plain = mLength - 1 - mPos;
+    const long long toBlock = static_cast<long long>(mBlockAfter) - mSinceBlock;
+    const long long toRunEnd = mW.mRuns.BeforeRunEnd(mCurrent);
+    if (toBlock < plain) plain = toBlock;
+    if (toRunEnd < plain) plain = toRunEnd;
+    return plain > 0 ? static_cast<int>(plain) : 0;
+  }
+
+  // Step on a plain sample: the same arithmetic, with the counts left for EndPlain.
+  inline void PlainStep(double v) {
+    mSum = mSum + v;
+    const double old = mBuffer[mPos];
+    mBuffer[mPos] = v;
+    ++mPos;
+    mCurrent.sum += v;
+    mSum = mSum - old;
+    if (mSum < 0.0) mSum = 0.0;
+    if (mSum > mLargestSum) mLargestSum = mSum;
+  }
+
+  // After count plain steps.
+  inline void EndPlain(int count) {
+    mSinceBlock += count;
+    mCurrent.count += count;
   }
 
   // After n samples.
@@ -156,29 +188,34 @@ class RMS_MS::Run {
     w.mSum = mSum;
     w.mPos = mPos;
     w.mSinceBlock = mSinceBlock;
+    w.mRuns.GiveCurrent(mCurrent);
     w.mBlockReady = mLastBlock == n - 1 ? 1 : 0;
   }
 
  private:
   RMS_MS& mW;
+  double* const mBuffer;
   const int mLength;
-  const double mBlockAfter;
+  const int mBlockAfter;  // a block comes once more samples than this have passed since the last
   const bool mExact;
   bool mFull;
   double mSum;
   int mPos;
   int mSinceBlock;
+  WindowRuns::Current mCurrent;
   // The maximum follows the sliding window on every sample, so it does not depend on where a
   // short burst falls on the block grid. It is kept on the sums and divided once: rounding a
   // quotient by W is monotone, so the largest sum gives the largest mean square, to the bit.
   double mLargestSum = 0.0;
+  double mBlockValue = 0.0;
   int mLastBlock = -1;
 };
 
 template <typename OnBlock>
 inline void RMS_MS::ProcessSums(const double* s, int stride, int n, OnBlock onBlock) {
   Run run(*this);
-  for (int i = 0; i < n; ++i) run.Step(i, s[i * stride], onBlock);
+  for (int i = 0; i < n; ++i)
+    if (run.Step(i, s[i * stride])) onBlock(run.BlockValue());
   run.Finish(n);
 }
 
@@ -186,10 +223,22 @@ template <typename OnBlockA, typename OnBlockB>
 inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,
                                       OnBlockB onBlockB) {
   Run runA(a), runB(b);
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n;) {
+    // Most samples only add and subtract: those are stepped in a row without the tests.
+    int plain = runA.Plain() < runB.Plain() ? runA.Plain() : runB.Plain();
+    if (plain > n - i) plain = n - i;
+    for (int k = 0; k < plain; ++k, ++i) {
+      const double v = s[i * stride];
+      runA.PlainStep(v);
+      runB.PlainStep(v);
+    }
+    runA.EndPlain(plain);
+    runB.EndPlain(plain);
+    if (i == n) break;
     const double v = s[i * stride];
-    runA.Step(i, v, onBlockA);
-    runB.Step(i, v, onBlockB);
+    if (runA.Step(i, v)) onBlockA(runA.BlockValue());
+    if (runB.Step(i, v)) onBlockB(runB.BlockValue());
+    ++i;
   }
   runA.Finish(n);
   runB.Finish(n);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <climits>
+#include <cmath>
+
 // Exact sums of a sliding window with block output. A running sum that adds each new value
 // and subtracts the one leaving the window loses the small values to rounding beside one huge
 // value (a feedback blow-up upstream) and never gets them back. The blocks of a window of W
@@ -25,17 +28,39 @@ class WindowRuns {
   bool Exact() const { return mExact; }
 
   inline void Add(double s) {
-    mCurrent += s;
-    if (++mCurrentCount == mStep) {
-      mRuns[mNext] = mCurrent;
-      mNext = mNext + 1 == kMaxRuns ? 0 : mNext + 1;
-      mCurrent = 0.0;
-      mCurrentCount = 0;
-    }
+    Current c = TakeCurrent();
+    Add(s, c);
+    GiveCurrent(c);
   }
 
   // The sum of the window's samples, on the sample that completes a block of an exact window.
-  inline double WindowSum() const {
+  inline double WindowSum() const { return WindowSum(TakeCurrent()); }
+
+  // The run in progress, held aside by a caller that adds many values in a row, so that it
+  // stays in registers while the caller writes its own samples to memory.
+  struct Current {
+    double sum;
+    int count;
+  };
+  Current TakeCurrent() const { return {mCurrent, mCurrentCount}; }
+  void GiveCurrent(const Current& c) {
+    mCurrent = c.sum;
+    mCurrentCount = c.count;
+  }
+
+  // Add and WindowSum with the run in progress held aside.
+  inline void Add(double s, Current& c) {
+    c.sum += s;
+    if (++c.count == mStep) {
+      mRuns[mNext] = c.sum;
+      mNext = mNext + 1 == kMaxRuns ? 0 : mNext + 1;
+      c.sum = 0.0;
+      c.count = 0;
+    }
+  }
+  // Values that can be added before the next one ends the run in progress.
+  int BeforeRunEnd(const Current& c) const { return mStep - 1 - c.count; }
+  inline double WindowSum(const Current& c) const {
     double sum = 0.0;
     int i = mNext - mRunsPerWindow;
     if (i < 0) i += kMaxRuns;
@@ -43,7 +68,7 @@ class WindowRuns {
       sum += mRuns[i];
       i = i + 1 == kMaxRuns ? 0 : i + 1;
     }
-    return sum + mCurrent;
+    return sum + c.sum;
   }
 
  private:
@@ -55,3 +80,11 @@ class WindowRuns {
   double mCurrent;         // their sum
   bool mExact;
 };
+
+// The count after which something comes: a count i is above x exactly when it is above
+// floor(x). A threshold past the int range is never reached, one below it always.
+inline int CountAbove(double x) {
+  if (!(x < static_cast<double>(INT_MAX))) return INT_MAX;  // and NaN: no count is above it
+  if (x < static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(std::floor(x));
+}

@@ -340,21 +340,27 @@ void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
 }  // namespace
 
 // Frames fed many at once read, and leave the meter, exactly as fed one by one: every channel
-// configuration, every vector unit and level, the integrate flag changing, runs of every length
-// and wild samples (huge, subnormal, negative zero) on every channel; in full doubles, and in
-// floats as hosts deliver them.
+// configuration, every vector unit and level, the integrate flag changing, runs of every length,
+// a stretch of silence, levels too small to light a bar, and wild samples (huge, subnormal,
+// negative zero) on every channel; in full doubles, and in floats as hosts deliver them.
 TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
-  // From 8 to 384 kHz: four phases up to 48 kHz, two up to 96 kHz, no oversampling above.
+  // From 8 to 384 kHz: four phases up to 48 kHz, two up to 96 kHz, no oversampling above. At
+  // 11025 Hz the momentary ring wraps where neither window has anything else to do; elsewhere a
+  // short-term block falls on the wrap.
   const struct {
     double rate;
     bool floats;
-  } cases[] = {{8000.0, false},   {44100.0, false},  {48000.0, false}, {96000.0, false},
+  } cases[] = {{8000.0, false},   {11025.0, false},  {44100.0, false}, {48000.0, false}, {96000.0, false},
                {192000.0, false}, {384000.0, false}, {44100.0, true},  {48000.0, true}};
   for (const auto& c : cases) {
     const double rate = c.rate;
-    std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : rate == 8000.0 ? 4.0 : 1.5, rate, 5);
+    std::vector<double> signal = programme::Make51(rate == 48000.0 ? 5.0 : rate < 12000.0 ? 4.0 : 1.5, rate, 5);
     if (c.floats)
       for (double& v : signal) v = static_cast<float>(v);
+    // A stretch of silence, where the filters run on their guard alone.
+    std::fill(signal.begin() + signal.size() / 3 / 6 * 6, signal.begin() + signal.size() / 2 / 6 * 6, 0.0);
+    // The programme starts with levels too small to light a bar that starts at nothing.
+    for (size_t i = 0; i < 6 * 64; ++i) signal[i] = 4.9e-324 * static_cast<double>(1 + i % 7);
     std::mt19937 gen(9);
     const double odd[] = {1e100, -1e30, 4.9e-324, -1e-310, -0.0};
     for (size_t n = 0; n < signal.size(); n += 4099 + gen() % 5000) signal[n] = odd[gen() % 5];
@@ -386,6 +392,50 @@ TEST(EBUMeter, FramesAtOnceEqualFramesOneByOne) {
         EXPECT_GT(many->mIntegrated.mCount, 3);
       }
   }
+}
+
+// An infinity or a NaN on any one channel (the LFE's included, whose weight of 0 still turns
+// an infinity into a NaN) reaches the windows and the holds at once exactly as one by one, on
+// every vector unit and level, inside whole groups of eight frames and in runs that end anywhere.
+TEST(EBUMeter, NonFiniteSampleOnOneChannelReadsAsOneByOne) {
+  const std::vector<double> clean = programme::Make51(0.15, 48000.0);
+  const size_t frames = clean.size() / 6;
+  auto expectSame = [](const EBUMM6& a, const EBUMM6& b) {
+    for (const RMS_MS* w : {&a.mMomentary, &a.mShortTerm}) {
+      const RMS_MS& o = w == &a.mMomentary ? b.mMomentary : b.mShortTerm;
+      EXPECT_TRUE(SameBits(w->mSum, o.mSum)) << w->mSum << " against " << o.mSum;
+      EXPECT_TRUE(SameBits(w->mValue, o.mValue)) << w->mValue << " against " << o.mValue;
+      EXPECT_TRUE(SameBits(w->mMax, o.mMax)) << w->mMax << " against " << o.mMax;
+    }
+    for (int c = 0; c < 6; ++c) {
+      EXPECT_TRUE(SameBits(a.mChannelPeak[c].mHold, b.mChannelPeak[c].mHold)) << "channel " << c;
+      EXPECT_TRUE(SameBits(a.mChannelPeak[c].mBar, b.mChannelPeak[c].mBar)) << "channel " << c;
+    }
+  };
+  for (const Kernels& kernels : AvailableKernels())
+    for (int config = EBU_CH_1_0; config <= EBU_CH_5_1; ++config)
+      for (int channel = 0; channel < ebu::kChannelsUsed[config]; ++channel)
+        for (const double bad : {HUGE_VAL, std::nan("")}) {
+          SCOPED_TRACE(KernelsName(kernels) + ", configuration " + std::to_string(config) + ", channel " +
+                       std::to_string(channel) + ", " + std::to_string(bad));
+          KernelsInUse use(kernels);
+          std::vector<double> signal = clean;
+          signal[6 * 3001 + channel] = bad;
+          auto once = MakeMeter(48000.0), many = MakeMeter(48000.0);
+          size_t at = 0;
+          for (int run = 0; at < frames; ++run) {
+            // The sample falls inside a run of whole groups of eight; later runs end anywhere.
+            const size_t n = std::min(frames - at, static_cast<size_t>(run == 0   ? 3000
+                                                                       : run == 1 ? 128
+                                                                                  : 1 + (run * 37) % 300));
+            many->ProcessFrames(&signal[6 * at], static_cast<int>(n), config, 1);
+            for (size_t i = 0; i < n; ++i) Feed(*once, &signal[6 * (at + i)], config, 1);
+            at += n;
+            expectSame(*many, *once);
+            if (::testing::Test::HasFailure()) FAIL() << "after frame " << at;
+          }
+          EXPECT_TRUE(std::isnan(many->mMomentary.mSum));
+        }
 }
 
 // The whole meter reads the same on every vector unit and level, to the last bit.
