@@ -225,7 +225,8 @@ inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int
   Run runA(a), runB(b);
   for (int i = 0; i < n;) {
     // Most samples only add and subtract: those are stepped in a row without the tests.
-    int plain = runA.Plain() < runB.Plain() ? runA.Plain() : runB.Plain();
+    const int plainA = runA.Plain(), plainB = runB.Plain();
+    int plain = plainA < plainB ? plainA : plainB;
     if (plain > n - i) plain = n - i;
     for (int k = 0; k < plain; ++k, ++i) {
       const double v = s[i * stride];
