@@ -1,7 +1,10 @@
 // vexlora3-host: plays an audio file through the plug-in inside the simulated host and prints
 // the readings of the active meter type as the editor shows them; with --editor, the editor is
 // open in the host's window while the file plays, and the window is written as a picture.
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -213,6 +216,16 @@ void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Opti
                (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "");
 }
 
+// A missing or unreadable file, or a folder, is refused in the runner's words, not the library's.
+void CheckReadable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
+  struct stat status;
+  const bool folder = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+  close(fd);
+  if (folder) throw Failure{"cannot read " + path + ": " + std::strerror(EISDIR), 1};
+}
+
 // count frames of Channels interleaved samples into the channels' buffers from frame at on.
 template <int Channels>
 void Deinterleave(const float* from, float** in, int at, int count) {
@@ -229,6 +242,7 @@ struct SentValue {
 };
 
 int Run(const Options& options) {
+  CheckReadable(options.file);
   SF_INFO format{};
   SNDFILE* file = sf_open(options.file.c_str(), SFM_READ, &format);
   if (!file) throw Failure{"cannot read " + options.file + ": " + sf_strerror(nullptr), 1};

@@ -514,7 +514,8 @@ TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{mHome.Path() + "/missing.wav"}, "cannot read"},
+      {{mHome.Path() + "/missing.wav"}, "cannot read " + mHome.Path() + "/missing.wav: No such file or directory"},
+      {{mHome.Path()}, "cannot read " + mHome.Path() + ": Is a directory"},
       {{notAudio}, "cannot read"},
       {{threeChannels}, "has 3 channels; the plug-in takes 1, 2, 4, 5 or 6"},
       {{badRates[0]}, "does not run at 3000 Hz (it takes 8000 to 384000 Hz)"},
