@@ -226,6 +226,23 @@ void CheckReadable(const std::string& path) {
   if (folder) throw Failure{"cannot read " + path + ": " + std::strerror(EISDIR), 1};
 }
 
+// An output that cannot be written is refused before the file plays. Nothing is left where
+// nothing was, and a file already there keeps its bytes until the run writes it.
+void CheckWritable(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(path.c_str());
+    return;
+  }
+  if (errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Failure{"cannot write " + path + ": " + std::strerror(errno), 1};
+  close(fd);
+}
+
+// Why a write just failed, when the system says.
+std::string Reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
+
 // count frames of Channels interleaved samples into the channels' buffers from frame at on.
 template <int Channels>
 void Deinterleave(const float* from, float** in, int at, int count) {
@@ -243,6 +260,8 @@ struct SentValue {
 
 int Run(const Options& options) {
   CheckReadable(options.file);
+  if (!options.csv.empty()) CheckWritable(options.csv);
+  if (!options.editor.empty()) CheckWritable(options.editor);
   SF_INFO format{};
   SNDFILE* file = sf_open(options.file.c_str(), SFM_READ, &format);
   if (!file) throw Failure{"cannot read " + options.file + ": " + sf_strerror(nullptr), 1};
@@ -284,10 +303,7 @@ int Run(const Options& options) {
     engine.RunEventLoop(1);
   }
 
-  FILE* csv = nullptr;
   if (!options.csv.empty()) {
-    csv = std::fopen(options.csv.c_str(), "w");
-    if (!csv) throw Failure{"cannot write " + options.csv + ": " + std::strerror(errno), 1};
     if (plug->mWriteAutomation.Get() == 0) {
       std::fprintf(stderr, "%s: note: WriteAutomationData is 0, so the plug-in sends no OUT values\n", kProgram);
     }
@@ -348,7 +364,7 @@ int Run(const Options& options) {
   std::vector<SentValue> sent;
   auto collect = [&] {
     std::vector<DigiControlEvent> events = instance->TakeEvents();
-    if (!csv) return;
+    if (options.csv.empty()) return;
     for (const DigiControlEvent& e : events) {
       if (e.fKind != DigiControlEvent::kSet) continue;
       const std::string name = instance->GetControlName(e.fIndex);
@@ -399,8 +415,6 @@ int Run(const Options& options) {
     plug->mBarsDue = true;
     plug->mReadoutsDue = true;
     engine.RunEventLoop(1);
-    const MacWindowPixels* pixels = instance->GetEditorPixels();
-    if (!pixels || !pixels->WritePNG(options.editor)) throw Failure{"cannot write " + options.editor, 1};
   }
 
   // The readings of the active meter type as the editor shows them, named as their OUT parameters.
@@ -412,10 +426,20 @@ int Run(const Options& options) {
     std::printf("%s %s %s\n", plug->GetParam(r.param)->GetNameForHost(), text, r.unit);
   }
 
-  if (csv) {
+  if (!options.editor.empty()) {
+    const MacWindowPixels* pixels = instance->GetEditorPixels();
+    errno = 0;
+    if (!pixels || !pixels->WritePNG(options.editor)) throw Failure{"cannot write " + options.editor + Reason(), 1};
+  }
+  if (!options.csv.empty()) {
+    errno = 0;
+    FILE* csv = std::fopen(options.csv.c_str(), "w");
+    if (!csv) throw Failure{"cannot write " + options.csv + Reason(), 1};
+    errno = 0;
     std::fprintf(csv, "block time,parameter,value\n");
     for (const SentValue& v : sent) std::fprintf(csv, "%.6f,%s,%.6f\n", v.seconds, v.name.c_str(), v.value);
-    if (std::fclose(csv) != 0) throw Failure{"cannot write " + options.csv, 1};
+    const bool written = !std::ferror(csv);
+    if (std::fclose(csv) != 0 || !written) throw Failure{"cannot write " + options.csv + Reason(), 1};
   }
   return 0;
 }

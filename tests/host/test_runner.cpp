@@ -167,9 +167,6 @@ TEST_F(Runner, EditorPicturesOfTheSampleFileInBothViewsAtScalesOneAndTwo) {
     EXPECT_TRUE(Near(RGB(picture.get(), 478 * s, 300 * s), 0x3E3E3E));
     EXPECT_TRUE(Near(RGB(picture.get(), 25 * s, 150 * s), 0x242424));
   }
-  const RunResult refused = Run({"--editor", mHome.Path() + "/no/such/folder/x.png", VEXLORA_SAMPLE});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("cannot write"), std::string::npos) << refused.err;
 }
 
 // Levels that stand from the first refresh on, and a file shorter than one bar refresh, end
@@ -495,6 +492,42 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   }
 }
 
+// A path that cannot be written is refused before the file plays, and the other output is left
+// as it was: a file there keeps its bytes, and none is made where there was none.
+TEST_F(Runner, AnOutputThatCannotBeWrittenLeavesTheOtherAsItWas) {
+  const std::string missing = mHome.Path() + "/no/such/folder";
+  const std::string csv = mHome.Path() + "/kept.csv";
+  const std::string png = mHome.Path() + "/kept.png";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string other;
+    bool there;
+  } cases[] = {
+      {"the picture's folder missing, a table there", {"--csv", csv, "--editor", missing + "/x.png"}, csv, true},
+      {"the picture's folder missing, no table", {"--csv", csv, "--editor", missing + "/x.png"}, csv, false},
+      {"the picture onto a folder, a table there", {"--csv", csv, "--editor", mHome.Path()}, csv, true},
+      {"the table's folder missing, a picture there", {"--editor", png, "--csv", missing + "/x.csv"}, png, true},
+      {"the table's folder missing, no picture", {"--editor", png, "--csv", missing + "/x.csv"}, png, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(c.other);
+    if (c.there) std::ofstream(c.other) << "kept\n";
+    std::vector<std::string> args = c.args;
+    args.push_back(VEXLORA_SAMPLE);
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("cannot write "), std::string::npos) << r.err;
+    if (c.there) {
+      EXPECT_EQ(Slurp(c.other), "kept\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(c.other));
+    }
+  }
+}
+
 TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
   // A three-channel file: no effect type takes it.
   const std::string threeChannels =
@@ -533,7 +566,12 @@ TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
       {{"--set", "Sync", VEXLORA_SAMPLE}, "--set takes NAME=VALUE"},
       {{"--block", "0", VEXLORA_SAMPLE}, "bad block size '0'"},
       {{"--block", "12x", VEXLORA_SAMPLE}, "bad block size '12x'"},
-      {{"--csv", mHome.Path() + "/no/such/folder.csv", VEXLORA_SAMPLE}, "cannot write"},
+      {{"--csv", mHome.Path() + "/no/such/folder.csv", VEXLORA_SAMPLE},
+       "cannot write " + mHome.Path() + "/no/such/folder.csv: No such file or directory"},
+      {{"--editor", mHome.Path() + "/no/such/folder.png", VEXLORA_SAMPLE},
+       "cannot write " + mHome.Path() + "/no/such/folder.png: No such file or directory"},
+      {{"--csv", mHome.Path(), VEXLORA_SAMPLE}, "cannot write " + mHome.Path() + ": Is a directory"},
+      {{"--editor", mHome.Path(), VEXLORA_SAMPLE}, "cannot write " + mHome.Path() + ": Is a directory"},
       {{"--frobnicate", VEXLORA_SAMPLE}, "unknown option --frobnicate"},
       {{}, "no FILE given"},
   };
