@@ -57,7 +57,8 @@ void Usage(FILE* out) {
                "                    timer running 30 times per second of audio; the window as it\n"
                "                    shows at the end, written as a PNG picture\n"
                "A file of 1, 4, 5 or 6 channels is metered in the channel configurations that\n"
-               "cover its channels unless --preset or --set chooses them.\n",
+               "cover its channels unless --preset or --set chooses them; a note says when a\n"
+               "configuration leaves some of the file's channels out.\n",
                kProgram);
 }
 
@@ -184,17 +185,21 @@ const ChannelChoice kChannelChoices[] = {
     {6, EBU_CH_5_1, RMS_CH_6},
 };
 
+// The inputs each configuration meters, bit k for input k + 1, in the order of its entries.
+const unsigned kEBUInputs[] = {0x01, 0x03, 0x0F, 0x1F, 0x3F};  // "1.0", "2.0", "4.0", "4.1", "5.1"
+const unsigned kRMSInputs[] = {0x03, 0x01, 0x02, 0x0F, 0x3F};  // "Stereo", "Left", "Right", "4 Ch.", "6 Ch."
+
 const char* const kEBUConfig = "EBU Channel Config";
 const char* const kRMSConfig = "RMS Channel Config";
 
 // A mono file, or one of 4 to 6 channels, is metered as a whole (the default "Stereo" would
 // average a silent second input into a mono file's level) unless the options choose a
-// configuration; a note says which the active meter type uses.
+// configuration; a note says which the active meter type uses, for those files and for any
+// file whose channels that configuration does not all meter.
 void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
   const ChannelChoice* choice = nullptr;
   for (const ChannelChoice& c : kChannelChoices)
     if (c.channels == channels) choice = &c;
-  if (!choice) return;
   bool chosenEBU = options.hasPreset;
   bool chosenRMS = options.hasPreset;
   for (const auto& set : options.sets) {
@@ -203,13 +208,18 @@ void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Opti
   }
   const long ebuControl = ParameterControl(instance, kEBUConfig);
   const long rmsControl = ParameterControl(instance, kRMSConfig);
-  if (!chosenEBU) instance->SetControlPlain(ebuControl, choice->ebu);
-  if (!chosenRMS) instance->SetControlPlain(rmsControl, choice->rms);
+  if (choice && !chosenEBU) instance->SetControlPlain(ebuControl, choice->ebu);
+  if (choice && !chosenRMS) instance->SetControlPlain(rmsControl, choice->rms);
 
   const bool ebu = plug->mMeterType.Get() == METER_TYPE_EBU;
   const long control = ebu ? ebuControl : rmsControl;
   const std::vector<std::string> entries = instance->GetControlEntries(control);
   const size_t config = static_cast<size_t>(instance->GetControlPlain(control));
+  const unsigned fileInputs = (1u << channels) - 1u;
+  const unsigned* inputs = ebu ? kEBUInputs : kRMSInputs;
+  const size_t configs = ebu ? sizeof(kEBUInputs) / sizeof(*kEBUInputs) : sizeof(kRMSInputs) / sizeof(*kRMSInputs);
+  const bool covered = config < configs && (inputs[config] & fileInputs) == fileInputs;
+  if (!choice && covered) return;
   std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s\n", kProgram, channels,
                channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig,
                config < entries.size() ? entries[config].c_str() : "?",

@@ -340,6 +340,17 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
        "6 channels are metered as EBU Channel Config \"2.0\", as chosen"},
       {6, {"--set", "EBU Channel Config=2.0"}, "OUT:RMS IL", "-15.2",
        "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+      // A stereo file in a configuration that leaves a channel out, whoever chose it.
+      {2, {"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, "OUT:EBU IL", "-23.0",
+       "2 channels are metered as EBU Channel Config \"1.0\", as chosen"},
+      {2, {"--preset", "dB K-20", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
+       "2 channels are metered as EBU Channel Config \"1.0\", as chosen"},
+      {2, {"--preset", "TASA Leq(M)", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
+       "2 channels are metered as EBU Channel Config \"1.0\", as chosen"},
+      {2, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
+       "2 channels are metered as RMS Channel Config \"Right\", as chosen"},
+      {1, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-inf",
+       "1 channel is metered as RMS Channel Config \"Right\", as chosen"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -351,9 +362,18 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
     EXPECT_EQ(Readings(r.out)[c.reading].first, c.shown) << r.out;
     EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
   }
-  RunResult stereo = Run({sines(2)});
-  ASSERT_EQ(stereo.status, 0) << stereo.err;
-  EXPECT_TRUE(stereo.err.empty()) << "a stereo file is metered as it always was:\n" << stereo.err;
+  // A stereo file in the configurations that cover both channels is metered as it always was.
+  const std::vector<std::vector<std::string>> covering = {{},
+                                                          {"--set", "Type=EBU"},
+                                                          {"--preset", "dB K-20"},
+                                                          {"--preset", "LUFS EBU R128"},
+                                                          {"--set", "RMS Channel Config=6 Ch."}};
+  for (std::vector<std::string> args : covering) {
+    args.push_back(sines(2));
+    RunResult stereo = Run(args);
+    ASSERT_EQ(stereo.status, 0) << stereo.err;
+    EXPECT_TRUE(stereo.err.empty()) << args.front() << ":\n" << stereo.err;
+  }
 }
 
 // The file reaches the plug-in whole whatever the block size, however the blocks fall on the
