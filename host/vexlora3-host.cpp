@@ -23,6 +23,8 @@
 namespace {
 
 const char* const kProgram = "vexlora3-host";
+// The exit status of a run whose file ended before the frames its header announced.
+const int kShortFile = 3;
 const int kMaxBlock = 65536;
 // Frames the file is read in at a time (rounded down to whole blocks, at least one).
 const size_t kReadFrames = 16384;
@@ -58,7 +60,13 @@ void Usage(FILE* out) {
                "                    shows at the end, written as a PNG picture\n"
                "A file of 1, 4, 5 or 6 channels is metered in the channel configurations that\n"
                "cover its channels unless --preset or --set chooses them; a note says when a\n"
-               "configuration leaves some of the file's channels out.\n",
+               "configuration leaves some of the file's channels out.\n"
+               "Exit status:\n"
+               "  0  the readings printed\n"
+               "  1  a refusal or a failure, said on stderr\n"
+               "  2  a bad command line\n"
+               "  3  the readings of the frames there printed, but the file ended before the\n"
+               "     frames its header announced (both counts said on stderr)\n",
                kProgram);
 }
 
@@ -253,6 +261,47 @@ void CheckWritable(const std::string& path) {
 // Why a write just failed, when the system says.
 std::string Reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
 
+// The frames the file's header announces, 0 when it announces none. Where a WAV file's data
+// chunk claims more than the file holds, the library reports the frames there; the chunk
+// keeps the claim, which for samples of a fixed width is its bytes over a frame's.
+sf_count_t AnnouncedFrames(SNDFILE* file, const SF_INFO& format) {
+  if (format.frames == SF_COUNT_MAX) return 0;
+  const int container = format.format & SF_FORMAT_TYPEMASK;
+  if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) return format.frames;
+  int width = 0;
+  switch (format.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      width = 1;
+      break;
+    case SF_FORMAT_PCM_16:
+      width = 2;
+      break;
+    case SF_FORMAT_PCM_24:
+      width = 3;
+      break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      width = 4;
+      break;
+    case SF_FORMAT_DOUBLE:
+      width = 8;
+      break;
+    default:
+      return format.frames;
+  }
+  SF_CHUNK_INFO chunk{};
+  std::strcpy(chunk.id, "data");
+  chunk.id_size = 4;
+  SF_CHUNK_ITERATOR* data = sf_get_chunk_iterator(file, &chunk);
+  if (!data || sf_get_chunk_size(data, &chunk) != SF_ERR_NO_ERROR) return format.frames;
+  const sf_count_t claimed =
+      static_cast<sf_count_t>(chunk.datalen) / (static_cast<sf_count_t>(width) * format.channels);
+  return claimed > format.frames ? claimed : format.frames;
+}
+
 // count frames of Channels interleaved samples into the channels' buffers from frame at on.
 template <int Channels>
 void Deinterleave(const float* from, float** in, int at, int count) {
@@ -280,6 +329,7 @@ int Run(const Options& options) {
     ~Closer() { sf_close(f); }
   } closer{file};
   const int channels = format.channels;
+  const sf_count_t announced = AnnouncedFrames(file, format);
 
   DigiHostEngine engine;
   std::string error;
@@ -334,6 +384,7 @@ int Run(const Options& options) {
   PcmPieces pieces(file, format);
   sf_count_t pieceHas = 0;    // frames in the piece
   sf_count_t pieceTaken = 0;  // of them handed on
+  sf_count_t framesRead = 0;
   bool fileEnded = false;
   auto read = [&](float** in, int maxFrames) {
     int n = 0;
@@ -347,6 +398,7 @@ int Run(const Options& options) {
           fileEnded = true;
           break;
         }
+        framesRead += pieceHas;
       }
       const sf_count_t left = pieceHas - pieceTaken;
       const int take = left < maxFrames - n ? static_cast<int>(left) : maxFrames - n;
@@ -450,6 +502,12 @@ int Run(const Options& options) {
     for (const SentValue& v : sent) std::fprintf(csv, "%.6f,%s,%.6f\n", v.seconds, v.name.c_str(), v.value);
     const bool written = !std::ferror(csv);
     if (std::fclose(csv) != 0 || !written) throw Failure{"cannot write " + options.csv + Reason(), 1};
+  }
+
+  if (framesRead < announced) {
+    std::fprintf(stderr, "%s: %s ended after %lld frames; its header announced %lld\n", kProgram, options.file.c_str(),
+                 static_cast<long long>(framesRead), static_cast<long long>(announced));
+    return kShortFile;
   }
   return 0;
 }

@@ -63,14 +63,15 @@ class Runner : public ::testing::Test {
     return readings;
   }
 
-  // A WAV file of the interleaved frames in the test's folder; its path.
+  // A WAV file (or one of another container) of the interleaved frames in the test's folder;
+  // its path.
   std::string WriteWav(const std::string& name, int rate, int channels, const std::vector<float>& frames,
-                       int format = SF_FORMAT_FLOAT) {
+                       int format = SF_FORMAT_FLOAT, int container = SF_FORMAT_WAV) {
     const std::string path = mHome.Path() + "/" + name;
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | format;
+    info.format = container | format;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     EXPECT_NE(f, nullptr) << path;
     if (f) {
@@ -510,6 +511,52 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
     auto readings = Readings(r.out);
     for (const auto& [name, shown] : c.want) EXPECT_EQ(readings[name], shown) << name << " in\n" << r.out;
   }
+}
+
+// A file whose data stop before the frames its header announces is metered for the frames it
+// holds, and says so: the readings of those frames, one line naming both counts, a status of
+// its own. A stereo 997 Hz tone of 10 s cut to 1 s.
+TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOut) {
+  const int rate = 48000;
+  std::vector<float> frames(2 * 10 * static_cast<size_t>(rate));
+  for (size_t i = 0; i < frames.size(); ++i)
+    frames[i] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * static_cast<double>(i / 2) / rate));
+  const std::vector<float> second(frames.begin(), frames.begin() + 2 * rate);
+  struct Case {
+    const char* name;
+    int container;
+    int subtype;
+    int frameBytes;  // 0: cut the file to a tenth
+  } cases[] = {
+      {"pcm16.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, 4},
+      {"float.wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT, 8},
+      {"pcm24.wav", SF_FORMAT_WAVEX, SF_FORMAT_PCM_24, 6},
+      {"pcm16.flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cut = WriteWav(std::string("cut-") + c.name, rate, 2, frames, c.subtype, c.container);
+    const std::string whole = WriteWav(std::string("whole-") + c.name, rate, 2, second, c.subtype, c.container);
+    const auto size = std::filesystem::file_size(cut);
+    std::filesystem::resize_file(cut,
+                                 c.frameBytes ? size - 9 * static_cast<uintmax_t>(rate) * c.frameBytes : size / 10);
+
+    const RunResult r = Run({"--set", "Type=EBU", cut});
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::string firstLine = r.err.substr(0, r.err.find('\n'));
+    if (c.frameBytes) {
+      EXPECT_EQ(r.err, "vexlora3-host: " + cut + " ended after 48000 frames; its header announced 480000\n");
+      const RunResult intact = Run({"--set", "Type=EBU", whole});
+      ASSERT_EQ(intact.status, 0) << intact.err;
+      EXPECT_TRUE(intact.err.empty()) << intact.err;
+      EXPECT_EQ(r.out, intact.out) << "the frames there are metered";
+    } else {
+      EXPECT_EQ(firstLine.rfind("vexlora3-host: " + cut + " ended after ", 0), 0u) << r.err;
+      EXPECT_NE(firstLine.find("; its header announced 480000"), std::string::npos) << r.err;
+      EXPECT_NE(Readings(r.out)["OUT:EBU IL"].first, "") << r.out;
+    }
+  }
+  EXPECT_NE(Run({"--help"}).out.find("frames its header announced"), std::string::npos) << "the status is documented";
 }
 
 // A path that cannot be written is refused before the file plays, and the other output is left
