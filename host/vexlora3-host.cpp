@@ -1,7 +1,10 @@
 // vexlora3-host: plays an audio file through the plug-in inside the simulated host and prints
 // the readings of the active meter type as the editor shows them; with --editor, the editor is
 // open in the host's window while the file plays, and the window is written as a picture.
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -20,6 +23,8 @@
 namespace {
 
 const char* const kProgram = "vexlora3-host";
+// The exit status of a run whose file ended before the frames its header announced.
+const int kShortFile = 3;
 const int kMaxBlock = 65536;
 // Frames the file is read in at a time (rounded down to whole blocks, at least one).
 const size_t kReadFrames = 16384;
@@ -54,7 +59,14 @@ void Usage(FILE* out) {
                "                    timer running 30 times per second of audio; the window as it\n"
                "                    shows at the end, written as a PNG picture\n"
                "A file of 1, 4, 5 or 6 channels is metered in the channel configurations that\n"
-               "cover its channels unless --preset or --set chooses them.\n",
+               "cover its channels unless --preset or --set chooses them; a note says when a\n"
+               "configuration leaves some of the file's channels out.\n"
+               "Exit status:\n"
+               "  0  the readings printed\n"
+               "  1  a refusal or a failure, said on stderr\n"
+               "  2  a bad command line\n"
+               "  3  the readings of the frames there printed, but the file ended before the\n"
+               "     frames its header announced (both counts said on stderr)\n",
                kProgram);
 }
 
@@ -181,17 +193,21 @@ const ChannelChoice kChannelChoices[] = {
     {6, EBU_CH_5_1, RMS_CH_6},
 };
 
+// The inputs each configuration meters, bit k for input k + 1, in the order of its entries.
+const unsigned kEBUInputs[] = {0x01, 0x03, 0x0F, 0x1F, 0x3F};  // "1.0", "2.0", "4.0", "4.1", "5.1"
+const unsigned kRMSInputs[] = {0x03, 0x01, 0x02, 0x0F, 0x3F};  // "Stereo", "Left", "Right", "4 Ch.", "6 Ch."
+
 const char* const kEBUConfig = "EBU Channel Config";
 const char* const kRMSConfig = "RMS Channel Config";
 
 // A mono file, or one of 4 to 6 channels, is metered as a whole (the default "Stereo" would
 // average a silent second input into a mono file's level) unless the options choose a
-// configuration; a note says which the active meter type uses.
+// configuration; a note says which the active meter type uses, for those files and for any
+// file whose channels that configuration does not all meter.
 void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
   const ChannelChoice* choice = nullptr;
   for (const ChannelChoice& c : kChannelChoices)
     if (c.channels == channels) choice = &c;
-  if (!choice) return;
   bool chosenEBU = options.hasPreset;
   bool chosenRMS = options.hasPreset;
   for (const auto& set : options.sets) {
@@ -200,17 +216,90 @@ void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Opti
   }
   const long ebuControl = ParameterControl(instance, kEBUConfig);
   const long rmsControl = ParameterControl(instance, kRMSConfig);
-  if (!chosenEBU) instance->SetControlPlain(ebuControl, choice->ebu);
-  if (!chosenRMS) instance->SetControlPlain(rmsControl, choice->rms);
+  if (choice && !chosenEBU) instance->SetControlPlain(ebuControl, choice->ebu);
+  if (choice && !chosenRMS) instance->SetControlPlain(rmsControl, choice->rms);
 
   const bool ebu = plug->mMeterType.Get() == METER_TYPE_EBU;
   const long control = ebu ? ebuControl : rmsControl;
   const std::vector<std::string> entries = instance->GetControlEntries(control);
   const size_t config = static_cast<size_t>(instance->GetControlPlain(control));
+  const unsigned fileInputs = (1u << channels) - 1u;
+  const unsigned* inputs = ebu ? kEBUInputs : kRMSInputs;
+  const size_t configs = ebu ? sizeof(kEBUInputs) / sizeof(*kEBUInputs) : sizeof(kRMSInputs) / sizeof(*kRMSInputs);
+  const bool covered = config < configs && (inputs[config] & fileInputs) == fileInputs;
+  if (!choice && covered) return;
   std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s\n", kProgram, channels,
                channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig,
                config < entries.size() ? entries[config].c_str() : "?",
                (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "");
+}
+
+// A missing or unreadable file, or a folder, is refused in the runner's words, not the library's.
+void CheckReadable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
+  struct stat status;
+  const bool folder = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+  close(fd);
+  if (folder) throw Failure{"cannot read " + path + ": " + std::strerror(EISDIR), 1};
+}
+
+// An output that cannot be written is refused before the file plays. Nothing is left where
+// nothing was, and a file already there keeps its bytes until the run writes it.
+void CheckWritable(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(path.c_str());
+    return;
+  }
+  if (errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Failure{"cannot write " + path + ": " + std::strerror(errno), 1};
+  close(fd);
+}
+
+// Why a write just failed, when the system says.
+std::string Reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
+
+// The frames the file's header announces, 0 when it announces none. Where a WAV file's data
+// chunk claims more than the file holds, the library reports the frames there; the chunk
+// keeps the claim, which for samples of a fixed width is its bytes over a frame's.
+sf_count_t AnnouncedFrames(SNDFILE* file, const SF_INFO& format) {
+  if (format.frames == SF_COUNT_MAX) return 0;
+  const int container = format.format & SF_FORMAT_TYPEMASK;
+  if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) return format.frames;
+  int width = 0;
+  switch (format.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      width = 1;
+      break;
+    case SF_FORMAT_PCM_16:
+      width = 2;
+      break;
+    case SF_FORMAT_PCM_24:
+      width = 3;
+      break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      width = 4;
+      break;
+    case SF_FORMAT_DOUBLE:
+      width = 8;
+      break;
+    default:
+      return format.frames;
+  }
+  SF_CHUNK_INFO chunk{};
+  std::strcpy(chunk.id, "data");
+  chunk.id_size = 4;
+  SF_CHUNK_ITERATOR* data = sf_get_chunk_iterator(file, &chunk);
+  if (!data || sf_get_chunk_size(data, &chunk) != SF_ERR_NO_ERROR) return format.frames;
+  const sf_count_t claimed =
+      static_cast<sf_count_t>(chunk.datalen) / (static_cast<sf_count_t>(width) * format.channels);
+  return claimed > format.frames ? claimed : format.frames;
 }
 
 // count frames of Channels interleaved samples into the channels' buffers from frame at on.
@@ -229,6 +318,9 @@ struct SentValue {
 };
 
 int Run(const Options& options) {
+  CheckReadable(options.file);
+  if (!options.csv.empty()) CheckWritable(options.csv);
+  if (!options.editor.empty()) CheckWritable(options.editor);
   SF_INFO format{};
   SNDFILE* file = sf_open(options.file.c_str(), SFM_READ, &format);
   if (!file) throw Failure{"cannot read " + options.file + ": " + sf_strerror(nullptr), 1};
@@ -237,6 +329,7 @@ int Run(const Options& options) {
     ~Closer() { sf_close(f); }
   } closer{file};
   const int channels = format.channels;
+  const sf_count_t announced = AnnouncedFrames(file, format);
 
   DigiHostEngine engine;
   std::string error;
@@ -270,10 +363,7 @@ int Run(const Options& options) {
     engine.RunEventLoop(1);
   }
 
-  FILE* csv = nullptr;
   if (!options.csv.empty()) {
-    csv = std::fopen(options.csv.c_str(), "w");
-    if (!csv) throw Failure{"cannot write " + options.csv + ": " + std::strerror(errno), 1};
     if (plug->mWriteAutomation.Get() == 0) {
       std::fprintf(stderr, "%s: note: WriteAutomationData is 0, so the plug-in sends no OUT values\n", kProgram);
     }
@@ -294,6 +384,7 @@ int Run(const Options& options) {
   PcmPieces pieces(file, format);
   sf_count_t pieceHas = 0;    // frames in the piece
   sf_count_t pieceTaken = 0;  // of them handed on
+  sf_count_t framesRead = 0;
   bool fileEnded = false;
   auto read = [&](float** in, int maxFrames) {
     int n = 0;
@@ -307,6 +398,7 @@ int Run(const Options& options) {
           fileEnded = true;
           break;
         }
+        framesRead += pieceHas;
       }
       const sf_count_t left = pieceHas - pieceTaken;
       const int take = left < maxFrames - n ? static_cast<int>(left) : maxFrames - n;
@@ -334,7 +426,7 @@ int Run(const Options& options) {
   std::vector<SentValue> sent;
   auto collect = [&] {
     std::vector<DigiControlEvent> events = instance->TakeEvents();
-    if (!csv) return;
+    if (options.csv.empty()) return;
     for (const DigiControlEvent& e : events) {
       if (e.fKind != DigiControlEvent::kSet) continue;
       const std::string name = instance->GetControlName(e.fIndex);
@@ -385,8 +477,6 @@ int Run(const Options& options) {
     plug->mBarsDue = true;
     plug->mReadoutsDue = true;
     engine.RunEventLoop(1);
-    const MacWindowPixels* pixels = instance->GetEditorPixels();
-    if (!pixels || !pixels->WritePNG(options.editor)) throw Failure{"cannot write " + options.editor, 1};
   }
 
   // The readings of the active meter type as the editor shows them, named as their OUT parameters.
@@ -398,10 +488,26 @@ int Run(const Options& options) {
     std::printf("%s %s %s\n", plug->GetParam(r.param)->GetNameForHost(), text, r.unit);
   }
 
-  if (csv) {
+  if (!options.editor.empty()) {
+    const MacWindowPixels* pixels = instance->GetEditorPixels();
+    errno = 0;
+    if (!pixels || !pixels->WritePNG(options.editor)) throw Failure{"cannot write " + options.editor + Reason(), 1};
+  }
+  if (!options.csv.empty()) {
+    errno = 0;
+    FILE* csv = std::fopen(options.csv.c_str(), "w");
+    if (!csv) throw Failure{"cannot write " + options.csv + Reason(), 1};
+    errno = 0;
     std::fprintf(csv, "block time,parameter,value\n");
     for (const SentValue& v : sent) std::fprintf(csv, "%.6f,%s,%.6f\n", v.seconds, v.name.c_str(), v.value);
-    if (std::fclose(csv) != 0) throw Failure{"cannot write " + options.csv, 1};
+    const bool written = !std::ferror(csv);
+    if (std::fclose(csv) != 0 || !written) throw Failure{"cannot write " + options.csv + Reason(), 1};
+  }
+
+  if (framesRead < announced) {
+    std::fprintf(stderr, "%s: %s ended after %lld frames; its header announced %lld\n", kProgram, options.file.c_str(),
+                 static_cast<long long>(framesRead), static_cast<long long>(announced));
+    return kShortFile;
   }
   return 0;
 }

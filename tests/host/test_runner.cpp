@@ -63,14 +63,15 @@ class Runner : public ::testing::Test {
     return readings;
   }
 
-  // A WAV file of the interleaved frames in the test's folder; its path.
+  // A WAV file (or one of another container) of the interleaved frames in the test's folder;
+  // its path.
   std::string WriteWav(const std::string& name, int rate, int channels, const std::vector<float>& frames,
-                       int format = SF_FORMAT_FLOAT) {
+                       int format = SF_FORMAT_FLOAT, int container = SF_FORMAT_WAV) {
     const std::string path = mHome.Path() + "/" + name;
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | format;
+    info.format = container | format;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     EXPECT_NE(f, nullptr) << path;
     if (f) {
@@ -167,9 +168,6 @@ TEST_F(Runner, EditorPicturesOfTheSampleFileInBothViewsAtScalesOneAndTwo) {
     EXPECT_TRUE(Near(RGB(picture.get(), 478 * s, 300 * s), 0x3E3E3E));
     EXPECT_TRUE(Near(RGB(picture.get(), 25 * s, 150 * s), 0x242424));
   }
-  const RunResult refused = Run({"--editor", mHome.Path() + "/no/such/folder/x.png", VEXLORA_SAMPLE});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("cannot write"), std::string::npos) << refused.err;
 }
 
 // Levels that stand from the first refresh on, and a file shorter than one bar refresh, end
@@ -343,6 +341,17 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
        "6 channels are metered as EBU Channel Config \"2.0\", as chosen"},
       {6, {"--set", "EBU Channel Config=2.0"}, "OUT:RMS IL", "-15.2",
        "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+      // A stereo file in a configuration that leaves a channel out, whoever chose it.
+      {2, {"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, "OUT:EBU IL", "-23.0",
+       "2 channels are metered as EBU Channel Config \"1.0\", as chosen"},
+      {2, {"--preset", "dB K-20", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
+       "2 channels are metered as EBU Channel Config \"1.0\", as chosen"},
+      {2, {"--preset", "TASA Leq(M)", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
+       "2 channels are metered as EBU Channel Config \"1.0\", as chosen"},
+      {2, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
+       "2 channels are metered as RMS Channel Config \"Right\", as chosen"},
+      {1, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-inf",
+       "1 channel is metered as RMS Channel Config \"Right\", as chosen"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -354,9 +363,18 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
     EXPECT_EQ(Readings(r.out)[c.reading].first, c.shown) << r.out;
     EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
   }
-  RunResult stereo = Run({sines(2)});
-  ASSERT_EQ(stereo.status, 0) << stereo.err;
-  EXPECT_TRUE(stereo.err.empty()) << "a stereo file is metered as it always was:\n" << stereo.err;
+  // A stereo file in the configurations that cover both channels is metered as it always was.
+  const std::vector<std::vector<std::string>> covering = {{},
+                                                          {"--set", "Type=EBU"},
+                                                          {"--preset", "dB K-20"},
+                                                          {"--preset", "LUFS EBU R128"},
+                                                          {"--set", "RMS Channel Config=6 Ch."}};
+  for (std::vector<std::string> args : covering) {
+    args.push_back(sines(2));
+    RunResult stereo = Run(args);
+    ASSERT_EQ(stereo.status, 0) << stereo.err;
+    EXPECT_TRUE(stereo.err.empty()) << args.front() << ":\n" << stereo.err;
+  }
 }
 
 // The file reaches the plug-in whole whatever the block size, however the blocks fall on the
@@ -495,6 +513,88 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   }
 }
 
+// A file whose data stop before the frames its header announces is metered for the frames it
+// holds, and says so: the readings of those frames, one line naming both counts, a status of
+// its own. A stereo 997 Hz tone of 10 s cut to 1 s.
+TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOut) {
+  const int rate = 48000;
+  std::vector<float> frames(2 * 10 * static_cast<size_t>(rate));
+  for (size_t i = 0; i < frames.size(); ++i)
+    frames[i] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * static_cast<double>(i / 2) / rate));
+  const std::vector<float> second(frames.begin(), frames.begin() + 2 * rate);
+  struct Case {
+    const char* name;
+    int container;
+    int subtype;
+    int frameBytes;  // 0: cut the file to a tenth
+  } cases[] = {
+      {"pcm16.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, 4},
+      {"float.wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT, 8},
+      {"pcm24.wav", SF_FORMAT_WAVEX, SF_FORMAT_PCM_24, 6},
+      {"pcm16.flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cut = WriteWav(std::string("cut-") + c.name, rate, 2, frames, c.subtype, c.container);
+    const std::string whole = WriteWav(std::string("whole-") + c.name, rate, 2, second, c.subtype, c.container);
+    const auto size = std::filesystem::file_size(cut);
+    std::filesystem::resize_file(cut,
+                                 c.frameBytes ? size - 9 * static_cast<uintmax_t>(rate) * c.frameBytes : size / 10);
+
+    const RunResult r = Run({"--set", "Type=EBU", cut});
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::string firstLine = r.err.substr(0, r.err.find('\n'));
+    if (c.frameBytes) {
+      EXPECT_EQ(r.err, "vexlora3-host: " + cut + " ended after 48000 frames; its header announced 480000\n");
+      const RunResult intact = Run({"--set", "Type=EBU", whole});
+      ASSERT_EQ(intact.status, 0) << intact.err;
+      EXPECT_TRUE(intact.err.empty()) << intact.err;
+      EXPECT_EQ(r.out, intact.out) << "the frames there are metered";
+    } else {
+      EXPECT_EQ(firstLine.rfind("vexlora3-host: " + cut + " ended after ", 0), 0u) << r.err;
+      EXPECT_NE(firstLine.find("; its header announced 480000"), std::string::npos) << r.err;
+      EXPECT_NE(Readings(r.out)["OUT:EBU IL"].first, "") << r.out;
+    }
+  }
+  EXPECT_NE(Run({"--help"}).out.find("frames its header announced"), std::string::npos) << "the status is documented";
+}
+
+// A path that cannot be written is refused before the file plays, and the other output is left
+// as it was: a file there keeps its bytes, and none is made where there was none.
+TEST_F(Runner, AnOutputThatCannotBeWrittenLeavesTheOtherAsItWas) {
+  const std::string missing = mHome.Path() + "/no/such/folder";
+  const std::string csv = mHome.Path() + "/kept.csv";
+  const std::string png = mHome.Path() + "/kept.png";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string other;
+    bool there;
+  } cases[] = {
+      {"the picture's folder missing, a table there", {"--csv", csv, "--editor", missing + "/x.png"}, csv, true},
+      {"the picture's folder missing, no table", {"--csv", csv, "--editor", missing + "/x.png"}, csv, false},
+      {"the picture onto a folder, a table there", {"--csv", csv, "--editor", mHome.Path()}, csv, true},
+      {"the table's folder missing, a picture there", {"--editor", png, "--csv", missing + "/x.csv"}, png, true},
+      {"the table's folder missing, no picture", {"--editor", png, "--csv", missing + "/x.csv"}, png, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(c.other);
+    if (c.there) std::ofstream(c.other) << "kept\n";
+    std::vector<std::string> args = c.args;
+    args.push_back(VEXLORA_SAMPLE);
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("cannot write "), std::string::npos) << r.err;
+    if (c.there) {
+      EXPECT_EQ(Slurp(c.other), "kept\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(c.other));
+    }
+  }
+}
+
 TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
   // A three-channel file: no effect type takes it.
   const std::string threeChannels =
@@ -514,7 +614,8 @@ TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{mHome.Path() + "/missing.wav"}, "cannot read"},
+      {{mHome.Path() + "/missing.wav"}, "cannot read " + mHome.Path() + "/missing.wav: No such file or directory"},
+      {{mHome.Path()}, "cannot read " + mHome.Path() + ": Is a directory"},
       {{notAudio}, "cannot read"},
       {{threeChannels}, "has 3 channels; the plug-in takes 1, 2, 4, 5 or 6"},
       {{badRates[0]}, "does not run at 3000 Hz (it takes 8000 to 384000 Hz)"},
@@ -532,7 +633,12 @@ TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
       {{"--set", "Sync", VEXLORA_SAMPLE}, "--set takes NAME=VALUE"},
       {{"--block", "0", VEXLORA_SAMPLE}, "bad block size '0'"},
       {{"--block", "12x", VEXLORA_SAMPLE}, "bad block size '12x'"},
-      {{"--csv", mHome.Path() + "/no/such/folder.csv", VEXLORA_SAMPLE}, "cannot write"},
+      {{"--csv", mHome.Path() + "/no/such/folder.csv", VEXLORA_SAMPLE},
+       "cannot write " + mHome.Path() + "/no/such/folder.csv: No such file or directory"},
+      {{"--editor", mHome.Path() + "/no/such/folder.png", VEXLORA_SAMPLE},
+       "cannot write " + mHome.Path() + "/no/such/folder.png: No such file or directory"},
+      {{"--csv", mHome.Path(), VEXLORA_SAMPLE}, "cannot write " + mHome.Path() + ": Is a directory"},
+      {{"--editor", mHome.Path(), VEXLORA_SAMPLE}, "cannot write " + mHome.Path() + ": Is a directory"},
       {{"--frobnicate", VEXLORA_SAMPLE}, "unknown option --frobnicate"},
       {{}, "no FILE given"},
   };
