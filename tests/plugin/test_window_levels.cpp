@@ -31,7 +31,9 @@ using Signal = std::function<float(int c, long i)>;
 
 class WindowLevels : public ::testing::Test {
  protected:
-  // A new instance of the effect type showing the meter type in the host's window.
+  // A new instance of the effect type showing the meter type in the host's window, drawn once.
+  // The type is the user's default ("Save as Default" in an instance before), so that no change
+  // has shown anything in the window: the first refresh is the audio's.
   void Open(OSType type, int meterType) {
     Close();
     MacWorld::Reset();
@@ -39,7 +41,12 @@ class WindowLevels : public ::testing::Test {
     mPlayed = mSinceTick = 0;
     ASSERT_NO_FATAL_FAILURE(mHosted->Load(type));
     ASSERT_TRUE(mHosted->SetPlain(PARAM_METER_TYPE, meterType));
+    Plug()->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
     std::string error;
+    mHosted->instance = mHosted->engine.CreateInstance(type, 48000, 512, &error);
+    ASSERT_NE(Instance(), nullptr) << error;
+    mHosted->plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(Instance()->GetMidiRefCon())->GetPlug());
+    ASSERT_EQ(Plug()->mMeterType.Get(), meterType);
     ASSERT_TRUE(Instance()->OpenEditor(&error)) << error;
     Loop(1);
   }
@@ -88,7 +95,8 @@ class WindowLevels : public ::testing::Test {
 };
 
 // A level that stays the same from the first refresh on: the bars light and the over LED with
-// them, though no later refresh changes their values.
+// them, though no later refresh changes their values. The window has been drawn before any
+// value came, so only the first value from the audio can light them.
 TEST_F(WindowLevels, SteadySignalsLightTheBarsAndTheOverLEDs) {
   const float minus1 = static_cast<float>(std::pow(10.0, -1.0 / 20.0));
   struct Case {
@@ -109,6 +117,7 @@ TEST_F(WindowLevels, SteadySignalsLightTheBarsAndTheOverLEDs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Open('EFN2', c.meterType);
+    ASSERT_EQ(Shown(Plug()->mBarValueControls[0]), "-144.0") << "a value came before the audio's";
     Play(1.0, c.signal);
     EXPECT_EQ(Shown(Plug()->mBarValueControls[0]), c.text);
     EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarLit);
