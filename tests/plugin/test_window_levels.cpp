@@ -42,11 +42,9 @@ class WindowLevels : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(mHosted->Load(type));
     ASSERT_TRUE(mHosted->SetPlain(PARAM_METER_TYPE, meterType));
     Plug()->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
-    std::string error;
-    mHosted->instance = mHosted->engine.CreateInstance(type, 48000, 512, &error);
-    ASSERT_NE(Instance(), nullptr) << error;
-    mHosted->plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(Instance()->GetMidiRefCon())->GetPlug());
+    ASSERT_NO_FATAL_FAILURE(mHosted->AddInstance(type));
     ASSERT_EQ(Plug()->mMeterType.Get(), meterType);
+    std::string error;
     ASSERT_TRUE(Instance()->OpenEditor(&error)) << error;
     Loop(1);
   }
