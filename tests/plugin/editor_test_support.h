@@ -108,6 +108,11 @@ struct HostedMeter {
   void Load(OSType type) {
     std::string error;
     ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(AddInstance(type));
+  }
+  // Another instance of the effect type, which becomes instance and plug.
+  void AddInstance(OSType type) {
+    std::string error;
     instance = engine.CreateInstance(type, 48000, 512, &error);
     ASSERT_NE(instance, nullptr) << error;
     // The process registers its MIDI client with itself as the reference.

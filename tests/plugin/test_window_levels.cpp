@@ -31,7 +31,9 @@ using Signal = std::function<float(int c, long i)>;
 
 class WindowLevels : public ::testing::Test {
  protected:
-  // A new instance of the effect type showing the meter type in the host's window.
+  // A new instance of the effect type showing the meter type in the host's window, drawn once.
+  // The type is the user's default ("Save as Default" in an instance before), so that no change
+  // has shown anything in the window: the first refresh is the audio's.
   void Open(OSType type, int meterType) {
     Close();
     MacWorld::Reset();
@@ -39,6 +41,9 @@ class WindowLevels : public ::testing::Test {
     mPlayed = mSinceTick = 0;
     ASSERT_NO_FATAL_FAILURE(mHosted->Load(type));
     ASSERT_TRUE(mHosted->SetPlain(PARAM_METER_TYPE, meterType));
+    Plug()->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
+    ASSERT_NO_FATAL_FAILURE(mHosted->AddInstance(type));
+    ASSERT_EQ(Plug()->mMeterType.Get(), meterType);
     std::string error;
     ASSERT_TRUE(Instance()->OpenEditor(&error)) << error;
     Loop(1);
@@ -88,7 +93,8 @@ class WindowLevels : public ::testing::Test {
 };
 
 // A level that stays the same from the first refresh on: the bars light and the over LED with
-// them, though no later refresh changes their values.
+// them, though no later refresh changes their values. The window has been drawn before any
+// value came, so only the first value from the audio can light them.
 TEST_F(WindowLevels, SteadySignalsLightTheBarsAndTheOverLEDs) {
   const float minus1 = static_cast<float>(std::pow(10.0, -1.0 / 20.0));
   struct Case {
@@ -109,6 +115,7 @@ TEST_F(WindowLevels, SteadySignalsLightTheBarsAndTheOverLEDs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Open('EFN2', c.meterType);
+    ASSERT_EQ(Shown(Plug()->mBarValueControls[0]), "-144.0") << "a value came before the audio's";
     Play(1.0, c.signal);
     EXPECT_EQ(Shown(Plug()->mBarValueControls[0]), c.text);
     EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarLit);
@@ -123,76 +130,138 @@ Signal Sine(double peakDb) {
   return [a](int, long i) { return static_cast<float>(a * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0)); };
 }
 
-// Changes that make other readings current while the transport stands and no audio comes: the
-// next tick shows the active meter's readings as they stand, once, and then the window stands
-// still.
+// Changes that alter what the window shows while the transport stands and no audio comes, each
+// from the host's controls or clicked in the window: the next tick shows the active meter as it
+// stands, once, and then the window stands still. What it shows is checked against the window
+// that a refresh from the meters draws (the one the audio's next block would raise), and by the
+// readouts that the change makes.
 TEST_F(WindowLevels, ChangesInAStoppedHostShowTheActiveMeterAsItStands) {
-  Open('EFN2', METER_TYPE_RMS);
-  const Vexlora3& p = *Plug();
+  using Step = std::function<void()>;
+  struct Shows {
+    int Vexlora3::*control;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    int view;
+    std::vector<std::pair<int, double>> settings;  // from the host, before the tone
+    Step change;
+    std::vector<Shows> shows;
+  };
+  auto host = [this](int param, double plain) { return [=] { ASSERT_TRUE(mHosted->SetPlain(param, plain)); }; };
+  auto press = [this](int x, int y) {
+    EXPECT_EQ(Instance()->EditorMouseDown(x, y), noErr);
+    EXPECT_EQ(Instance()->EditorMouseUp(x, y), noErr);
+  };
+  // A click on the spot in the window that sends command.
+  auto click = [=](int command) {
+    return [=] {
+      IGraphics* g = Plug()->GetGraphics();
+      const int spot = SpotFor(g, command);
+      ASSERT_GE(spot, 0) << "no spot sends " << command;
+      ASSERT_FALSE(g->GetControl(spot)->IsHidden());
+      int x, y;
+      CentreOf(g, spot, &x, &y);
+      press(x, y);
+    };
+  };
+  // The arrow beside the preset's name: from "Init" to the next factory preset.
+  const Step nextPreset = [=] {
+    IExtPresetMenu_SVG1* presets = nullptr;
+    IGraphics* g = Plug()->GetGraphics();
+    for (int i = 0; i < g->GetNControls() && !presets; ++i)
+      presets = dynamic_cast<IExtPresetMenu_SVG1*>(g->GetControl(i));
+    ASSERT_NE(presets, nullptr);
+    const IRECT next = presets->GetRectResize(presets->mNextArea);
+    press((next.L + next.R) / 2, (next.T + next.B) / 2);
+    ASSERT_STREQ(Plug()->GetPresetName(Plug()->GetCurrentPresetIdx()), "Factory Default");
+  };
+  // The host's settings as saved before the case's own, given back.
+  std::vector<unsigned char> saved;
+  const Step restoreSaved = [&] { ASSERT_EQ(Instance()->RestoreChunk(saved), noErr); };
+
+  using V = Vexlora3;
+  const std::vector<Shows> rmsAfresh = {{&V::mRMSILControl, "-inf"},    {&V::mRMSMLControl, "-inf"},
+                                        {&V::mRMSMLMaxControl, "-inf"}, {&V::mRMSPeakMaxControl, "-inf"},
+                                        {&V::mRMSTPMaxControl, "-inf"}, {&V::mRMSCrestControl, "0.0"}};
+  const std::vector<Shows> ebuAfresh = {{&V::mEBUILControl, "---"},    {&V::mEBUMLControl, "---"},
+                                        {&V::mEBUMLMaxControl, "---"}, {&V::mEBUSLControl, "---"},
+                                        {&V::mEBUSLMaxControl, "---"}, {&V::mEBULRAControl, "---"},
+                                        {&V::mEBUTPMaxControl, "-inf"}};
+  std::vector<Shows> ebuAfreshInLUFS = ebuAfresh;
+  ebuAfreshInLUFS.push_back({&V::mEBUILUnitControl, "LUFS"});
+  const int rms = METER_TYPE_RMS;
+  const int ebu = METER_TYPE_EBU;
+  // clang-format off
+  const Case cases[] = {
+    {"Type: EBU",                       rms, {}, host(PARAM_METER_TYPE, ebu), ebuAfresh},
+    {"Type: RMS",                       ebu, {}, host(PARAM_METER_TYPE, rms), rmsAfresh},
+    {"RMS Channel Config",              rms, {}, host(PARAM_RMS_CHANNEL_CONFIG, RMS_CH_LEFT), rmsAfresh},
+    {"RMS Gain",                        rms, {}, host(PARAM_RMS_GAIN, 6.0), rmsAfresh},
+    {"RMS RefLevel",                    rms, {{PARAM_RMS_OFFSET, 1}}, host(PARAM_RMS_REF_LEVEL, -28.0),
+     {{&V::mRMSILControl, "8.0"}, {&V::mRMSMLMaxControl, "8.0"}}},
+    {"RMS Meter Mode",                  rms, {}, host(PARAM_RMS_METER_MODE, RMS_MODE_AVG), rmsAfresh},
+    {"RMS Window",                      rms, {}, host(PARAM_RMS_WINDOW, 300.0), rmsAfresh},
+    {"RMS Offset",                      rms, {}, host(PARAM_RMS_OFFSET, 1),
+     {{&V::mRMSILControl, "-2.0"}, {&V::mRMSILUnitControl, "dB"}}},
+    {"RMS Weighting",                   rms, {}, host(PARAM_RMS_WEIGHTING, 2), rmsAfresh},
+    {"EBU Channel Config",              ebu, {}, host(PARAM_EBU_CHANNEL_CONFIG, EBU_CH_1_0), ebuAfresh},
+    {"EBU Gain: the RMS meter restarts", rms, {}, host(PARAM_EBU_GAIN, 6.0), rmsAfresh},
+    {"EBU RefLevel",                    ebu, {{PARAM_EBU_OFFSET, 1}}, host(PARAM_EBU_REF_LEVEL, -13.0),
+     {{&V::mEBUILControl, "-7.0"}, {&V::mEBUMLMaxControl, "-7.0"}}},
+    {"EBU Offset",                      ebu, {}, host(PARAM_EBU_OFFSET, 1),
+     {{&V::mEBUILControl, "3.0"}, {&V::mEBUILUnitControl, "LU"}}},
+    {"RESET, RMS view",                 rms, {}, click(CMD_RESET_METERS), rmsAfresh},
+    {"RESET, EBU view",                 ebu, {}, click(CMD_RESET_METERS), ebuAfresh},
+    {"calibration to RMS Integrated",   rms, {}, click(CMD_MATCH_RMS_IL), rmsAfresh},
+    {"calibration to RMS ML Max",       rms, {}, click(CMD_MATCH_RMS_ML_MAX), rmsAfresh},
+    {"calibration to Peak Max",         rms, {}, click(CMD_MATCH_RMS_PEAK_MAX), rmsAfresh},
+    {"calibration to RMS TP Max",       rms, {}, click(CMD_MATCH_RMS_TP_MAX), rmsAfresh},
+    {"calibration to EBU Integrated",   ebu, {}, click(CMD_MATCH_EBU_IL), ebuAfresh},
+    {"calibration to Short-Term Max",   ebu, {}, click(CMD_MATCH_EBU_SL_MAX), ebuAfresh},
+    {"calibration to Momentary Max",    ebu, {}, click(CMD_MATCH_EBU_ML_MAX), ebuAfresh},
+    {"calibration to EBU TP Max",       ebu, {}, click(CMD_MATCH_EBU_TP_MAX), ebuAfresh},
+    {"the next preset",                 rms, {}, nextPreset, rmsAfresh},
+    {"the host's saved settings",       ebu, {{PARAM_EBU_OFFSET, 1}}, restoreSaved, ebuAfreshInLUFS},
+  };
+  // clang-format on
+
   auto window = [this] {
     std::vector<uint32_t> pixels;
     for (int y = 0; y < 352; ++y)
       for (int x = 0; x < 616; ++x) pixels.push_back(Pixels().Pixel(x, y));
     return pixels;
   };
-  auto expectRMSStartedAfresh = [&](const char* after) {
-    SCOPED_TRACE(after);
-    for (int control : {p.mRMSILControl, p.mRMSMLControl, p.mRMSMLMaxControl, p.mRMSPeakMaxControl, p.mRMSTPMaxControl})
-      EXPECT_EQ(Shown(control), "-inf");
-    EXPECT_EQ(Shown(p.mRMSCrestControl), "0.0");
-    EXPECT_EQ(Shown(p.mBarValueControls[0]), "-inf");
-    EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarCover);
-  };
-  auto playTone = [&] {
-    Play(1.0, Sine(-20.0));
-    ASSERT_EQ(Shown(p.mRMSPeakMaxControl), "-20.0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open('EFN2', c.view);
+    ASSERT_EQ(Instance()->SaveChunk(&saved), noErr);
+    for (const auto& setting : c.settings) ASSERT_TRUE(mHosted->SetPlain(setting.first, setting.second));
+    // Long enough for a full short-term window.
+    Play(c.view == ebu ? 3.2 : 1.0, Sine(-20.0));
+    const Vexlora3& p = *Plug();
+    if (c.view == ebu)
+      ASSERT_EQ(Shown(p.mEBUTPMaxControl), "-19.9");
+    else
+      ASSERT_EQ(Shown(p.mRMSPeakMaxControl), "-20.0");
     ASSERT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarLit);
-  };
-  ASSERT_NO_FATAL_FAILURE(playTone());
 
-  // "Type" from the host: the EBU meter started afresh, under its own captions and bars.
-  ASSERT_TRUE(mHosted->SetPlain(PARAM_METER_TYPE, METER_TYPE_EBU));
-  Loop(1);
-  for (int control :
-       {p.mEBUILControl, p.mEBUMLControl, p.mEBUMLMaxControl, p.mEBUSLControl, p.mEBUSLMaxControl, p.mEBULRAControl})
-    EXPECT_EQ(Shown(control), "---");
-  EXPECT_EQ(Shown(p.mEBUTPMaxControl), "-inf");
-  for (int c = 0; c < 6; ++c) EXPECT_EQ(Shown(p.mBarValueControls[c]), "-inf") << "bar " << c;
-  EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarCover) << "not the RMS meter's bars";
-  Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-stopped-type-ebu.png");
-  Loop(1);  // a control's second drawing after a change
-  const std::vector<uint32_t> shown = window();
-  Loop(5);
-  EXPECT_TRUE(window() == shown) << "while nothing changes the window stands still";
-  EXPECT_FALSE(p.mBarsDue);
-  EXPECT_FALSE(p.mReadoutsDue);
-
-  // Back to "RMS", which restarted the meters too.
-  ASSERT_TRUE(mHosted->SetPlain(PARAM_METER_TYPE, METER_TYPE_RMS));
-  Loop(1);
-  expectRMSStartedAfresh("back to RMS");
-
-  // "RESET" clicked in the window.
-  ASSERT_NO_FATAL_FAILURE(playTone());
-  int x, y;
-  CentreOf(p.GetGraphics(), SpotFor(p.GetGraphics(), CMD_RESET_METERS), &x, &y);
-  EXPECT_EQ(Instance()->EditorMouseDown(x, y), noErr);
-  EXPECT_EQ(Instance()->EditorMouseUp(x, y), noErr);
-  Loop(1);
-  expectRMSStartedAfresh("RESET");
-
-  // The next factory preset, from the arrow beside the preset's name.
-  ASSERT_NO_FATAL_FAILURE(playTone());
-  IExtPresetMenu_SVG1* presets = nullptr;
-  for (int i = 0; i < p.GetGraphics()->GetNControls() && !presets; ++i)
-    presets = dynamic_cast<IExtPresetMenu_SVG1*>(p.GetGraphics()->GetControl(i));
-  ASSERT_NE(presets, nullptr);
-  const IRECT next = presets->GetRectResize(presets->mNextArea);
-  EXPECT_EQ(Instance()->EditorMouseDown((next.L + next.R) / 2, (next.T + next.B) / 2), noErr);
-  EXPECT_EQ(Instance()->EditorMouseUp((next.L + next.R) / 2, (next.T + next.B) / 2), noErr);
-  ASSERT_STREQ(Plug()->GetPresetName(Plug()->GetCurrentPresetIdx()), "Factory Default");
-  Loop(1);
-  expectRMSStartedAfresh("a preset");
+    ASSERT_NO_FATAL_FAILURE(c.change());
+    Loop(1);
+    for (const Shows& s : c.shows) EXPECT_EQ(Shown(p.*s.control), s.text);
+    Loop(1);  // a control's second drawing after a change
+    const std::vector<uint32_t> shown = window();
+    Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-stopped-" + std::to_string(&c - cases) + ".png");
+    Loop(5);
+    EXPECT_TRUE(window() == shown) << "while nothing changes the window stands still";
+    EXPECT_FALSE(p.mBarsDue);
+    EXPECT_FALSE(p.mReadoutsDue);
+    // The refresh that the audio's next block raises shows nothing new.
+    Plug()->mBarsDue = true;
+    Plug()->mReadoutsDue = true;
+    Loop(2);
+    EXPECT_TRUE(window() == shown) << "the window showed readings of before the change";
+  }
 }
 
 // A low reference hides no signal: "TASA Leq(M)" (-108 dBFS, relative) shows a quiet tone's
