@@ -134,11 +134,7 @@ VEXLORA_TARGET_AVX void AvxHoldsAndWeighting(EBUMM6& m, const double* frames, in
 // one by one.
 template <int Count>
 VEXLORA_TARGET_AVX512 VEXLORA_KERNEL_INLINE void WideWeightedSums(int n, int cfg, const double* lanes, double* sums) {
-  typedef long long Picks __attribute__((vector_size(64)));
-  // clang-format off
-  const Picks evens = {0, 8, 2, 10, 4, 12, 6, 14}, odds = {1, 9, 3, 11, 5, 13, 7, 15};
-  const Picks lows = {0, 1, 4, 5, 8, 9, 12, 13}, highs = {2, 3, 6, 7, 10, 11, 14, 15};
-  // clang-format on
+  // Each shuffle picks lanes from a pair: 0 .. 7 from the first, 8 .. 15 from the second.
   const double* g = ebu::kWeights[cfg];
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -148,20 +144,20 @@ VEXLORA_TARGET_AVX512 VEXLORA_KERNEL_INLINE void WideWeightedSums(int n, int cfg
       Lanes8 a, b;
       LoadLanes(a, r + 8 * j);
       LoadLanes(b, r + 8 * j + 8);
-      t[j] = __builtin_shuffle(a, b, evens);     // channels 0, 2, 4, 6 of frames j and j + 1
-      t[j + 1] = __builtin_shuffle(a, b, odds);  // channels 1, 3, 5, 7
+      t[j] = __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);      // channels 0, 2, 4, 6 of frames j and j + 1
+      t[j + 1] = __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);  // channels 1, 3, 5, 7
     }
     // u[j + 2 h + e]: channels h + 2 e and h + 2 e + 4 of frames j .. j + 3.
     for (int j = 0; j < 8; j += 4)
       for (int h = 0; h < 2; ++h) {
-        u[j + 2 * h] = __builtin_shuffle(t[j + h], t[j + h + 2], lows);
-        u[j + 2 * h + 1] = __builtin_shuffle(t[j + h], t[j + h + 2], highs);
+        u[j + 2 * h] = __builtin_shufflevector(t[j + h], t[j + h + 2], 0, 1, 4, 5, 8, 9, 12, 13);
+        u[j + 2 * h + 1] = __builtin_shufflevector(t[j + h], t[j + h + 2], 2, 3, 6, 7, 10, 11, 14, 15);
       }
     // c[k]: channel k of frames i .. i + 7.
     for (int h = 0; h < 2; ++h)
       for (int e = 0; e < 2; ++e) {
-        c[h + 2 * e] = __builtin_shuffle(u[2 * h + e], u[4 + 2 * h + e], lows);
-        c[h + 2 * e + 4] = __builtin_shuffle(u[2 * h + e], u[4 + 2 * h + e], highs);
+        c[h + 2 * e] = __builtin_shufflevector(u[2 * h + e], u[4 + 2 * h + e], 0, 1, 4, 5, 8, 9, 12, 13);
+        c[h + 2 * e + 4] = __builtin_shufflevector(u[2 * h + e], u[4 + 2 * h + e], 2, 3, 6, 7, 10, 11, 14, 15);
       }
     Lanes8 s = {};
     for (int k = 0; k < Count; ++k) s = s + g[k] * (c[k] * c[k]);

@@ -398,7 +398,7 @@ TEST_F(WholeRun, PlayingInPartsRendersAsOnePlay) {
     return true;
   };
   auto source = [&](Run* run) {
-    return [run, &sample, frames](float** to, int nIn, int maxFrames) {
+    return [run, &sample](float** to, int nIn, int maxFrames) {
       const int n = static_cast<int>(std::min<int64_t>(maxFrames, frames - run->at));
       for (int c = 0; c < nIn; ++c)
         for (int s = 0; s < n; ++s) to[c][s] = sample(c, run->at + s);

@@ -1,14 +1,54 @@
 #pragma once
 // Running the metering kernels on each vector unit the machine offers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "VectorUnit.h"
 
+// The kernels to compare: the portable unit, and the AVX unit at a level.
+struct Kernels {
+  VectorUnit unit;
+  AvxLevel level;
+};
+
+inline std::string KernelsName(const Kernels& k) {
+  if (k.unit == VectorUnit::Portable) return "portable";
+  return k.level == AvxLevel::Avx512 ? "AVX-512" : k.level == AvxLevel::Fma ? "AVX2+FMA" : "AVX";
+}
+
+inline bool KernelsAvailable(const Kernels& k) { return VectorUnitAvailable(k.unit) && AvxLevelAvailable(k.level); }
+
+// Says in the test's output (once per test) which kernels it runs and which this processor
+// lacks, so that a run on a machine without AVX-512 does not pass for one that covered it.
+inline void SayKernels(const std::string& ran) {
+  std::string lacking;
+  for (AvxLevel level : {AvxLevel::Avx, AvxLevel::Fma, AvxLevel::Avx512})
+    if (!KernelsAvailable({VectorUnit::Avx, level}))
+      lacking += (lacking.empty() ? "" : ", ") + KernelsName({VectorUnit::Avx, level});
+  const std::string line = "Vector units run: " + ran +
+                           (lacking.empty() ? "" : "; skipped (this processor or build lacks them): " + lacking);
+  static const ::testing::TestInfo* test = nullptr;
+  static std::string said;
+  const ::testing::TestInfo* now = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (now == test && line == said) return;
+  test = now;
+  said = line;
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// The units this machine offers, the AVX unit at the level it runs now.
 inline std::vector<VectorUnit> AvailableUnits() {
-  std::vector<VectorUnit> units;
-  for (VectorUnit u : {VectorUnit::Portable, VectorUnit::Avx})
-    if (VectorUnitAvailable(u)) units.push_back(u);
+  std::vector<VectorUnit> units{VectorUnit::Portable};
+  std::string ran = "portable";
+  if (VectorUnitAvailable(VectorUnit::Avx)) {
+    units.push_back(VectorUnit::Avx);
+    ran += ", AVX at " + KernelsName({VectorUnit::Avx, ActiveAvxLevel()});
+  }
+  SayKernels(ran);
   return units;
 }
 
@@ -23,23 +63,17 @@ struct UnitInUse {
   const VectorUnit before;
 };
 
-// The kernels to compare: the portable unit, and the AVX unit at every level this machine runs.
-struct Kernels {
-  VectorUnit unit;
-  AvxLevel level;
-};
-
+// The portable unit, and the AVX unit at every level this machine runs.
 inline std::vector<Kernels> AvailableKernels() {
   std::vector<Kernels> kernels{{VectorUnit::Portable, AvxLevel::Avx}};
-  if (VectorUnitAvailable(VectorUnit::Avx))
-    for (AvxLevel level : {AvxLevel::Avx, AvxLevel::Fma, AvxLevel::Avx512})
-      if (AvxLevelAvailable(level)) kernels.push_back({VectorUnit::Avx, level});
+  std::string ran = "portable";
+  for (AvxLevel level : {AvxLevel::Avx, AvxLevel::Fma, AvxLevel::Avx512})
+    if (KernelsAvailable({VectorUnit::Avx, level})) {
+      kernels.push_back({VectorUnit::Avx, level});
+      ran += ", " + KernelsName(kernels.back());
+    }
+  SayKernels(ran);
   return kernels;
-}
-
-inline std::string KernelsName(const Kernels& k) {
-  if (k.unit == VectorUnit::Portable) return "portable";
-  return k.level == AvxLevel::Avx512 ? "AVX-512" : k.level == AvxLevel::Fma ? "AVX2 and FMA" : "AVX";
 }
 
 // Runs the kernels on one unit and level while it lives.
