@@ -230,10 +230,6 @@ VEXLORA_TARGET_AVX void AvxFiltersRun(W_Filter* filters, int count, const double
 #endif
 }  // namespace
 
-void W_Filter::ProcessRun(W_Filter* filters, const double* frames, int n, double* y) {
-  ProcessChannels(filters, 0, 6, frames, n, y);
-}
-
 void W_Filter::ProcessChannels(W_Filter* filters, int first, int count, const double* frames, int n, double* y) {
   if (n <= 0 || count <= 0) return;
   // The filters of the run from its first channel on, each reading and writing its own lane.

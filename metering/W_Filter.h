@@ -27,14 +27,11 @@ class W_Filter {
   // Clears the history of every section and both K stages; designs and gain stay.
   void ClearState();
 
-  // n frames of six interleaved inputs (frame i at frames + 6 i) through six filters, one per
-  // channel: y[8 i + k] = filters[k].Process(frames[6 i + k]), the channels side by side in
-  // vector lanes, to the last bit. The six share the type and design of the first, as those
-  // of one meter do.
-  static void ProcessRun(W_Filter* filters, const double* frames, int n, double* y);
-
-  // The same for channels [first, first + count) only (0 <= first, first + count <= 6); the
-  // others' filters and outputs are left as they are.
+  // n frames of six interleaved inputs (frame i at frames + 6 i) through the filters of channels
+  // [first, first + count) (0 <= first, first + count <= 6), one per channel: y[8 i + k] =
+  // filters[k].Process(frames[6 i + k]), the channels side by side in vector lanes, to the last
+  // bit; the others' filters and outputs are left as they are. The filters share the type and
+  // design of filters[first], as those of one meter do.
   static void ProcessChannels(W_Filter* filters, int first, int count, const double* frames, int n, double* y);
 
   KFilterStage mKShelf;        // K-weighting high shelf, type 1
