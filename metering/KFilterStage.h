@@ -8,14 +8,6 @@ struct KFilterStage {
 
   void ClearState() { x1 = x2 = y1 = y2 = 0.0; }
 
-  // Both stages, shelf then high-pass, of count channels (1 to 6) over n frames of six
-  // interleaved inputs (frame i at frames + 6 i): y[8 i + k] = highPass[k].Process(
-  // shelf[k].Process(x)) for channel k of frame i, the channels side by side in vector lanes
-  // with their histories held there from frame to frame, to the last bit. Every channel takes
-  // the coefficients of channel 0, as the channels of one meter share one design.
-  static void ProcessRun(KFilterStage* shelf, KFilterStage* highPass, const double* frames, int n, int count,
-                         double* y);
-
   // The tiny guard added to input and output keeps the recursion out of denormals.
   static constexpr double kGuard = 1e-25;
 
