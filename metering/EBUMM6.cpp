@@ -256,20 +256,8 @@ VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512HoldsAndWeightingOf(EB
 
 VEXLORA_TARGET_AVX512 void Avx512HoldsAndWeighting(EBUMM6& m, const double* frames, int n, int count, int cfg,
                                                    double* lanes, double* sums) {
-  switch (count) {
-    case 1:
-      return Avx512HoldsAndWeightingOf<1>(m, frames, n, cfg, lanes, sums);
-    case 2:
-      return Avx512HoldsAndWeightingOf<2>(m, frames, n, cfg, lanes, sums);
-    case 3:
-      return Avx512HoldsAndWeightingOf<3>(m, frames, n, cfg, lanes, sums);
-    case 4:
-      return Avx512HoldsAndWeightingOf<4>(m, frames, n, cfg, lanes, sums);
-    case 5:
-      return Avx512HoldsAndWeightingOf<5>(m, frames, n, cfg, lanes, sums);
-    default:
-      return Avx512HoldsAndWeightingOf<6>(m, frames, n, cfg, lanes, sums);
-  }
+  WithChannelCount(
+      count, [&](auto c) VEXLORA_KERNEL_LAMBDA { Avx512HoldsAndWeightingOf<c.value>(m, frames, n, cfg, lanes, sums); });
 }
 #endif
 

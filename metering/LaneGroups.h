@@ -47,20 +47,7 @@ VEXLORA_KERNEL_INLINE void RunGroupsThen(int n, Tail& tail, Args&... args) {
 
 template <template <typename, int, int> class Group, bool Wide, typename Tail, typename... Args>
 VEXLORA_KERNEL_INLINE void RunChannelsThen(int count, int n, Tail& tail, Args&... args) {
-  switch (count) {
-    case 1:
-      return RunGroupsThen<Group, 1, Wide>(n, tail, args...);
-    case 2:
-      return RunGroupsThen<Group, 2, Wide>(n, tail, args...);
-    case 3:
-      return RunGroupsThen<Group, 3, Wide>(n, tail, args...);
-    case 4:
-      return RunGroupsThen<Group, 4, Wide>(n, tail, args...);
-    case 5:
-      return RunGroupsThen<Group, 5, Wide>(n, tail, args...);
-    default:
-      return RunGroupsThen<Group, 6, Wide>(n, tail, args...);
-  }
+  WithChannelCount(count, [&](auto c) VEXLORA_KERNEL_LAMBDA { RunGroupsThen<Group, c.value, Wide>(n, tail, args...); });
 }
 
 // The same with nothing after the groups.

@@ -305,33 +305,16 @@ struct HoldsAndLoudnessOf {
   };
 };
 
-template <bool Wide, int Count>
-VEXLORA_KERNEL_INLINE void RunHoldsAndLoudnessOf(ChannelPeakHold* h, const double* frames, const double* weighted,
-                                                 int stride, double* largestOf, int n, LoudnessRun& loudness) {
-  lanes::RunGroups<HoldsAndLoudnessOf<Count>::template Group, Count, Wide>(n, h, frames, weighted, stride, largestOf,
-                                                                           loudness);
-}
-
 // count channels (1 to 6) of the holds h and the frames from the set's first input; largestOf
 // takes each one's largest level.
 template <bool Wide>
 VEXLORA_KERNEL_INLINE void RunHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames,
                                                const double* weighted, int stride, double* largestOf, int n,
                                                LoudnessRun& loudness) {
-  switch (count) {
-    case 1:
-      return RunHoldsAndLoudnessOf<Wide, 1>(h, frames, weighted, stride, largestOf, n, loudness);
-    case 2:
-      return RunHoldsAndLoudnessOf<Wide, 2>(h, frames, weighted, stride, largestOf, n, loudness);
-    case 3:
-      return RunHoldsAndLoudnessOf<Wide, 3>(h, frames, weighted, stride, largestOf, n, loudness);
-    case 4:
-      return RunHoldsAndLoudnessOf<Wide, 4>(h, frames, weighted, stride, largestOf, n, loudness);
-    case 5:
-      return RunHoldsAndLoudnessOf<Wide, 5>(h, frames, weighted, stride, largestOf, n, loudness);
-    default:
-      return RunHoldsAndLoudnessOf<Wide, 6>(h, frames, weighted, stride, largestOf, n, loudness);
-  }
+  WithChannelCount(count, [&](auto c) VEXLORA_KERNEL_LAMBDA {
+    lanes::RunGroups<HoldsAndLoudnessOf<c.value>::template Group, c.value, Wide>(n, h, frames, weighted, stride,
+                                                                                 largestOf, loudness);
+  });
 }
 
 typedef void (*HoldsAndLoudnessKernel)(ChannelPeakHold*, int, const double*, const double*, int, double*, int,
