@@ -88,25 +88,19 @@ namespace {
 template <typename Lanes, int First, int N>
 struct HoldsAndWeighting {
   lanes::Holds<Lanes, First, N> holds;
-  lanes::KStage<Lanes, N> shelf, highPass;
+  lanes::KWeighting<Lanes, First, N> weighting;
 
   VEXLORA_KERNEL_INLINE void Take(EBUMM6& m, const double*, double*) {
     holds.Take(m.mChannelPeak, nullptr);
-    shelf.Take([&](int k) -> KFilterStage& { return m.mKShelf[First + k]; });
-    highPass.Take([&](int k) -> KFilterStage& { return m.mKHighPass[First + k]; });
+    weighting.Take(m.mKShelf, m.mKHighPass);
   }
   VEXLORA_KERNEL_INLINE void Give(EBUMM6& m, const double*, double*) const {
     holds.Give(m.mChannelPeak, nullptr);
-    shelf.Give([&](int k) -> KFilterStage& { return m.mKShelf[First + k]; });
-    highPass.Give([&](int k) -> KFilterStage& { return m.mKHighPass[First + k]; });
+    weighting.Give(m.mKShelf, m.mKHighPass);
   }
   VEXLORA_KERNEL_INLINE void Frame(int i, EBUMM6&, const double* frames, double* lanes) {
     holds.Frame(i, nullptr, lanes);
-    Lanes x = {};
-    for (int k = 0; k < N; ++k) x[k] = frames[6 * i + First + k];
-    shelf.Step(x, KFilterStage::kGuard);
-    highPass.Step(x, KFilterStage::kGuard);
-    for (int k = 0; k < N; ++k) lanes[8 * i + First + k] = x[k];
+    weighting.Frame(i, frames, lanes);
   }
 };
 
@@ -204,8 +198,8 @@ struct HoldsOf {
   VEXLORA_KERNEL_INLINE void Take(EBUMM6& m, const double*, double*) { holds.Take(m.mChannelPeak, nullptr); }
   VEXLORA_KERNEL_INLINE void Give(EBUMM6& m, const double*, double*) const { holds.Give(m.mChannelPeak, nullptr); }
   VEXLORA_TARGET_AVX512 inline void Frame(int i, EBUMM6&, const double*, double* lanes) {
-    Lanes level = {};
-    for (int k = 0; k < N; ++k) level[k] = lanes[8 * i + First + k];
+    Lanes level;
+    lanes::LoadChannels<First, N>(level, lanes, 8 * i);
     MaskedHoldStep(holds.hold, holds.bar, holds.release, holds.floor, level);
   }
 };
@@ -214,24 +208,12 @@ struct HoldsOf {
 // taken the frame's true peaks: the weighted outputs take their place, lanes past Count are
 // written with what the filters make of nothing.
 template <int Count>
-struct WideWeighting {
-  lanes::KStage<Lanes8, Count> shelf, highPass;
+struct WideWeighting : lanes::KWeighting<Lanes8, 0, Count> {
   const double* frames;
   double* lanes;
 
-  VEXLORA_KERNEL_INLINE void Take(EBUMM6& m) {
-    shelf.Take([&](int k) -> KFilterStage& { return m.mKShelf[k]; });
-    highPass.Take([&](int k) -> KFilterStage& { return m.mKHighPass[k]; });
-  }
-  VEXLORA_KERNEL_INLINE void Give(EBUMM6& m) const {
-    shelf.Give([&](int k) -> KFilterStage& { return m.mKShelf[k]; });
-    highPass.Give([&](int k) -> KFilterStage& { return m.mKHighPass[k]; });
-  }
   VEXLORA_TARGET_AVX512 inline void operator()(std::integral_constant<int, Count>, int i) {
-    Lanes8 x = (Lanes8)_mm512_maskz_loadu_pd((1u << Count) - 1, frames + 6 * i);
-    shelf.Step(x, KFilterStage::kGuard);
-    highPass.Step(x, KFilterStage::kGuard);
-    _mm512_storeu_pd(lanes + 8 * i, (__m512d)x);
+    this->Frame(i, frames, lanes);
   }
 };
 
@@ -245,9 +227,9 @@ VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512HoldsAndWeightingOf(EB
   WideWeighting<Count> weighting;
   weighting.frames = frames;
   weighting.lanes = lanes;
-  weighting.Take(m);
+  weighting.Take(m.mKShelf, m.mKHighPass);
   lanes::RunGroupsThen<HoldsOf, Count, true>(n, weighting, m, frames, lanes);
-  weighting.Give(m);
+  weighting.Give(m.mKShelf, m.mKHighPass);
   if constexpr (Count >= 5)
     WideWeightedSums<Count>(n, cfg, lanes, sums);
   else
