@@ -92,11 +92,11 @@ struct HoldsAndWeighting {
 
   VEXLORA_KERNEL_INLINE void Take(EBUMM6& m, const double*, double*) {
     holds.Take(m.mChannelPeak, nullptr);
-    weighting.Take(m.mKShelf, m.mKHighPass);
+    weighting.Take(m);
   }
   VEXLORA_KERNEL_INLINE void Give(EBUMM6& m, const double*, double*) const {
     holds.Give(m.mChannelPeak, nullptr);
-    weighting.Give(m.mKShelf, m.mKHighPass);
+    weighting.Give(m);
   }
   VEXLORA_KERNEL_INLINE void Frame(int i, EBUMM6&, const double* frames, double* lanes) {
     holds.Frame(i, nullptr, lanes);
@@ -227,9 +227,9 @@ VEXLORA_TARGET_AVX512 __attribute__((flatten)) void Avx512HoldsAndWeightingOf(EB
   WideWeighting<Count> weighting;
   weighting.frames = frames;
   weighting.lanes = lanes;
-  weighting.Take(m.mKShelf, m.mKHighPass);
+  weighting.Take(m);
   lanes::RunGroupsThen<HoldsOf, Count, true>(n, weighting, m, frames, lanes);
-  weighting.Give(m.mKShelf, m.mKHighPass);
+  weighting.Give(m);
   if constexpr (Count >= 5)
     WideWeightedSums<Count>(n, cfg, lanes, sums);
   else

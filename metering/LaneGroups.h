@@ -136,8 +136,8 @@ struct Holds {
   }
 };
 
-// A K-weighting stage (KFilterStage) of N channels, the design of the first in every lane;
-// the guard is added to the input and to the output.
+// The state and design of a K-weighting stage (KFilterStage) of N channels, the design of the
+// first in every lane, for KFilterStage::Step.
 template <typename Lanes, int N>
 struct KStage {
   Lanes x1 = {}, x2 = {}, y1 = {}, y2 = {};
@@ -169,17 +169,6 @@ struct KStage {
       s.y2 = y2[k];
     }
   }
-  // x in, y out.
-  VEXLORA_KERNEL_INLINE void Step(Lanes& x, double guard) {
-    const Lanes in = x + guard;
-    Lanes y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    y = y + guard;
-    x2 = x1;
-    x1 = in;
-    y2 = y1;
-    y1 = y;
-    x = y;
-  }
 };
 
 // The K-weighting of channels [First, First + N) of a frame: both stages, shelf then
@@ -188,20 +177,23 @@ template <typename Lanes, int First, int N>
 struct KWeighting {
   KStage<Lanes, N> shelf, highPass;
 
-  VEXLORA_KERNEL_INLINE void Take(KFilterStage* s, KFilterStage* h) {
-    shelf.Take([&](int k) -> KFilterStage& { return s[First + k]; });
-    highPass.Take([&](int k) -> KFilterStage& { return h[First + k]; });
+  // The stages of the meter m's channels (its mKShelf and mKHighPass).
+  template <typename Meter>
+  VEXLORA_KERNEL_INLINE void Take(Meter& m) {
+    shelf.Take([&](int k) -> KFilterStage& { return m.mKShelf[First + k]; });
+    highPass.Take([&](int k) -> KFilterStage& { return m.mKHighPass[First + k]; });
   }
-  VEXLORA_KERNEL_INLINE void Give(KFilterStage* s, KFilterStage* h) const {
-    shelf.Give([&](int k) -> KFilterStage& { return s[First + k]; });
-    highPass.Give([&](int k) -> KFilterStage& { return h[First + k]; });
+  template <typename Meter>
+  VEXLORA_KERNEL_INLINE void Give(Meter& m) const {
+    shelf.Give([&](int k) -> KFilterStage& { return m.mKShelf[First + k]; });
+    highPass.Give([&](int k) -> KFilterStage& { return m.mKHighPass[First + k]; });
   }
   // Frame i of six inputs a frame in, of eight lanes a frame out.
   VEXLORA_KERNEL_INLINE void Frame(int i, const double* frames, double* out) {
     Lanes x;
     LoadChannels<First, N>(x, frames, 6 * i);
-    shelf.Step(x, KFilterStage::kGuard);
-    highPass.Step(x, KFilterStage::kGuard);
+    KFilterStage::Step(shelf, x, KFilterStage::kGuard);
+    KFilterStage::Step(highPass, x, KFilterStage::kGuard);
     StoreChannels<First, N>(out, 8 * i, x);
   }
 };

@@ -190,8 +190,8 @@ struct FiltersOf<1> {
     VEXLORA_KERNEL_INLINE void Frame(int i, W_Filter*, const double* frames, double* y) {
       Lanes x = {};
       for (int k = 0; k < N; ++k) x[k] = frames[6 * i + First + k];
-      highPass.Step(x, BiQuad_Filter::kGuard);
-      shelf.Step(x, BiQuad_Filter::kGuard);
+      KFilterStage::Step(highPass, x, BiQuad_Filter::kGuard);
+      KFilterStage::Step(shelf, x, BiQuad_Filter::kGuard);
       x = x * gain;
       for (int k = 0; k < N; ++k) y[8 * i + First + k] = x[k];
     }

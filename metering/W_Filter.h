@@ -39,28 +39,16 @@ class W_Filter {
   BiQuad_Filter mSections[6];  // sections S0 to S5 of the curves of types 2 to 6 (each uses some)
   int mType;                   // weighting type (above)
   double mGain;                // linear normalisation factor applied after the cascade
-
- private:
-  static inline double RunK(KFilterStage& k, double x);
 };
-
-// The K stages as the EBU meter designs them, but with the weighting filters' guard.
-inline double W_Filter::RunK(KFilterStage& k, double x) {
-  x += BiQuad_Filter::kGuard;
-  const double y = k.b0 * x + k.b1 * k.x1 + k.b2 * k.x2 - k.a1 * k.y1 - k.a2 * k.y2 + BiQuad_Filter::kGuard;
-  k.x2 = k.x1;
-  k.x1 = x;
-  k.y2 = k.y1;
-  k.y1 = y;
-  return y;
-}
 
 inline double W_Filter::Process(double x) {
   BiQuad_Filter* s = mSections;
   double y;
   switch (mType) {
-    case 1:
-      y = RunK(mKShelf, RunK(mKHighPass, x));
+    case 1:  // the K stages as the EBU meter designs them, but with the weighting filters' guard
+      y = x;
+      KFilterStage::Step(mKHighPass, y, BiQuad_Filter::kGuard);
+      KFilterStage::Step(mKShelf, y, BiQuad_Filter::kGuard);
       break;
     case 2:
     case 6:
