@@ -34,6 +34,17 @@ const std::vector<double>& Signal() {
 // The weighting kind the audio path passes for a filter type.
 int KindOf(int type) { return type == 1 ? 1 : type == 5 ? 2 : 0; }
 
+// One run of frames as the plug-in's audio path meters it while the transport runs: the weighting
+// filters of the set's count channels from the first (none for a weighting that passes the
+// frames through), then the true peaks, and the holds, the largest sample and the windows in one
+// pass.
+void MeterRun(RMSMM6& meter, W_Filter* filters, int count, const double* s, int frames, int set, int kind,
+              double* weighted) {
+  const bool weigh = !filters[0].PassesThrough();
+  if (weigh) W_Filter::ProcessChannels(filters, 0, count, s, frames, weighted);
+  meter.MeterFrames(s, weigh ? weighted : nullptr, frames, set, kind);
+}
+
 // Arguments: the weighting type, and frame by frame (0) or runs of 256 frames at once (1),
 // as the plug-in's audio path hands them over.
 void BM_RMSMeterWithWeighting(benchmark::State& state) {
@@ -58,13 +69,7 @@ void BM_RMSMeterWithWeighting(benchmark::State& state) {
     if (atOnce) {
       for (size_t n = 0; n < kFrames; n += 256, s += 6 * 256) {
         const int count = static_cast<int>(std::min<size_t>(256, kFrames - n));
-        meter->HoldFrames(s, count, set);
-        meter->PeakFrames(s, count, set);
-        W_Filter::ProcessRun(filters, s, count, weighted.data());
-        for (int i = 0; i < count; ++i) {
-          const double* w = &weighted[8 * i];
-          meter->Process_Loudness(w[0], w[1], w[2], w[3], w[4], w[5], 1.0, set, kind);
-        }
+        MeterRun(*meter, filters, 6, s, count, set, kind, weighted.data());
       }
     } else {
       for (size_t n = 0; n < kFrames; ++n, s += 6) {
@@ -84,9 +89,8 @@ void BM_RMSMeterWithWeighting(benchmark::State& state) {
 }
 BENCHMARK(BM_RMSMeterWithWeighting)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-// As the plug-in's audio path runs the meter while the transport runs, in runs of 256 frames:
-// the set's weighting filters (none for "---"), then the true peaks, and the holds, the largest
-// sample and the windows in one pass. Arguments: the weighting type, the set ("Left" or "6 Ch.")
+// As the plug-in's audio path runs the meter while the transport runs, in runs of 256 frames
+// (MeterRun). Arguments: the weighting type, the set ("Left" or "6 Ch.")
 // and the rate in kHz (the true peaks oversample up to 96 kHz). The window is the default 600 ms.
 void BM_RMSMeterAsTheAudioPathRunsIt(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
@@ -108,9 +112,7 @@ void BM_RMSMeterAsTheAudioPathRunsIt(benchmark::State& state) {
     const double* s = sig.data();
     for (size_t n = 0; n < kFrames; n += 256, s += 6 * 256) {
       const int frames = static_cast<int>(std::min<size_t>(256, kFrames - n));
-      const bool weigh = !filters[0].PassesThrough();
-      if (weigh) W_Filter::ProcessChannels(filters, 0, count, s, frames, weighted.data());
-      meter->MeterFrames(s, weigh ? weighted.data() : nullptr, frames, set, KindOf(type));
+      MeterRun(*meter, filters, count, s, frames, set, KindOf(type), weighted.data());
     }
     benchmark::DoNotOptimize(meter->mMomentaryMS.load());
   }

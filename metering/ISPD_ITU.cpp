@@ -199,39 +199,18 @@ VEXLORA_KERNEL_INLINE void PhasePeaks(ISPD_ITU* d, const double* x) {
   }
 }
 
-template <typename Lanes, int L>
+// count detectors, 1 to 6, that oversample by one factor and stand at one place.
 VEXLORA_KERNEL_INLINE void PhasePeaksOf(ISPD_ITU* d, const double* x, int count) {
-  switch (count) {
-    case 1:
-      return PhasePeaks<Lanes, L, 1>(d, x);
-    case 2:
-      return PhasePeaks<Lanes, L, 2>(d, x);
-    case 3:
-      return PhasePeaks<Lanes, L, 3>(d, x);
-    case 4:
-      return PhasePeaks<Lanes, L, 4>(d, x);
-    case 5:
-      return PhasePeaks<Lanes, L, 5>(d, x);
-    default:
-      return PhasePeaks<Lanes, L, 6>(d, x);
-  }
+  if (d[0].mFactor == 4)
+    WithChannelCount(count, [&](auto c) VEXLORA_KERNEL_LAMBDA { PhasePeaks<Lanes4, 4, c.value>(d, x); });
+  else
+    WithChannelCount(count, [&](auto c) VEXLORA_KERNEL_LAMBDA { PhasePeaks<Lanes2, 2, c.value>(d, x); });
 }
 
-// count detectors, 1 to 6, that oversample by one factor and stand at one place.
-void PortablePeaks(ISPD_ITU* d, const double* x, int count) {
-  if (d[0].mFactor == 4)
-    PhasePeaksOf<Lanes4, 4>(d, x, count);
-  else
-    PhasePeaksOf<Lanes2, 2>(d, x, count);
-}
+void PortablePeaks(ISPD_ITU* d, const double* x, int count) { PhasePeaksOf(d, x, count); }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-VEXLORA_TARGET_AVX void AvxPeaks(ISPD_ITU* d, const double* x, int count) {
-  if (d[0].mFactor == 4)
-    PhasePeaksOf<Lanes4, 4>(d, x, count);
-  else
-    PhasePeaksOf<Lanes2, 2>(d, x, count);
-}
+VEXLORA_TARGET_AVX void AvxPeaks(ISPD_ITU* d, const double* x, int count) { PhasePeaksOf(d, x, count); }
 #endif
 
 // y + t h in two roundings, as the scalar form sums.

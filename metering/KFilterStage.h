@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VectorUnit.h"
+
 // One second-order section of the BS.1770 K-weighting with its state.
 // Plain record: Design sets the coefficients, ClearState the history.
 struct KFilterStage {
@@ -8,27 +10,28 @@ struct KFilterStage {
 
   void ClearState() { x1 = x2 = y1 = y2 = 0.0; }
 
-  // Both stages, shelf then high-pass, of count channels (1 to 6) over n frames of six
-  // interleaved inputs (frame i at frames + 6 i): y[8 i + k] = highPass[k].Process(
-  // shelf[k].Process(x)) for channel k of frame i, the channels side by side in vector lanes
-  // with their histories held there from frame to frame, to the last bit. Every channel takes
-  // the coefficients of channel 0, as the channels of one meter share one design.
-  static void ProcessRun(KFilterStage* shelf, KFilterStage* highPass, const double* frames, int n, int count,
-                         double* y);
-
   // The tiny guard added to input and output keeps the recursion out of denormals.
   static constexpr double kGuard = 1e-25;
 
   // One sample.
   inline double Process(double x) {
-    x = x + kGuard;
-    double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    y = y + kGuard;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
+    Step(*this, x, kGuard);
+    return x;
+  }
+
+  // The recursion of a stage s, of one sample (a KFilterStage) or of samples side by side in
+  // lanes with its state and design (lanes::KStage), in the same arithmetic: x in, y out, the
+  // guard added to the input and to the output.
+  template <typename Stage, typename Value>
+  static VEXLORA_KERNEL_INLINE void Step(Stage& s, Value& x, double guard) {
+    const Value in = x + guard;
+    Value y = s.b0 * in + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+    y = y + guard;
+    s.x2 = s.x1;
+    s.x1 = in;
+    s.y2 = s.y1;
+    s.y1 = y;
+    x = y;
   }
 
   double x1, x2;              // previous two inputs, guard included

@@ -11,7 +11,38 @@
 #include "KFilterStage.h"
 #include "VectorUnit.h"
 
+#if VEXLORA_HAVE_AVX_KERNELS
+#include <immintrin.h>
+#endif
+
 namespace lanes {
+// Channels [First, First + N) of the frame at frames + at into lanes 0 to N - 1 (the rest 0),
+// and back.
+template <int First, int N, typename Lanes>
+VEXLORA_KERNEL_INLINE void LoadChannels(Lanes& x, const double* frames, int at) {
+  x = Lanes{};
+  for (int k = 0; k < N; ++k) x[k] = frames[at + First + k];
+}
+template <int First, int N, typename Lanes>
+VEXLORA_KERNEL_INLINE void StoreChannels(double* frames, int at, const Lanes& x) {
+  for (int k = 0; k < N; ++k) frames[at + First + k] = x[k];
+}
+
+#if VEXLORA_HAVE_AVX_KERNELS
+// At 512 bits, all of a frame's channels in one vector: loaded under a mask, stored whole, the
+// lanes past N with what was made of nothing (for the last part that writes the frame's lanes).
+template <int First, int N>
+VEXLORA_TARGET_AVX512 inline void LoadChannels(Lanes8& x, const double* frames, int at) {
+  static_assert(First == 0, "all of a frame's channels");
+  x = (Lanes8)_mm512_maskz_loadu_pd((1u << N) - 1, frames + at);
+}
+template <int First, int N>
+VEXLORA_TARGET_AVX512 inline void StoreChannels(double* frames, int at, const Lanes8& x) {
+  static_assert(First == 0, "all of a frame's channels");
+  _mm512_storeu_pd(frames + at, (__m512d)x);
+}
+#endif
+
 // A tail that does nothing.
 struct NoTail {
   template <typename Count>
@@ -47,20 +78,7 @@ VEXLORA_KERNEL_INLINE void RunGroupsThen(int n, Tail& tail, Args&... args) {
 
 template <template <typename, int, int> class Group, bool Wide, typename Tail, typename... Args>
 VEXLORA_KERNEL_INLINE void RunChannelsThen(int count, int n, Tail& tail, Args&... args) {
-  switch (count) {
-    case 1:
-      return RunGroupsThen<Group, 1, Wide>(n, tail, args...);
-    case 2:
-      return RunGroupsThen<Group, 2, Wide>(n, tail, args...);
-    case 3:
-      return RunGroupsThen<Group, 3, Wide>(n, tail, args...);
-    case 4:
-      return RunGroupsThen<Group, 4, Wide>(n, tail, args...);
-    case 5:
-      return RunGroupsThen<Group, 5, Wide>(n, tail, args...);
-    default:
-      return RunGroupsThen<Group, 6, Wide>(n, tail, args...);
-  }
+  WithChannelCount(count, [&](auto c) VEXLORA_KERNEL_LAMBDA { RunGroupsThen<Group, c.value, Wide>(n, tail, args...); });
 }
 
 // The same with nothing after the groups.
@@ -102,8 +120,8 @@ struct Holds {
   // itself, beside the division rather than after it, so that one frame waits for the next
   // only by the division: the same bars, to the bit (a NaN bar stays NaN, as it does there).
   VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* levels) {
-    Lanes level = {};
-    for (int k = 0; k < N; ++k) level[k] = levels[8 * i + First + k];
+    Lanes level;
+    LoadChannels<First, N>(level, levels, 8 * i);
     Step(level);
   }
   // The same on the levels of one frame (lanes past N at 0).
@@ -118,8 +136,8 @@ struct Holds {
   }
 };
 
-// A K-weighting stage (KFilterStage) of N channels, the design of the first in every lane;
-// the guard is added to the input and to the output.
+// The state and design of a K-weighting stage (KFilterStage) of N channels, the design of the
+// first in every lane, for KFilterStage::Step.
 template <typename Lanes, int N>
 struct KStage {
   Lanes x1 = {}, x2 = {}, y1 = {}, y2 = {};
@@ -151,16 +169,32 @@ struct KStage {
       s.y2 = y2[k];
     }
   }
-  // x in, y out.
-  VEXLORA_KERNEL_INLINE void Step(Lanes& x, double guard) {
-    const Lanes in = x + guard;
-    Lanes y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    y = y + guard;
-    x2 = x1;
-    x1 = in;
-    y2 = y1;
-    y1 = y;
-    x = y;
+};
+
+// The K-weighting of channels [First, First + N) of a frame: both stages, shelf then
+// high-pass, each in KFilterStage's arithmetic; the inputs in, the outputs out in their places.
+template <typename Lanes, int First, int N>
+struct KWeighting {
+  KStage<Lanes, N> shelf, highPass;
+
+  // The stages of the meter m's channels (its mKShelf and mKHighPass).
+  template <typename Meter>
+  VEXLORA_KERNEL_INLINE void Take(Meter& m) {
+    shelf.Take([&](int k) -> KFilterStage& { return m.mKShelf[First + k]; });
+    highPass.Take([&](int k) -> KFilterStage& { return m.mKHighPass[First + k]; });
+  }
+  template <typename Meter>
+  VEXLORA_KERNEL_INLINE void Give(Meter& m) const {
+    shelf.Give([&](int k) -> KFilterStage& { return m.mKShelf[First + k]; });
+    highPass.Give([&](int k) -> KFilterStage& { return m.mKHighPass[First + k]; });
+  }
+  // Frame i of six inputs a frame in, of eight lanes a frame out.
+  VEXLORA_KERNEL_INLINE void Frame(int i, const double* frames, double* out) {
+    Lanes x;
+    LoadChannels<First, N>(x, frames, 6 * i);
+    KFilterStage::Step(shelf, x, KFilterStage::kGuard);
+    KFilterStage::Step(highPass, x, KFilterStage::kGuard);
+    StoreChannels<First, N>(out, 8 * i, x);
   }
 };
 

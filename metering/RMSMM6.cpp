@@ -159,23 +159,6 @@ void RMSMM6::TruePeakFrames(const double* frames, int count, int channelSet) {
   }
 }
 
-void RMSMM6::PeakFrames(const double* frames, int count, int channelSet) {
-  const ChannelRun run = SetOf(channelSet);
-  TruePeakFrames(frames, count, channelSet);
-  // The largest magnitude of each input over the run, then of the set: a NaN never counts, so
-  // the order of taking the largest does not matter.
-  double largest = mPeakMax.load(kRelaxed);
-  for (int k = run.first; k < run.first + run.count; ++k) {
-    double largestOf = 0.0;
-    for (int i = 0; i < count; ++i) {
-      const double a = std::fabs(frames[6 * i + k]);
-      largestOf = a > largestOf ? a : largestOf;
-    }
-    if (largestOf > largest) largest = largestOf;
-  }
-  RaiseTo(mPeakMax, largest);
-}
-
 int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
                              int channelSet, int kind) {
   const double x[8] = {x1, x2, x3, x4, x5, x6, 0.0, 0.0};
@@ -293,10 +276,10 @@ class LoudnessRun {
 };
 
 // The holds of channels [First, First + N) of a set of Count, their levels taken from the frames,
-// with the largest level of each when Peaks is set, and with the first group the windows' step of
-// the same frame (its weighted inputs at weighted + stride i): the holds' chains from frame to
-// frame and the rest beside them.
-template <int Count, bool Peaks>
+// with the largest level of each, and with the first group the windows' step of the same frame
+// (its weighted inputs at weighted + stride i): the holds' chains from frame to frame and the
+// rest beside them.
+template <int Count>
 struct HoldsAndLoudnessOf {
   template <typename Lanes, int First, int N>
   struct Group {
@@ -309,77 +292,56 @@ struct HoldsAndLoudnessOf {
     VEXLORA_KERNEL_INLINE void Give(ChannelPeakHold* h, const double*, const double*, int, double* largestOf,
                                     LoudnessRun&) const {
       holds.Give(h, nullptr);
-      if constexpr (Peaks)
-        for (int k = 0; k < N; ++k) largestOf[First + k] = largest[k];
+      for (int k = 0; k < N; ++k) largestOf[First + k] = largest[k];
     }
     VEXLORA_KERNEL_INLINE void Frame(int i, ChannelPeakHold*, const double* frames, const double* weighted, int stride,
                                      double*, LoudnessRun& loudness) {
       Lanes level = {};
       for (int k = 0; k < N; ++k) level[k] = std::fabs(frames[6 * i + First + k]);
       holds.Step(level);
-      if constexpr (Peaks) largest = level > largest ? level : largest;
+      largest = level > largest ? level : largest;
       if constexpr (First == 0) loudness.Step<Count>(weighted + stride * i);
     }
   };
 };
 
-template <bool Wide, bool Peaks, int Count>
-VEXLORA_KERNEL_INLINE void RunHoldsAndLoudnessOf(ChannelPeakHold* h, const double* frames, const double* weighted,
-                                                 int stride, double* largestOf, int n, LoudnessRun& loudness) {
-  lanes::RunGroups<HoldsAndLoudnessOf<Count, Peaks>::template Group, Count, Wide>(n, h, frames, weighted, stride,
-                                                                                  largestOf, loudness);
-}
-
 // count channels (1 to 6) of the holds h and the frames from the set's first input; largestOf
-// takes each one's largest level when Peaks is set.
-template <bool Wide, bool Peaks>
+// takes each one's largest level.
+template <bool Wide>
 VEXLORA_KERNEL_INLINE void RunHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames,
                                                const double* weighted, int stride, double* largestOf, int n,
                                                LoudnessRun& loudness) {
-  switch (count) {
-    case 1:
-      return RunHoldsAndLoudnessOf<Wide, Peaks, 1>(h, frames, weighted, stride, largestOf, n, loudness);
-    case 2:
-      return RunHoldsAndLoudnessOf<Wide, Peaks, 2>(h, frames, weighted, stride, largestOf, n, loudness);
-    case 3:
-      return RunHoldsAndLoudnessOf<Wide, Peaks, 3>(h, frames, weighted, stride, largestOf, n, loudness);
-    case 4:
-      return RunHoldsAndLoudnessOf<Wide, Peaks, 4>(h, frames, weighted, stride, largestOf, n, loudness);
-    case 5:
-      return RunHoldsAndLoudnessOf<Wide, Peaks, 5>(h, frames, weighted, stride, largestOf, n, loudness);
-    default:
-      return RunHoldsAndLoudnessOf<Wide, Peaks, 6>(h, frames, weighted, stride, largestOf, n, loudness);
-  }
+  WithChannelCount(count, [&](auto c) VEXLORA_KERNEL_LAMBDA {
+    lanes::RunGroups<HoldsAndLoudnessOf<c.value>::template Group, c.value, Wide>(n, h, frames, weighted, stride,
+                                                                                 largestOf, loudness);
+  });
 }
 
 typedef void (*HoldsAndLoudnessKernel)(ChannelPeakHold*, int, const double*, const double*, int, double*, int,
                                        LoudnessRun&);
 
-template <bool Peaks>
 void PortableHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames, const double* weighted, int stride,
                               double* largestOf, int n, LoudnessRun& loudness) {
   LoudnessRun run = loudness;
-  RunHoldsAndLoudness<false, Peaks>(h, count, frames, weighted, stride, largestOf, n, run);
+  RunHoldsAndLoudness<false>(h, count, frames, weighted, stride, largestOf, n, run);
   loudness = run;
 }
 
 #if VEXLORA_HAVE_AVX_KERNELS
-template <bool Peaks>
 VEXLORA_TARGET_AVX void AvxHoldsAndLoudness(ChannelPeakHold* h, int count, const double* frames, const double* weighted,
                                             int stride, double* largestOf, int n, LoudnessRun& loudness) {
   LoudnessRun run = loudness;
-  RunHoldsAndLoudness<true, Peaks>(h, count, frames, weighted, stride, largestOf, n, run);
+  RunHoldsAndLoudness<true>(h, count, frames, weighted, stride, largestOf, n, run);
   loudness = run;
 }
 #endif
 
 // The kernel of the active vector unit, chosen once per run.
-template <bool Peaks>
 HoldsAndLoudnessKernel HoldsAndLoudnessOnUnit() {
 #if VEXLORA_HAVE_AVX_KERNELS
-  if (ActiveVectorUnit() == VectorUnit::Avx) return AvxHoldsAndLoudness<Peaks>;
+  if (ActiveVectorUnit() == VectorUnit::Avx) return AvxHoldsAndLoudness;
 #endif
-  return PortableHoldsAndLoudness<Peaks>;
+  return PortableHoldsAndLoudness;
 }
 
 // The windows' steps alone, frame i's weighted inputs at x + stride i.
@@ -395,16 +357,6 @@ int RMSMM6::LoudnessFrames(const double* weighted, int count, int channelSet, in
   return LoudnessOnly(run, weighted, 8, count);
 }
 
-int RMSMM6::HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind) {
-  const ChannelRun set = SetOf(channelSet);
-  if (count <= 0) return 0;
-  LoudnessRun run(*this, channelSet, kind);
-  if (set.count == 0) return LoudnessOnly(run, weighted, 8, count);
-  HoldsAndLoudnessOnUnit<false>()(mChannelPeak + set.first, set.count, frames + set.first, weighted, 8, nullptr, count,
-                                  run);
-  return run.Finish(count);
-}
-
 int RMSMM6::MeterFrames(const double* frames, const double* weighted, int count, int channelSet, int kind) {
   const ChannelRun set = SetOf(channelSet);
   if (count <= 0) return 0;
@@ -415,9 +367,8 @@ int RMSMM6::MeterFrames(const double* frames, const double* weighted, int count,
   LoudnessRun run(*this, channelSet, kind);
   if (set.count == 0) return LoudnessOnly(run, in, stride, count);
   double largestOf[6];
-  HoldsAndLoudnessOnUnit<true>()(mChannelPeak + set.first, set.count, frames + set.first, in, stride, largestOf, count,
-                                 run);
-  // As PeakFrames takes it: a NaN never counts, so the order does not matter.
+  HoldsAndLoudnessOnUnit()(mChannelPeak + set.first, set.count, frames + set.first, in, stride, largestOf, count, run);
+  // The largest of the set: a NaN never counts, so the order does not matter.
   double largest = mPeakMax.load(kRelaxed);
   for (int k = 0; k < set.count; ++k)
     if (largestOf[k] > largest) largest = largestOf[k];

@@ -57,11 +57,9 @@ class RMSMM6 {
   // Sample peak of the set and, when truePeakOn is not 0, the true-peak detectors. Returns 0.
   int Process_Peak(double x1, double x2, double x3, double x4, double x5, double x6, double truePeakOn, int channelSet);
 
-  // count frames of six interleaved inputs (frame i at frames + 6 i): as Process_M, and as
-  // Process_Peak with the true peaks on, on each frame, to the last bit, each channel running
-  // over all frames at once.
+  // count frames of six interleaved inputs (frame i at frames + 6 i): as Process_M on each frame,
+  // to the last bit, the channels side by side over all frames at once.
   void HoldFrames(const double* frames, int count, int channelSet);
-  void PeakFrames(const double* frames, int count, int channelSet);
 
   // Windowed and long-term mean square of the weighted inputs. "one" is ignored; kind
   // selects the channel weights (1 "BS1770", 2 "Leq(M)", 0 otherwise). Returns 1 when
@@ -74,13 +72,12 @@ class RMSMM6 {
   // of windowed values made.
   int LoudnessFrames(const double* weighted, int count, int channelSet, int kind);
 
-  // HoldFrames on frames and LoudnessFrames on weighted (the same count frames), to the last
-  // bit, with the holds and the windows stepping through the frames side by side.
-  int HoldAndLoudnessFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
-
-  // PeakFrames, then HoldAndLoudnessFrames, to the last bit, with the largest sample taken
-  // beside the holds in the same pass over the frames; weighted null takes the frames as the
-  // weighted inputs (a weighting that passes them through). Returns the number of windowed values made.
+  // count frames of six interleaved inputs and their weighted inputs (as LoudnessFrames takes
+  // them): as Process_M and Process_Peak with the true peaks on on each frame, and Process_Loudness
+  // on its weighted inputs, to the last bit; each channel's true peaks over all frames, then the
+  // holds, the largest sample and the windows stepping through the frames side by side. weighted
+  // null takes the frames as the weighted inputs (a weighting that passes them through). Returns
+  // the number of windowed values made.
   int MeterFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
 
   // Crest factor in dB (Peak Max over IL, at least 0); refreshes mLongTermDb and mPeakMaxDb.
@@ -121,6 +118,6 @@ class RMSMM6 {
  private:
   // Init's set-up for the rate once the ring is in place.
   void SetUp(double minWindowMs, double maxWindowMs, double sampleRate);
-  // PeakFrames' true peaks.
+  // MeterFrames' true peaks, each channel over all frames.
   void TruePeakFrames(const double* frames, int count, int channelSet);
 };

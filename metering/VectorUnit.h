@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 // The vector instructions the metering kernels run on, chosen once from what the processor
 // offers. Every kernel has a portable form, built for any target, and gives the same numbers
 // on every unit: the lanes do the scalar arithmetic in the scalar order, without fused
@@ -35,12 +37,35 @@ bool AvxLevelAvailable(AvxLevel level);
 // Makes the AVX unit use the level if available (else plain AVX); for tests and benchmarks.
 void UseAvxLevel(AvxLevel level);
 
-// Kernel bodies are written once and built for each unit: inlined into one wrapper per unit.
+// Kernel bodies are written once and built for each unit: inlined into one wrapper per unit,
+// the lambdas among them too.
 #if defined(__GNUC__)
 #define VEXLORA_KERNEL_INLINE inline __attribute__((always_inline))
+#define VEXLORA_KERNEL_LAMBDA __attribute__((always_inline))
 #else
 #define VEXLORA_KERNEL_INLINE inline
+#define VEXLORA_KERNEL_LAMBDA
 #endif
+
+// A count of channels, 1 to 6 (anything else as 6), as a constant the kernels are built for:
+// f(std::integral_constant<int, count>()), f a VEXLORA_KERNEL_LAMBDA.
+template <typename F>
+VEXLORA_KERNEL_INLINE void WithChannelCount(int count, F&& f) {
+  switch (count) {
+    case 1:
+      return f(std::integral_constant<int, 1>());
+    case 2:
+      return f(std::integral_constant<int, 2>());
+    case 3:
+      return f(std::integral_constant<int, 3>());
+    case 4:
+      return f(std::integral_constant<int, 4>());
+    case 5:
+      return f(std::integral_constant<int, 5>());
+    default:
+      return f(std::integral_constant<int, 6>());
+  }
+}
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define VEXLORA_HAVE_AVX_KERNELS 1

@@ -190,8 +190,8 @@ struct FiltersOf<1> {
     VEXLORA_KERNEL_INLINE void Frame(int i, W_Filter*, const double* frames, double* y) {
       Lanes x = {};
       for (int k = 0; k < N; ++k) x[k] = frames[6 * i + First + k];
-      highPass.Step(x, BiQuad_Filter::kGuard);
-      shelf.Step(x, BiQuad_Filter::kGuard);
+      KFilterStage::Step(highPass, x, BiQuad_Filter::kGuard);
+      KFilterStage::Step(shelf, x, BiQuad_Filter::kGuard);
       x = x * gain;
       for (int k = 0; k < N; ++k) y[8 * i + First + k] = x[k];
     }
@@ -229,10 +229,6 @@ VEXLORA_TARGET_AVX void AvxFiltersRun(W_Filter* filters, int count, const double
 }
 #endif
 }  // namespace
-
-void W_Filter::ProcessRun(W_Filter* filters, const double* frames, int n, double* y) {
-  ProcessChannels(filters, 0, 6, frames, n, y);
-}
 
 void W_Filter::ProcessChannels(W_Filter* filters, int first, int count, const double* frames, int n, double* y) {
   if (n <= 0 || count <= 0) return;

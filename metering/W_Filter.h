@@ -27,14 +27,11 @@ class W_Filter {
   // Clears the history of every section and both K stages; designs and gain stay.
   void ClearState();
 
-  // n frames of six interleaved inputs (frame i at frames + 6 i) through six filters, one per
-  // channel: y[8 i + k] = filters[k].Process(frames[6 i + k]), the channels side by side in
-  // vector lanes, to the last bit. The six share the type and design of the first, as those
-  // of one meter do.
-  static void ProcessRun(W_Filter* filters, const double* frames, int n, double* y);
-
-  // The same for channels [first, first + count) only (0 <= first, first + count <= 6); the
-  // others' filters and outputs are left as they are.
+  // n frames of six interleaved inputs (frame i at frames + 6 i) through the filters of channels
+  // [first, first + count) (0 <= first, first + count <= 6), one per channel: y[8 i + k] =
+  // filters[k].Process(frames[6 i + k]), the channels side by side in vector lanes, to the last
+  // bit; the others' filters and outputs are left as they are. The filters share the type and
+  // design of filters[first], as those of one meter do.
   static void ProcessChannels(W_Filter* filters, int first, int count, const double* frames, int n, double* y);
 
   KFilterStage mKShelf;        // K-weighting high shelf, type 1
@@ -42,28 +39,16 @@ class W_Filter {
   BiQuad_Filter mSections[6];  // sections S0 to S5 of the curves of types 2 to 6 (each uses some)
   int mType;                   // weighting type (above)
   double mGain;                // linear normalisation factor applied after the cascade
-
- private:
-  static inline double RunK(KFilterStage& k, double x);
 };
-
-// The K stages as the EBU meter designs them, but with the weighting filters' guard.
-inline double W_Filter::RunK(KFilterStage& k, double x) {
-  x += BiQuad_Filter::kGuard;
-  const double y = k.b0 * x + k.b1 * k.x1 + k.b2 * k.x2 - k.a1 * k.y1 - k.a2 * k.y2 + BiQuad_Filter::kGuard;
-  k.x2 = k.x1;
-  k.x1 = x;
-  k.y2 = k.y1;
-  k.y1 = y;
-  return y;
-}
 
 inline double W_Filter::Process(double x) {
   BiQuad_Filter* s = mSections;
   double y;
   switch (mType) {
-    case 1:
-      y = RunK(mKShelf, RunK(mKHighPass, x));
+    case 1:  // the K stages as the EBU meter designs them, but with the weighting filters' guard
+      y = x;
+      KFilterStage::Step(mKHighPass, y, BiQuad_Filter::kGuard);
+      KFilterStage::Step(mKShelf, y, BiQuad_Filter::kGuard);
       break;
     case 2:
     case 6:

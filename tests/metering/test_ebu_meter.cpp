@@ -269,11 +269,15 @@ TEST(EBUMeter, InitAgainRebuildsForTheNewRate) {
   ExpectSameReadings(*m, *fresh);
 }
 
-// The K-weighting of each channel count over runs of frames with the channels side by side, on
-// every vector unit, against each channel's stages run frame by frame: bit for bit, through
-// silence (the guards), huge and non-finite input.
-TEST(EBUMeter, KWeightingSideBySideEqualsChannelByChannel) {
-  auto design = MakeMeter(48000.0);
+namespace {
+bool SameBits(double a, double b) { return a == b || (a != a && b != b); }
+}  // namespace
+
+// The K-weighting of each channel configuration over runs of frames at once, as the meter runs
+// it with the channels side by side, on every vector unit and level, against each channel's
+// stages run frame by frame: bit for bit, through silence (the guards), huge and non-finite
+// input. Each run's last outputs stand in the stages' state, and every output in the windows.
+TEST(EBUMeter, KWeightingOfFramesAtOnceEqualsChannelByChannel) {
   std::mt19937 gen(4);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const int frames = 6000;
@@ -285,40 +289,31 @@ TEST(EBUMeter, KWeightingSideBySideEqualsChannelByChannel) {
       if (n == 4000 + c) v = c % 2 ? 1e300 : std::nan("");
       if (c == 0 && n >= 4000 && n < 4010) v = n % 2 ? HUGE_VAL : -HUGE_VAL;
     }
-  auto same = [](double a, double b) { return a == b || (a != a && b != b); };
-  for (VectorUnit unit : AvailableUnits())
-    for (int count = 1; count <= 6; ++count) {
-      SCOPED_TRACE(std::to_string(count) + " channels, " + UnitName(unit));
-      UnitInUse use(unit);
-      KFilterStage shelf[6], hp[6], shelfOne[6], hpOne[6];
-      for (int c = 0; c < 6; ++c) {
-        shelf[c] = shelfOne[c] = design->mKShelf[c];
-        hp[c] = hpOne[c] = design->mKHighPass[c];
-      }
-      std::vector<double> y(8 * frames);
+  for (const Kernels& kernels : AvailableKernels())
+    for (int config = EBU_CH_1_0; config <= EBU_CH_5_1; ++config) {
+      SCOPED_TRACE("configuration " + std::to_string(config) + ", " + KernelsName(kernels));
+      KernelsInUse use(kernels);
+      auto many = MakeMeter(48000.0), once = MakeMeter(48000.0);
       for (int at = 0, run = 0; at < frames; ++run) {
         const int n = std::min(frames - at, 1 + (run * 53) % 300);
-        KFilterStage::ProcessRun(shelf, hp, &x[6 * at], n, count, &y[8 * at]);
+        many->ProcessFrames(&x[6 * at], n, config, 1);
+        for (int i = at; i < at + n; ++i) Feed(*once, &x[6 * i], config);
         at += n;
+        for (int c = 0; c < 6; ++c)
+          for (const KFilterStage* k : {&many->mKShelf[c], &many->mKHighPass[c]}) {
+            const KFilterStage& one = k == &many->mKShelf[c] ? once->mKShelf[c] : once->mKHighPass[c];
+            ASSERT_TRUE(SameBits(k->x1, one.x1) && SameBits(k->x2, one.x2) && SameBits(k->y1, one.y1) &&
+                        SameBits(k->y2, one.y2))
+                << (k == &many->mKShelf[c] ? "shelf" : "high-pass") << " of channel " << c << " after frame " << at
+                << ": output " << k->y1 << ", frame by frame " << one.y1;
+          }
+        ASSERT_TRUE(SameBits(many->mMomentary.mSum, once->mMomentary.mSum))
+            << "after frame " << at << ": " << many->mMomentary.mSum << ", frame by frame " << once->mMomentary.mSum;
       }
-      for (int n = 0; n < frames; ++n)
-        for (int c = 0; c < count; ++c) {
-          const double want = hpOne[c].Process(shelfOne[c].Process(x[6 * n + c]));
-          ASSERT_TRUE(same(y[8 * n + c], want))
-              << "channel " << c << ", frame " << n << ": " << y[8 * n + c] << ", one by one " << want;
-        }
-      for (int c = 0; c < 6; ++c)
-        for (const KFilterStage* k : {&shelf[c], &hp[c]}) {
-          const KFilterStage& one = k == &shelf[c] ? shelfOne[c] : hpOne[c];
-          EXPECT_TRUE(same(k->x1, one.x1) && same(k->x2, one.x2) && same(k->y1, one.y1) && same(k->y2, one.y2))
-              << "state of channel " << c;
-        }
     }
 }
 
 namespace {
-bool SameBits(double a, double b) { return a == b || (a != a && b != b); }
-
 // Everything a meter holds that runs from sample to sample, beyond the readings.
 void ExpectSameState(const EBUMM6& a, const EBUMM6& b) {
   ExpectSameReadings(a, b);

@@ -78,7 +78,7 @@ Path WeightingPath(int type, double rate) {
   auto filters = std::make_shared<std::vector<W_Filter>>(6);
   for (W_Filter& f : *filters) f.Init(type, rate);
   auto y = std::make_shared<std::vector<double>>(8 * kBlock);
-  return {[filters, y](const double* f, int n) { W_Filter::ProcessRun(filters->data(), f, n, y->data()); },
+  return {[filters, y](const double* f, int n) { W_Filter::ProcessChannels(filters->data(), 0, 6, f, n, y->data()); },
           [filters, type] {
             std::vector<std::pair<std::string, double>> s;
             for (int c = 0; c < 6; ++c) {

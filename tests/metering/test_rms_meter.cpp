@@ -503,9 +503,11 @@ TEST(RMSMeterWithWeighting, MWeightedToneAt2kHzReadsItsLevel) {
   }
 }
 
-// Holds, peaks and windows over many frames at once, apart, side by side or in one pass, read,
-// and leave the meter, exactly as frame by frame, for every channel set (and a value outside them) on every vector
-// unit, at rates from 8 to 384 kHz, with every mode, weighting kind and a window of 10 ms or 300 ms.
+// Many frames at once, as the audio path meters them (the holds alone while the transport is
+// stopped; else the true peaks, then holds, peaks and windows in one pass, on weighted inputs or
+// on the frames themselves), read, and leave the meter, exactly as frame by frame, for every
+// channel set (and a value outside them) on every vector unit, at rates from 8 to 384 kHz, with
+// every mode, weighting kind and a window of 10 ms or 300 ms.
 TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
   std::mt19937 gen(21);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -527,23 +529,19 @@ TEST(RMSMeter, FramesAtOnceEqualFramesOneByOne) {
           std::vector<double> weighted(8 * static_cast<size_t>(n));  // the frames taken as weighted
           for (int i = 0; i < n; ++i)
             for (int k = 0; k < 6; ++k) weighted[8 * i + k] = frames[6 * (at + i) + k];
-          // Holds and windows apart, and side by side, and with the peaks in the same pass.
+          // Every third run with the transport stopped; the frames themselves as the weighted
+          // inputs on every other run.
+          const bool stopped = run % 3 == 0;
           int manyValues = 0;
-          if (run % 3 == 2) {
-            // (The frames themselves as the weighted inputs on every other run.)
-            manyValues = many->MeterFrames(&frames[6 * at], run % 2 ? nullptr : weighted.data(), n, set, kind);
-          } else if (run % 3 == 1) {
-            many->PeakFrames(&frames[6 * at], n, set);
-            manyValues = many->HoldAndLoudnessFrames(&frames[6 * at], weighted.data(), n, set, kind);
-          } else {
-            many->PeakFrames(&frames[6 * at], n, set);
+          if (stopped)
             many->HoldFrames(&frames[6 * at], n, set);
-            manyValues = many->LoudnessFrames(weighted.data(), n, set, kind);
-          }
+          else
+            manyValues = many->MeterFrames(&frames[6 * at], run % 2 ? nullptr : weighted.data(), n, set, kind);
           int onceValues = 0;
           for (int i = 0; i < n; ++i) {
             const double* x = &frames[6 * (at + i)];
             once->Process_M(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set);
+            if (stopped) continue;
             once->Process_Peak(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set);
             onceValues += once->Process_Loudness(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, set, kind);
           }
@@ -658,7 +656,7 @@ TEST(RMSMeter, WindowRunsEqualTheWindowSampleBySample) {
               values = m->MeterFrames(f, run % 2 ? nullptr : weighted.data(), n, RMS_CH_LEFT, 0);
               break;
             case 1:
-              values = m->HoldAndLoudnessFrames(f, weighted.data(), n, RMS_CH_LEFT, 0);
+              values = m->MeterFrames(f, weighted.data(), n, RMS_CH_LEFT, 0);
               break;
             default:
               for (int i = 0; i < n; ++i) values += m->Process_Loudness(f[6 * i], 0, 0, 0, 0, 0, 1.0, RMS_CH_LEFT, 0);

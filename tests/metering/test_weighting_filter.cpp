@@ -519,7 +519,7 @@ TEST(WeightingFilter, ChannelsSideBySideEqualOneByOne) {
         std::vector<double> y(8 * 3000);
         for (int at = 0; at < 3000; at += 700) {
           const int n = std::min(700, 3000 - at);
-          W_Filter::ProcessRun(side, &frames[6 * at], n, &y[8 * at]);
+          W_Filter::ProcessChannels(side, 0, 6, &frames[6 * at], n, &y[8 * at]);
         }
         for (int i = 0; i < 3000; ++i)
           for (int k = 0; k < 6; ++k) {
