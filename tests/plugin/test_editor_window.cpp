@@ -94,7 +94,7 @@ TEST_F(EditorWindow, TheHostsWindowShowsTheLiveMeters) {
   PlayTone(0.0631f, 1.02f);
   mEngine().RunEventLoop(2);
   ASSERT_NE(Instance()->GetEditorPixels(), nullptr);
-  EXPECT_TRUE(Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/editor-window.png"));
+  EXPECT_TRUE(WritePNG(Pixels(), "editor-window"));
   EXPECT_EQ(Pixels().Pixel(150, 15), kRMSBackground);
   EXPECT_EQ(Pixels().Pixel(390, 200), kRMSBand);
   EXPECT_EQ(Pixels().Pixel(416, static_cast<int>(328 - 0.25 * 216)), kOrange) << "the left bar at -24 dB";
@@ -179,7 +179,7 @@ TEST_F(EditorWindow, TheGripResizesAndTheHostLaysTheWindowOutAnew) {
   EXPECT_EQ(*Plug()->GetGraphics()->GetControl(176)->GetRECT(), IRECT(w - 16, h - 16, w, h));
   EXPECT_EQ(Pixels().Pixel(w - 2, static_cast<int>(40 * scale)), kRMSBand) << "the band reaches the new right edge";
   EXPECT_EQ(Pixels().Pixel(5, h - 5), kRMSBackground);
-  EXPECT_TRUE(Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/editor-window-resized.png"));
+  EXPECT_TRUE(WritePNG(Pixels(), "editor-window-resized"));
 }
 
 // Captions must not change while the editor thread draws them: from another thread they wait for
@@ -239,9 +239,10 @@ TEST_F(EditorWindow, TheLoopTurnsWhileTheHostRendersAndChangesTypeOffsetsAndScal
       std::this_thread::yield();
     }
   });
-  // At least 60 turns, and on until a scale change has reached the window: on a loaded machine
-  // the host thread may not have changed the scale within the first 60.
-  for (int turn = 0; turn < 60 || (Instance()->GetEditorLayouts() <= 1 && turn < 1000000); ++turn) {
+  // At least 60 turns, and on until a block has been rendered and a scale change has reached the
+  // window: on a loaded machine the render and host threads may not have run within the first 60.
+  auto waiting = [this] { return Instance()->GetBlocksRendered() == 0 || Instance()->GetEditorLayouts() <= 1; };
+  for (int turn = 0; turn < 60 || (waiting() && turn < 1000000); ++turn) {
     mEngine().RunEventLoop(1);
     if (turn % 20 == 0) Instance()->ExposeEditor();
   }
