@@ -171,14 +171,13 @@ class IPlugBase {
   // Whether LoadProgramFromFXP would take the file; reads it and changes nothing.
   bool IsLoadableFXP(WDL_String* path);
   bool LoadProgramFromFXPtoPreset(WDL_String* path);
-  // The two halves of LoadProgramFromFXPtoPreset without its lock and sweep, for a caller
-  // that reads files apart from changing the plug-in; neither changes it. ReadFXP touches the
-  // disk only: it reads and checks a parameter file, and on success values holds one
+  // Reads and checks a parameter file, touching the disk only: on success values holds one
   // normalised value per parameter and name, unless null, the stored program name (29 bytes).
-  // MakeFXPPreset makes the slot for such values, named after the path (the caller owns it;
-  // null for values of another parameter count).
   bool ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name);
-  IPreset* MakeFXPPreset(const char* path, const WDL_TypedBuf<double>& values) const;
+  // LoadProgramFromFXPtoPreset without its lock, append and sweep, for a caller that reads
+  // files apart from changing the plug-in: the slot for the file, named after the path, which
+  // the caller owns; null when ReadFXP refuses the file.
+  IPreset* ReadFXPPreset(WDL_String* path);
   // Takes ownership of preset and appends it as the last slot.
   void AppendPreset(IPreset* preset) { mPresets.Add(preset); }
   // Hands every slot, in order, to the caller's list (which then owns them) and leaves none.

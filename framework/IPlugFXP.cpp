@@ -214,9 +214,8 @@ bool IPlugBase::IsLoadableFXP(WDL_String* path) {
 }
 
 bool IPlugBase::LoadProgramFromFXPtoPreset(WDL_String* path) {
-  WDL_TypedBuf<double> values;
-  if (!ReadFXP(path, &values, nullptr)) return false;
-  IPreset* preset = MakeFXPPreset(path->Get(), values);
+  IPreset* preset = ReadFXPPreset(path);
+  if (!preset) return false;
   WDL_MutexLock lock(&mMutex);
   mPresets.Add(preset);
   // The parameters keep their values; the product hears of every one, as after a restore.
@@ -225,16 +224,16 @@ bool IPlugBase::LoadProgramFromFXPtoPreset(WDL_String* path) {
   return true;
 }
 
-IPreset* IPlugBase::MakeFXPPreset(const char* path, const WDL_TypedBuf<double>& values) const {
-  const int nParams = GetNParams();
-  if (values.GetSize() != nParams) return nullptr;
+IPreset* IPlugBase::ReadFXPPreset(WDL_String* path) {
+  WDL_TypedBuf<double> values;
+  if (!ReadFXP(path, &values, nullptr)) return nullptr;
   IPreset* preset = new IPreset;
   preset->mInitialized = true;
   WDL_String baseName;
-  FileBaseName(path, &baseName);
+  FileBaseName(path->Get(), &baseName);
   CopyBounded(preset->mName, baseName.Get(), MAX_PRESET_NAME_LEN);
   // The state the parameters serialise to once set to the file's values, made without them.
-  for (int i = 0; i < nParams; ++i) {
+  for (int i = 0; i < GetNParams(); ++i) {
     const double value = GetParam(i)->Value(values.Get()[i]);
     preset->mChunk.Put(&value);
   }

@@ -45,8 +45,7 @@ void IPlugPresetmanager::IPM_Rescan(const SwapRunner& run) {
   // is swept.
   WDL_PtrList<IPreset> made;
   ForEachUserPresetFile(mUserPresetFolder, [&](WDL_String* path) {
-    WDL_TypedBuf<double> values;
-    if (mPlug->ReadFXP(path, &values, nullptr)) made.Add(mPlug->MakeFXPPreset(path->Get(), values));
+    if (IPreset* preset = mPlug->ReadFXPPreset(path)) made.Add(preset);
   });
   // The old slots are taken out in the swap and freed after it.
   WDL_PtrList<IPreset> old;

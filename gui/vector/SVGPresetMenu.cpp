@@ -126,8 +126,9 @@ void IExtPresetMenu_SVG1::doPopupMenu() {
   }
 }
 
-// A user preset is restored through slot 0, which keeps it, name and all, until the plug-in
-// is made again. Either way only the flagged parameters change.
+// A user preset is restored through slot 0, which holds it, name and all, until the presets are
+// made again (a save from slot 0 puts the saved one back). Either way only the flagged
+// parameters change.
 void IExtPresetMenu_SVG1::RestoreChosen(int idx) {
   if (idx < mNFactoryPresets) {
     mPlug->RestorePreset(idx, true);
@@ -179,9 +180,12 @@ void IExtPresetMenu_SVG1::SavePreset() {
   WDL_String name;
   name.Set(start, dot && dot > start ? static_cast<int>(dot - start) : 0);
   SVGCutText(&name, kMaxProgramName);
-  if (name.GetLength()) mPlug->SaveProgramAsFXPName(&mFilePath, name.Get());
+  const bool saved = name.GetLength() && mPlug->SaveProgramAsFXPName(&mFilePath, name.Get());
   // The plug-in rescans its presets, also when there was no name to save under.
   if (mSaveCommand >= 0) mPlug->OnParamChange(mSaveCommand);
+  // The rescan makes the factory presets afresh, slot 0 among them; saved from slot 0, the
+  // settings are the preset just saved, held there under its name as after loading the file.
+  if (saved && mPlug->GetCurrentPresetIdx() == 0) mPlug->ModifyPreset(0, name.Get());
 }
 
 bool IExtPresetMenu_SVG1::Draw(IGraphics* graphics) {

@@ -241,7 +241,7 @@ uint32_t OpaqueFromBytes(const unsigned char* p) {
 }
 
 #if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Eight pixels at a time by one byte shuffle: B,G,R,A in memory become the word FF,R,G,B. The
+// Eight pixels at a time by one byte shuffle: A,R,G,B in memory become the word FF,R,G,B. The
 // pixels done are returned.
 __attribute__((target("avx2"))) int RowFromBytesAvx2(uint32_t* to, const unsigned char* from, int n) {
   // clang-format off

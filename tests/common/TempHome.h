@@ -1,7 +1,8 @@
 #pragma once
-// Points XDG_DATA_HOME at a fresh temporary folder for the life of the object: the plug-in
-// makes its preset folders there, never in the real home folder. XDG_DATA_HOME and HOME are
-// put back afterwards, so tests may change either.
+// Points the user's folders at a fresh temporary folder for the life of the object: the plug-in
+// makes its preset folders there (XDG_DATA_HOME), never in the real home folder, and what the
+// process keeps under HOME, fontconfig's configuration and font cache among it, is its own and
+// no other process's. Each variable is put back afterwards, so tests may change any.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -13,13 +14,14 @@ class TempHome {
     std::string pattern = (std::filesystem::temp_directory_path() / "vexlora3-home-XXXXXX").string();
     const char* made = mkdtemp(pattern.data());
     mPath = made ? made : "";
-    mData.Save("XDG_DATA_HOME");
-    mHome.Save("HOME");
+    for (SavedVariable& v : mSaved) v.Save();
     setenv("XDG_DATA_HOME", mPath.c_str(), 1);
+    setenv("HOME", mPath.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CACHE_HOME");
   }
   ~TempHome() {
-    mData.Restore("XDG_DATA_HOME");
-    mHome.Restore("HOME");
+    for (const SavedVariable& v : mSaved) v.Restore();
     std::error_code ec;
     if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
   }
@@ -32,23 +34,25 @@ class TempHome {
 
  private:
   struct SavedVariable {
-    void Save(const char* name) {
-      const char* value = getenv(name);
+    explicit SavedVariable(const char* name) : mName(name) {}
+    void Save() {
+      const char* value = getenv(mName);
       mHad = value != nullptr;
       if (value) mValue = value;
     }
-    void Restore(const char* name) const {
+    void Restore() const {
       if (mHad) {
-        setenv(name, mValue.c_str(), 1);
+        setenv(mName, mValue.c_str(), 1);
       } else {
-        unsetenv(name);
+        unsetenv(mName);
       }
     }
+    const char* mName;
     std::string mValue;
     bool mHad = false;
   };
 
   std::string mPath;
-  SavedVariable mData;
-  SavedVariable mHome;
+  SavedVariable mSaved[4] = {SavedVariable("XDG_DATA_HOME"), SavedVariable("HOME"), SavedVariable("XDG_CONFIG_HOME"),
+                             SavedVariable("XDG_CACHE_HOME")};
 };

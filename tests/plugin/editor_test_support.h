@@ -36,6 +36,14 @@ inline std::string WritePNG(IGraphics* g, const std::string& name) {
   return LICE_WritePNG(path.c_str(), g->GetDrawBitmap()) ? path : std::string();
 }
 
+// The host window's pixels under the same folder, made when missing: no test counts on another
+// having made it. Whether the picture was written.
+inline bool WritePNG(const MacWindowPixels& pixels, const std::string& name) {
+  const std::string folder = VEXLORA_PICTURE_DIR;
+  mkdir(folder.c_str(), 0755);
+  return pixels.WritePNG(folder + "/" + name + ".png");
+}
+
 // A part of the window enlarged factor times, pixel by pixel, for a closer look at small texts.
 inline std::string WriteZoomPNG(IGraphics* g, const std::string& name, IRECT area, int factor) {
   LICE_IBitmap* src = g->GetDrawBitmap();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "CarbonWorld.h"
+#include "SVGPresetMenu.h"
 #include "editor_test_support.h"
 
 using namespace plugin_test;
@@ -64,7 +65,28 @@ class EditorWindow : public ::testing::Test {
     EXPECT_EQ(Instance()->EditorMouseUp(x, y, modifiers), noErr);
   }
 
+  // The preset selector's name clicked in the window, its menu answered with path.
+  void ChoosePreset(std::vector<std::string> path) {
+    IExtPresetMenu_SVG1* menu = nullptr;
+    for (int i = 0; i < Plug()->GetGraphics()->GetNControls() && !menu; ++i)
+      menu = dynamic_cast<IExtPresetMenu_SVG1*>(Plug()->GetGraphics()->GetControl(i));
+    ASSERT_NE(menu, nullptr);
+    const IRECT name = menu->GetRectResize(menu->mNameArea);
+    MacWorld::ScriptMenuChoice(std::move(path));
+    EXPECT_EQ(Instance()->EditorMouseDown((name.L + name.R) / 2, (name.T + name.B) / 2), noErr);
+    EXPECT_EQ(Instance()->EditorMouseUp((name.L + name.R) / 2, (name.T + name.B) / 2), noErr);
+    EXPECT_TRUE(MacWorld::MenuScriptErrors().empty()) << MacWorld::MenuScriptErrors().front();
+    mEngine().RunEventLoop(1);
+    mNameShown = menu->mNameText.Get();
+  }
+  // "Save Preset..." answered with a file of the user folder.
+  void SavePreset(const std::string& fileName) {
+    MacWorld::ScriptPanelAnswer(1, mHosted.folder.ProductFolder() + fileName);
+    ChoosePreset({"Save Preset..."});
+  }
+
   HostedMeter mHosted;
+  std::string mNameShown;  // in the preset selector after the last choice
 };
 
 TEST_F(EditorWindow, TheHostsWindowShowsTheLiveMeters) {
@@ -72,7 +94,7 @@ TEST_F(EditorWindow, TheHostsWindowShowsTheLiveMeters) {
   PlayTone(0.0631f, 1.02f);
   mEngine().RunEventLoop(2);
   ASSERT_NE(Instance()->GetEditorPixels(), nullptr);
-  EXPECT_TRUE(Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/editor-window.png"));
+  EXPECT_TRUE(WritePNG(Pixels(), "editor-window"));
   EXPECT_EQ(Pixels().Pixel(150, 15), kRMSBackground);
   EXPECT_EQ(Pixels().Pixel(390, 200), kRMSBand);
   EXPECT_EQ(Pixels().Pixel(416, static_cast<int>(328 - 0.25 * 216)), kOrange) << "the left bar at -24 dB";
@@ -100,6 +122,47 @@ TEST_F(EditorWindow, ClicksInTheWindowCalibrateAndResetTheScale) {
   EXPECT_TRUE(Plug()->mResizePending);
 }
 
+// A user preset chosen from the menu lives in slot 0; saved from there under a new name, slot 0
+// holds the settings under the name just saved, through the rescan that lists the new file.
+TEST_F(EditorWindow, SavingFromAChosenUserPresetShowsTheNameJustSavedOverTheSameSettings) {
+  ASSERT_TRUE(mHosted.SetPlain(PARAM_RMS_REF_LEVEL, -14.0));
+  ASSERT_NO_FATAL_FAILURE(SavePreset("Loud.fxp"));
+  EXPECT_EQ(mNameShown, "Loud") << "saved from \"Init\"";
+  ASSERT_NO_FATAL_FAILURE(ChoosePreset({"Factory", "dB K-20"}));
+  ASSERT_EQ(Plug()->mRMSRefLevel, -20.0);
+  ASSERT_NO_FATAL_FAILURE(ChoosePreset({"User", "Loud"}));
+  ASSERT_EQ(Plug()->GetCurrentPresetIdx(), 0);
+  ASSERT_EQ(mNameShown, "Loud");
+  ASSERT_NEAR(Plug()->mRMSRefLevel, -14.0, 1e-4) << "as the file's single precision holds it";
+  const double rmsRef = Plug()->mRMSRefLevel;
+
+  ASSERT_TRUE(mHosted.SetPlain(PARAM_EBU_REF_LEVEL, -16.0));
+  ASSERT_NO_FATAL_FAILURE(SavePreset("Loud -16.fxp"));
+  EXPECT_EQ(MacWorld::PanelsShown().back().fFile, "Loud") << "the panel offers the chosen name";
+  EXPECT_EQ(Plug()->GetCurrentPresetIdx(), 0);
+  EXPECT_EQ(mNameShown, "Loud -16");
+  EXPECT_EQ(Plug()->mRMSRefLevel, rmsRef);
+  EXPECT_EQ(Plug()->mEBURefLevel, -16.0);
+
+  // The menu lists the new file and checks slot 0 under the saved name; restoring that slot
+  // keeps the settings.
+  ASSERT_NO_FATAL_FAILURE(ChoosePreset({"Factory", "Loud -16"}));
+  const MacMenuShown& shown = MacWorld::PopupsShown().back().fMenu;
+  ASSERT_GE(shown.fItems.size(), 2u);
+  const MacMenuItemShown& factory = shown.fItems[shown.fItems.size() - 2];
+  const MacMenuItemShown& user = shown.fItems.back();
+  ASSERT_EQ(user.fText, "User");
+  ASSERT_EQ(user.fSubmenu.size(), 1u);
+  std::vector<std::string> users;
+  for (const MacMenuItemShown& item : user.fSubmenu[0].fItems) users.push_back(item.fText);
+  EXPECT_EQ(users, (std::vector<std::string>{"Loud -16", "Loud"}));
+  ASSERT_EQ(factory.fSubmenu.size(), 1u);
+  EXPECT_TRUE(factory.fSubmenu[0].fItems.at(0).fChecked);
+  EXPECT_EQ(mNameShown, "Loud -16");
+  EXPECT_EQ(Plug()->mRMSRefLevel, rmsRef);
+  EXPECT_EQ(Plug()->mEBURefLevel, -16.0);
+}
+
 TEST_F(EditorWindow, TheGripResizesAndTheHostLaysTheWindowOutAnew) {
   // Dragged by (61, 35) from the grip: sqrt((1 + 61/616)(1 + 35/352)) = 1.0989.
   EXPECT_EQ(Instance()->EditorMouseDown(608, 344), noErr);
@@ -116,7 +179,7 @@ TEST_F(EditorWindow, TheGripResizesAndTheHostLaysTheWindowOutAnew) {
   EXPECT_EQ(*Plug()->GetGraphics()->GetControl(176)->GetRECT(), IRECT(w - 16, h - 16, w, h));
   EXPECT_EQ(Pixels().Pixel(w - 2, static_cast<int>(40 * scale)), kRMSBand) << "the band reaches the new right edge";
   EXPECT_EQ(Pixels().Pixel(5, h - 5), kRMSBackground);
-  EXPECT_TRUE(Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/editor-window-resized.png"));
+  EXPECT_TRUE(WritePNG(Pixels(), "editor-window-resized"));
 }
 
 // Captions must not change while the editor thread draws them: from another thread they wait for
@@ -176,9 +239,10 @@ TEST_F(EditorWindow, TheLoopTurnsWhileTheHostRendersAndChangesTypeOffsetsAndScal
       std::this_thread::yield();
     }
   });
-  // At least 60 turns, and on until a scale change has reached the window: on a loaded machine
-  // the host thread may not have changed the scale within the first 60.
-  for (int turn = 0; turn < 60 || (Instance()->GetEditorLayouts() <= 1 && turn < 1000000); ++turn) {
+  // At least 60 turns, and on until a block has been rendered and a scale change has reached the
+  // window: on a loaded machine the render and host threads may not have run within the first 60.
+  auto waiting = [this] { return Instance()->GetBlocksRendered() == 0 || Instance()->GetEditorLayouts() <= 1; };
+  for (int turn = 0; turn < 60 || (waiting() && turn < 1000000); ++turn) {
     mEngine().RunEventLoop(1);
     if (turn % 20 == 0) Instance()->ExposeEditor();
   }

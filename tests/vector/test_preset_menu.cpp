@@ -262,6 +262,7 @@ TEST_F(PresetMenuTest, SavingNamesTheProgramAfterTheFileUpToItsLastDotAndAsksFor
   EXPECT_TRUE(LogHas("change 41"));
   ASSERT_EQ(plug->GetNPresets(), kFactoryPresets + 1);
   EXPECT_STREQ(plug->GetPresetName(kFactoryPresets), "Mix.v2");
+  EXPECT_STREQ(plug->GetPresetName(5), "Preset 05") << "a factory preset keeps its name";
 }
 
 TEST_F(PresetMenuTest, ACancelledSaveDoesNothingAndAPathWithoutANameOnlyAsksForTheRescan) {
@@ -276,6 +277,12 @@ TEST_F(PresetMenuTest, ACancelledSaveDoesNothingAndAPathWithoutANameOnlyAsksForT
   Choose({"Save Preset..."});
   EXPECT_EQ(plug->TakeLog(), std::vector<std::string>{"change 41"});
   EXPECT_EQ(plug->GetNPresets(), kFactoryPresets);
+
+  // Nothing written, nothing named.
+  graphics->QueueFileChoice(folder + "missing/Lost.fxp");
+  Choose({"Save Preset..."});
+  EXPECT_EQ(plug->GetNPresets(), kFactoryPresets);
+  EXPECT_STREQ(plug->GetPresetName(0), ControlPlug::FactoryName(0).c_str());
 
   // A name that starts with its only dot keeps it.
   graphics->QueueFileChoice(folder + ".hidden");

@@ -506,8 +506,13 @@ namespace {
 // loop then takes about half the time it takes with 50 us, for about 4% more processor time),
 // and only while the other side answered within it the last time: a side that outlasted it
 // (the host drawing its editor between two parts, a long part) is slept for at once.
-const std::chrono::microseconds kBlockSpin(200);
 const std::chrono::microseconds kHandOverPoll(150);
+// When the host stops its rendering loop (and before it posts again) it waits for what the
+// render thread still runs: the block the loop is in, about 30 ns a frame here (15 us for 512
+// frames, 130 us for 4096). 200 us covers such a block, so that wait ends in the poll and not
+// in a sleep that may end a few hundred late; it comes once per stop, not once per block, so it
+// polls without the hand-over's hint.
+const std::chrono::microseconds kBlockSpin(200);
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
