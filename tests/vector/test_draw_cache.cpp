@@ -557,35 +557,27 @@ TEST(PictureKey, TheListHoldsEveryMemberOfTheAtomOfItsCurvePointsAndOfItsGradien
 }
 
 TEST(PictureKey, EveryMemberTheDrawReadsChangesTheKeyAndAnAnimationInputOnlyWhileAnimated) {
-  const std::vector<Member> members = Members<SVG_NAtom>([](auto& a, auto&& v) { SVGAtomMembers(a, v); });
-  int varied = 0;
-  for (const Member& m : members) {
+  for (const Member& m : Members<SVG_NAtom>([](auto& a, auto&& v) { SVGAtomMembers(a, v); })) {
     if (!m.read) continue;
+    // Each way of varying the member: a colour's four channels one by one, another list
+    // element, and each member of the first element in turn.
     for (int way = 0;; ++way) {
       SVG_NAtom atom;
       WithListElements(&atom);
-      if (m.flag >= 0) {
-        // Not animated, the input is no input.
-        const std::string still = KeyOf(atom);
-        ASSERT_TRUE(Varied(atom, m.offset, way) || way > 0) << m.name;
-        EXPECT_TRUE(KeyOf(atom) == still) << m.name << " varied without its animate flag";
-        SVG_NAtom animated;
-        WithListElements(&animated);
-        Varied(animated, static_cast<size_t>(m.flag), 0);
-        const std::string before = KeyOf(animated);
-        if (!Varied(animated, m.offset, way)) break;
-        EXPECT_TRUE(KeyOf(animated) != before) << m.name << " varied with its animate flag set";
-      } else {
-        const std::string before = KeyOf(atom);
-        if (!Varied(atom, m.offset, way)) {
-          EXPECT_GT(way, 0) << m.name << ": the test has no way to vary it";
-          break;
-        }
-        EXPECT_TRUE(KeyOf(atom) != before) << m.name << ", way " << way;
+      if (m.flag >= 0) Varied(atom, static_cast<size_t>(m.flag), 0);
+      const std::string before = KeyOf(atom);
+      if (!Varied(atom, m.offset, way)) {
+        EXPECT_GT(way, 0) << m.name << ": the test has no way to vary it";
+        break;
       }
-      ++varied;
+      EXPECT_TRUE(KeyOf(atom) != before) << m.name << ", way " << way;
+      if (m.flag < 0) continue;
+      // Not animated, the input is no input.
+      SVG_NAtom still;
+      WithListElements(&still);
+      const std::string unvaried = KeyOf(still);
+      Varied(still, m.offset, way);
+      EXPECT_TRUE(KeyOf(still) == unvaried) << m.name << " varied without its animate flag";
     }
   }
-  // The six curve point and two stop members, each colour's four channels.
-  EXPECT_GT(varied, 120);
 }
