@@ -557,7 +557,8 @@ TEST(PictureKey, TheListHoldsEveryMemberOfTheAtomOfItsCurvePointsAndOfItsGradien
 }
 
 TEST(PictureKey, EveryMemberTheDrawReadsChangesTheKeyAndAnAnimationInputOnlyWhileAnimated) {
-  for (const Member& m : Members<SVG_NAtom>([](auto& a, auto&& v) { SVGAtomMembers(a, v); })) {
+  const std::vector<Member> members = Members<SVG_NAtom>([](auto& a, auto&& v) { SVGAtomMembers(a, v); });
+  for (const Member& m : members) {
     if (!m.read) continue;
     // Each way of varying the member: a colour's four channels one by one, another list
     // element, and each member of the first element in turn.
