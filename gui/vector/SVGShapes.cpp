@@ -149,8 +149,8 @@ void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double length
     last -= 1;
   }
 
-  // On the surface, a line's offset from the centre's is its index times the offset of the
-  // next line, measured across the lines.
+  // On the surface, the line k from the centre lies k * next pixels from the centre's line,
+  // measured across the lines.
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   double ox = g.cx, oy = g.cy;
@@ -160,8 +160,9 @@ void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double length
   const double length = std::hypot(ux, uy);
   const double next = (ux * vy - uy * vx) / length;
   if (!std::isfinite(ox) || !std::isfinite(oy) || !(std::fabs(next) > 0)) return;
-  // The surface's corners, widened by the reach of a stroke: cairo's coordinates end at 2^23
-  // pixels, and no stroke reaches from further.
+  // The k of the lines through the surface's corners, widened by the reach of a stroke (cairo's
+  // coordinates end at 2^23 pixels, and no stroke reaches from further): the lines between
+  // are those that can cover a pixel.
   const double reach = 1 + std::max(0.0, SVGBounded(lineWidth / 2, kMaxReach));
   double lo = INFINITY, hi = -INFINITY;
   for (const double x : {-reach, g.band + reach}) {
@@ -185,8 +186,8 @@ void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double length
       Line(cr, g.cx - L, g.cy + k, g.cx + L, g.cy + k);
     }
   };
-  // The lines first .. last on one side whose offsets from the centre lie in from .. to, give
-  // or take one.
+  // The lines first .. last on one side whose k lies in from .. to, give or take one; with
+  // from the centre outwards.
   auto side = [&](double sign, double first, double from, double to) {
     const double i0 = std::max(first, std::ceil(from / gap) - 1), i1 = std::min(last, std::floor(to / gap) + 1);
     if (!(i0 <= i1)) return;
