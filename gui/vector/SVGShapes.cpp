@@ -186,8 +186,8 @@ void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double length
       Line(cr, g.cx - L, g.cy + k, g.cx + L, g.cy + k);
     }
   };
-  // The lines first .. last on one side whose k lies in from .. to, give or take one; with
-  // from the centre outwards.
+  // The lines first .. last on one side whose k lies in from .. to, give or take one, from
+  // the centre outwards.
   auto side = [&](double sign, double first, double from, double to) {
     const double i0 = std::max(first, std::ceil(from / gap) - 1), i1 = std::min(last, std::floor(to / gap) + 1);
     if (!(i0 <= i1)) return;
