@@ -1,6 +1,7 @@
 #include "SVGDrawKey.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -54,14 +55,40 @@ class KeyWriter {
   size_t mUsed = 0;
 };
 
-// The drawing reads each of the six animation inputs only while its animate flag is set (a bar
-// sets all six to its level, and only its cover moves with them): without the flag the input
-// is no input.
-double Input(bool animated, double value) { return animated ? value : 0.0; }
+// Writes each member on the atom's list as the draw reads it.
+class KeyVisit {
+ public:
+  explicit KeyVisit(KeyWriter* k) : mK(k) {}
 
-// A member added to the atom must be added to the key below: this size is the reminder.
-static_assert(sizeof(SVG_NAtom) == 896, "SVG_NAtom changed: bring SVGDrawKey up to date");
-static_assert(sizeof(IText) == 112, "IText changed: bring SVGDrawKey up to date");
+  template <class T>
+  [[gnu::always_inline]] void operator()(const char*, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>, "a member the key cannot write as bytes");
+    mK->Put(value);
+  }
+  // Without its flag an animation input is no input.
+  [[gnu::always_inline]] void operator()(const char*, double value, bool animated) { mK->Put(animated ? value : 0.0); }
+  template <class T>
+  void operator()(const char*, const T&, SVGNotRead) {}
+  void operator()(const char*, const WDL_String& text) {
+    mK->PutText(text.Get(), static_cast<size_t>(text.GetLength()));
+  }
+  void operator()(const char*, const char* const& text) { mK->PutText(text, text ? std::strlen(text) : 0); }
+  template <size_t N>
+  void operator()(const char*, const char (&text)[N]) {
+    mK->PutText(text, strnlen(text, N));
+  }
+  void operator()(const char*, const WDL_PtrList<SVG_CurvePoint>& points) {
+    mK->Put(points.GetSize());
+    for (int i = 0; i < points.GetSize(); ++i) SVGCurvePointMembers(*points.Get(i), *this);
+  }
+  void operator()(const char*, const WDL_PtrList<SVG_GradientStop>& stops) {
+    mK->Put(stops.GetSize());
+    for (int i = 0; i < stops.GetSize(); ++i) SVGGradientStopMembers(*stops.Get(i), *this);
+  }
+
+ private:
+  KeyWriter* mK;
+};
 
 }  // namespace
 
@@ -71,133 +98,5 @@ void SVGDrawKey(const SVG_NAtom& a, double W, double H, std::string* key) {
   KeyWriter k(key);
   k.Put(W);
   k.Put(H);
-  // In declaration order.
-  k.Put(a.mRectAspect);
-  k.Put(a.mCornerRadius);
-  k.Put(a.mCornerTopLeft);
-  k.Put(a.mCornerTopRight);
-  k.Put(a.mCornerBottomLeft);
-  k.Put(a.mCornerBottomRight);
-  k.Put(a.mEllipseAspect);
-  k.Put(Input(a.mArcAnimate, a.mArcValue));
-  k.Put(a.mArcStart);
-  k.Put(a.mArcEnd);
-  k.Put(a.mArcAspect);
-  k.Put(a.mArcClosed);
-  k.Put(a.mArcAnimate);
-  k.Put(a.mArcStartTo);
-  k.Put(a.mArcEndTo);
-  k.Put(a.mTriangleHalfBase);
-  k.Put(a.mTriangleHeight);
-  k.Put(a.mNeedleLength);
-  k.Put(a.mTickStart);
-  k.Put(a.mTickEnd);
-  k.Put(Input(a.mTickAnimate, a.mTickValue));
-  k.Put(a.mTickAspect);
-  k.Put(a.mTickInnerInset);
-  k.Put(a.mTickOuterInset);
-  k.Put(a.mTickCount);
-  k.Put(a.mTickAnimate);
-  k.Put(a.mTickStartTo);
-  k.Put(a.mTickEndTo);
-  k.Put(a.mStarAspect);
-  k.Put(a.mStarInnerInset);
-  k.Put(a.mStarPoints);
-  k.Put(a.mStarRounded);
-  k.Put(a.mHLinesAspect);
-  k.Put(a.mHLinesLength);
-  k.Put(a.mHLinesSpacing);
-  k.Put(a.mHLinesOneSided);
-  k.Put(a.mVLinesAspect);
-  k.Put(a.mVLinesLength);
-  k.Put(a.mVLinesSpacing);
-  k.Put(a.mVLinesOneSided);
-  k.Put(a.mCurveClosed);
-  k.Put(a.mCurvePoints.GetSize());
-  for (int i = 0; i < a.mCurvePoints.GetSize(); ++i) {
-    const SVG_CurvePoint* p = a.mCurvePoints.Get(i);
-    k.Put(p->mInX);
-    k.Put(p->mInY);
-    k.Put(p->mX);
-    k.Put(p->mY);
-    k.Put(p->mOutX);
-    k.Put(p->mOutY);
-  }
-  k.PutText(a.mText.Get(), static_cast<size_t>(a.mText.GetLength()));
-  k.PutText(a.mFontFamily, a.mFontFamily ? std::strlen(a.mFontFamily) : 0);
-  k.Put(a.mFontSize);
-  k.Put(static_cast<int>(a.mFontWeight));
-  k.Put(static_cast<int>(a.mFontSlant));
-  k.Put(static_cast<int>(a.mTextVAlign));
-  k.Put(static_cast<int>(a.mTextHAlign));
-  k.Put(static_cast<int>(a.mTextQuality));
-  // The framework text goes straight into the back buffer on every draw; its style is kept for
-  // completeness. The cached font is a product of the other fields.
-  k.PutText(a.mIText.mFont, strnlen(a.mIText.mFont, sizeof(a.mIText.mFont)));
-  k.Put(a.mIText.mSize);
-  k.Put(a.mIText.mColor);
-  k.Put(a.mIText.mTextEntryBGColor);
-  k.Put(a.mIText.mTextEntryFGColor);
-  k.Put(a.mIText.mStyle);
-  k.Put(a.mIText.mAlign);
-  k.Put(a.mIText.mVAlign);
-  k.Put(a.mIText.mOrientation);
-  k.Put(a.mIText.mQuality);
-  k.Put(a.mScaleX);
-  k.Put(a.mScaleY);
-  k.Put(a.mVisible);
-  k.Put(a.mFill);
-  k.Put(a.mLineWidth);
-  k.Put(a.mLineCap);
-  k.Put(a.mLineJoin);
-  k.Put(a.mBlur);
-  k.Put(a.mEmboss);
-  k.Put(a.mEdge);
-  k.Put(a.mEffects);
-  k.Put(a.mPixelUnits);
-  k.Put(a.mColorAnimate);
-  k.Put(Input(a.mColorAnimate, a.mColorValue));
-  k.Put(a.mColorTo);
-  k.Put(a.mColor);
-  // mPattern lives only during a draw.
-  k.Put(a.mGradient);
-  k.Put(a.mGradientHorizontal);
-  k.Put(a.mGradientStops.GetSize());
-  for (int i = 0; i < a.mGradientStops.GetSize(); ++i) {
-    const SVG_GradientStop* stop = a.mGradientStops.Get(i);
-    k.Put(stop->mColor);
-    k.Put(stop->mOffset);
-  }
-  k.Put(a.mShadow);
-  k.Put(a.mShadowX);
-  k.Put(a.mShadowY);
-  k.Put(a.mShadowOpacity);
-  k.Put(a.mShadowBlur);
-  k.Put(a.mShadowColor);
-  k.Put(a.mShadowBlurOn);
-  k.Put(a.mShapeScale);
-  k.Put(a.mShapeScalePivotX);
-  k.Put(a.mShapeScalePivotY);
-  k.Put(a.mShapeScaleX);
-  k.Put(a.mShapeScaleY);
-  k.Put(a.mShapeScaleToX);
-  k.Put(a.mShapeScaleToY);
-  k.Put(a.mShapeScaleAnimate);
-  k.Put(Input(a.mShapeScaleAnimate, a.mShapeScaleValue));
-  k.Put(a.mTranslate);
-  k.Put(a.mTranslateX);
-  k.Put(a.mTranslateToX);
-  k.Put(a.mTranslateY);
-  k.Put(a.mTranslateToY);
-  k.Put(a.mTranslateAnimate);
-  k.Put(Input(a.mTranslateAnimate, a.mTranslateValue));
-  k.Put(a.mRotate);
-  k.Put(a.mRotateKeepUpright);
-  k.Put(a.mRotatePivotX);
-  k.Put(a.mRotatePivotY);
-  k.Put(a.mRotateAngle);
-  k.Put(a.mRotateAngleTo);
-  k.Put(a.mRotateAnimate);
-  k.Put(Input(a.mRotateAnimate, a.mRotateValue));
-  k.Put(a.mKind);
+  SVGAtomMembers(a, KeyVisit(&k));
 }

@@ -10,9 +10,9 @@
 
 namespace {
 
-// A shape is scaled by at most 10000 times (1000000 %): far beyond any surface, where cairo's
-// path coordinates stay in range and its arcs and curves are split into a bounded number of
-// pieces.
+// A shape is scaled by at most 10000 times (1000000 %), by its shape scale and by its aspect
+// each: far beyond any surface, where cairo's path coordinates stay in range and its arcs and
+// curves are split into a bounded number of pieces.
 constexpr double kMaxShapeScale = 1e4;
 
 // ceil(2^32 / a): n * kReciprocal.of[a] >> 32 is n / a exactly for every n below 2^16, as
@@ -92,8 +92,8 @@ SVGShapeGeometry SVGShapeGeometry::Of(const SVG_NAtom& atom, double W, double H,
   geo.H = H;
   geo.cx = W / 2;
   geo.cy = H / 2;
-  geo.sx = aspect > 0 ? 1 - aspect / 100 : 1;
-  geo.sy = aspect < 0 ? 1 + aspect / 100 : 1;
+  geo.sx = aspect > 0 ? SVGBounded(1 - aspect / 100, kMaxShapeScale) : 1;
+  geo.sy = aspect < 0 ? SVGBounded(1 + aspect / 100, kMaxShapeScale) : 1;
   geo.w = W * geo.sx;
   geo.h = H * geo.sy;
   geo.band = band;
@@ -200,11 +200,15 @@ void SVG_NAtom::StrokeOrFill(cairo_t* cr, const SVGShapeGeometry& geo) const {
   }
   cairo_set_line_cap(cr, static_cast<cairo_line_cap_t>(mLineCap));
   cairo_set_line_join(cr, static_cast<cairo_line_join_t>(mLineJoin));
-  // Set with the matrix restored: widths are device pixels, whatever the shape's transforms.
-  const double width = mPixelUnits ? std::max(mLineWidth, 1.0) * std::sqrt(mScaleX * mScaleY)
-                                   : std::max(1.0, mLineWidth / 100 * geo.w * 0.5);
-  cairo_set_line_width(cr, width);
+  // Set with the matrix restored.
+  cairo_set_line_width(cr, StrokeWidth(geo));
   cairo_stroke(cr);
+}
+
+double SVG_NAtom::StrokeWidth(const SVGShapeGeometry& geo) const {
+  // In device pixels, whatever the shape's transforms.
+  return mPixelUnits ? std::max(mLineWidth, 1.0) * std::sqrt(mScaleX * mScaleY)
+                     : std::max(1.0, mLineWidth / 100 * geo.w * 0.5);
 }
 
 void SVG_NAtom::DrawPass(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow) {

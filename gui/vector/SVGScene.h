@@ -207,6 +207,7 @@ class SVG_NAtom {
   void Outline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow);
   void TextOutline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow);
   void StrokeOrFill(cairo_t* cr, const SVGShapeGeometry& geo) const;
+  double StrokeWidth(const SVGShapeGeometry& geo) const;
   void DrawFrameworkText(IGraphics* g, IRECT* rect);
 
   friend class SVG_Element;

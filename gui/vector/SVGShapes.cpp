@@ -12,6 +12,9 @@ namespace {
 constexpr double kMaxTickCount = 3600;
 constexpr double kMaxStarPoints = 360;
 
+// Strokes reach at most 2^22 pixels from their line: cairo's coordinates end at 2^23.
+constexpr double kMaxReach = 4194304;
+
 // Corner radii beyond 2^21 pixels lie far outside every surface, where the picture no longer
 // changes with them, and keep cairo's path coordinates in their range.
 constexpr double kMaxCornerRadius = 2097152;
@@ -56,8 +59,14 @@ void Arc(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
     a1 = SVGBlend(a1, a.mArcEndTo, a.mArcValue);
   }
   // An angle that is not a number, or endless, gives no arc (cairo cannot draw one).
-  const double from = (a0 - 90) * kRad, to = (a1 - 90) * kRad;
+  double from = (a0 - 90) * kRad, to = (a1 - 90) * kRad;
   if (!std::isfinite(from) || !std::isfinite(to)) return;
+  // Beyond a full turn cairo draws every turn, one after the other: the arc draws one turn
+  // from its start.
+  if (to - from > 2 * M_PI) {
+    from = std::fmod(from, 2 * M_PI);
+    to = from + 2 * M_PI;
+  }
   cairo_arc(cr, g.cx, g.cy, std::sqrt(g.W * g.H) / 2, from, to);
   if (a.mArcClosed != 0) cairo_close_path(cr);
 }
@@ -121,11 +130,55 @@ void Ticks(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
 }
 
 // Lines across at the centre and every spacing towards both edges (one side only: towards
-// the bottom or the right); horizontal unless vertical.
-void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double lengthPct, double spacingPct, bool oneSided) {
+// the bottom or the right); horizontal unless vertical. Only the lines whose stroke can reach
+// the surface are drawn, so the work is bounded by the surface whatever the rectangle.
+void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double lengthPct, double spacingPct, bool oneSided,
+            double lineWidth) {
   const double across = vertical ? g.h : g.w, along = vertical ? g.w : g.h;
   const double L = std::max(1.0, lengthPct / 100 * across / 2);
   const double gap = std::max(1.0, spacingPct / 100 * along / 2);
+  const double half = along / 2;
+  // A matrix cairo refused draws nothing.
+  if (!(half >= 0) || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
+  // Line i lies i * gap from the centre, placed on its own rather than by a running sum, so
+  // that the lines in view are reached without those before them. The last one inside:
+  double last = std::floor(half / gap);
+  if ((last + 1) * gap <= half) {
+    last += 1;
+  } else if (last * gap > half) {
+    last -= 1;
+  }
+
+  // On the surface, the line k from the centre lies k * next pixels from the centre's line,
+  // measured across the lines.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double ox = g.cx, oy = g.cy;
+  cairo_matrix_transform_point(&m, &ox, &oy);
+  const double ux = vertical ? m.xy : m.xx, uy = vertical ? m.yy : m.yx;
+  const double vx = vertical ? m.xx : m.xy, vy = vertical ? m.yx : m.yy;
+  const double length = std::hypot(ux, uy);
+  const double next = (ux * vy - uy * vx) / length;
+  if (!std::isfinite(ox) || !std::isfinite(oy) || !(std::fabs(next) > 0)) return;
+  // The k of the lines through the surface's corners, widened by the reach of a stroke (cairo's
+  // coordinates end at 2^23 pixels, and no stroke reaches from further): the lines between
+  // are those that can cover a pixel.
+  const double reach = 1 + std::max(0.0, SVGBounded(lineWidth / 2, kMaxReach));
+  double lo = INFINITY, hi = -INFINITY;
+  for (const double x : {-reach, g.band + reach}) {
+    for (const double y : {-reach, g.band + reach}) {
+      const double k = (ux * (y - oy) - uy * (x - ox)) / length / next;
+      lo = std::min(lo, k);
+      hi = std::max(hi, k);
+    }
+  }
+  if (!(lo <= hi)) return;
+  // Lines closer together than 1/256 of a pixel, or of their width where it is wider, cover
+  // what one in so many of them and the last cover: neither cairo's coordinates (1/256 of a
+  // pixel) nor the eye tells the two apart.
+  const double closest = std::max(1.0, SVGBounded(lineWidth, 2 * kMaxReach)) / 256;
+  const double every = std::max(1.0, std::floor(closest / (std::fabs(next) * gap)));
+
   auto line = [&](double k) {
     if (vertical) {
       Line(cr, g.cx + k, g.cy - L, g.cx + k, g.cy + L);
@@ -133,9 +186,19 @@ void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double length
       Line(cr, g.cx - L, g.cy + k, g.cx + L, g.cy + k);
     }
   };
-  for (double k = 0; k <= along / 2; k += gap) line(k);
-  if (oneSided) return;
-  for (double k = gap; k <= along / 2; k += gap) line(-k);
+  // The lines first .. last on one side whose k lies in from .. to, give or take one, from
+  // the centre outwards.
+  auto side = [&](double sign, double first, double from, double to) {
+    const double i0 = std::max(first, std::ceil(from / gap) - 1), i1 = std::min(last, std::floor(to / gap) + 1);
+    if (!(i0 <= i1)) return;
+    const double n = std::floor((i1 - i0) / every);
+    double i = i0;
+    for (double j = 0; j < n; ++j, i += every) line(sign * (i * gap));
+    line(sign * (i * gap));
+    if (i < i1) line(sign * (i1 * gap));
+  };
+  side(1, 0, lo, hi);
+  if (!oneSided) side(-1, 1, -hi, -lo);
 }
 
 void Curve(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
@@ -187,10 +250,10 @@ void SVG_NAtom::Outline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow) {
       Ticks(cr, *this, geo);
       break;
     case SVG_KIND_HLINES:
-      Raster(cr, geo, false, mHLinesLength, mHLinesSpacing, mHLinesOneSided);
+      Raster(cr, geo, false, mHLinesLength, mHLinesSpacing, mHLinesOneSided, StrokeWidth(geo));
       break;
     case SVG_KIND_VLINES:
-      Raster(cr, geo, true, mVLinesLength, mVLinesSpacing, mVLinesOneSided);
+      Raster(cr, geo, true, mVLinesLength, mVLinesSpacing, mVLinesOneSided, StrokeWidth(geo));
       break;
     case SVG_KIND_CURVE:
       Curve(cr, *this, geo);

@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "IGraphicsHeadless.h"
+#include "SVGDrawKey.h"
 #include "vector_test_support.h"
 
 namespace {
@@ -105,7 +108,40 @@ void Shadowed(SVG_NAtom* a) {
   a->mShadowBlurOn = false;
 }
 
-// A change of one input of an atom's draw, from a first state the cache has kept.
+void Ticks(SVG_NAtom* a) {
+  Stroked(a, SVG_KIND_TICKS);
+  a->mLineWidth = 1;
+  a->mTickInnerInset = 70;
+  a->mTickCount = 9;
+}
+
+void AnimatedTicks(SVG_NAtom* a) {
+  Ticks(a);
+  a->mTickAnimate = true;
+  a->mTickEndTo = 90;
+  a->mTickValue = 0.5;
+}
+
+void Lines(SVG_NAtom* a, int kind) {
+  Stroked(a, kind);
+  a->mLineWidth = 1;
+  a->mHLinesSpacing = a->mVLinesSpacing = 30;
+}
+
+void AnimatedShapeScale(SVG_NAtom* a) {
+  Solid(a, SVG_KIND_ELLIPSE);
+  a->mShapeScale = a->mShapeScaleAnimate = true;
+  a->mShapeScaleValue = 0.5;
+}
+
+void AnimatedTranslation(SVG_NAtom* a) {
+  Solid(a, SVG_KIND_ELLIPSE);
+  a->mTranslate = a->mTranslateAnimate = true;
+  a->mTranslateValue = 0.5;
+}
+
+// A change of one input of an atom's draw, from a first state the cache has kept. The
+// framework text's style, which goes straight into the back buffer, is held to the key below.
 struct Change {
   const char* what;
   std::function<void(SVG_NAtom*)> first;
@@ -191,6 +227,69 @@ const std::vector<Change>& Changes() {
     {"edge",                   Gradient, [](A a) { a->mEdge = 4; }},
     {"effects switched off",   [](A a) { Solid(a, SVG_KIND_ROUND_RECT); a->mBlur = 6; }, [](A a) { a->mEffects = false; }},
     {"framework text",         [](A a) { a->mKind = SVG_KIND_TEXT_ITEXT; a->mText.Set("abc"); }, [](A a) { a->mText.Set("xyz"); }},
+    {"top left corner",        [](A a) { Solid(a, SVG_KIND_ROUND_RECT); a->mCornerRadius = 40; }, [](A a) { a->mCornerTopLeft = false; }},
+    {"top right corner",       [](A a) { Solid(a, SVG_KIND_ROUND_RECT); a->mCornerRadius = 40; }, [](A a) { a->mCornerTopRight = false; }},
+    {"bottom right corner",    [](A a) { Solid(a, SVG_KIND_ROUND_RECT); a->mCornerRadius = 40; }, [](A a) { a->mCornerBottomRight = false; }},
+    {"arc start",              [](A a) { Solid(a, SVG_KIND_ARC); }, [](A a) { a->mArcStart = 90; }},
+    {"arc aspect",             [](A a) { Solid(a, SVG_KIND_ARC); a->mArcEnd = 200; }, [](A a) { a->mArcAspect = 30; }},
+    {"arc animated",           [](A a) { Solid(a, SVG_KIND_ARC); a->mArcEndTo = 90; a->mArcValue = 0.5; }, [](A a) { a->mArcAnimate = true; }},
+    {"arc start target",       [](A a) { Solid(a, SVG_KIND_ARC); a->mArcAnimate = true; a->mArcEndTo = 270; a->mArcValue = 0.5; },
+                               [](A a) { a->mArcStartTo = 90; }},
+    {"arc end target",         [](A a) { Solid(a, SVG_KIND_ARC); a->mArcAnimate = true; a->mArcEndTo = 270; a->mArcValue = 0.5; },
+                               [](A a) { a->mArcEndTo = 180; }},
+    {"triangle half base",     [](A a) { Solid(a, SVG_KIND_TRIANGLE); }, [](A a) { a->mTriangleHalfBase = 50; }},
+    {"tick start",             Ticks,    [](A a) { a->mTickStart = 90; }},
+    {"tick end",               Ticks,    [](A a) { a->mTickEnd = 180; }},
+    {"tick inner inset",       Ticks,    [](A a) { a->mTickInnerInset = 40; }},
+    {"tick outer inset",       Ticks,    [](A a) { a->mTickOuterInset = 20; }},
+    {"tick aspect",            Ticks,    [](A a) { a->mTickAspect = 40; }},
+    {"ticks animated",         [](A a) { Ticks(a); a->mTickEndTo = 90; a->mTickValue = 0.5; }, [](A a) { a->mTickAnimate = true; }},
+    {"tick start target",      AnimatedTicks, [](A a) { a->mTickStartTo = 45; }},
+    {"tick end target",        AnimatedTicks, [](A a) { a->mTickEndTo = 180; }},
+    {"star aspect",            [](A a) { Solid(a, SVG_KIND_STAR); a->mStarInnerInset = 50; }, [](A a) { a->mStarAspect = 40; }},
+    {"star inner inset",       [](A a) { Solid(a, SVG_KIND_STAR); a->mStarInnerInset = 50; }, [](A a) { a->mStarInnerInset = 20; }},
+    {"line raster aspect",     [](A a) { Lines(a, SVG_KIND_HLINES); }, [](A a) { a->mHLinesAspect = 40; }},
+    {"line raster length",     [](A a) { Lines(a, SVG_KIND_HLINES); }, [](A a) { a->mHLinesLength = 50; }},
+    {"line raster one-sided",  [](A a) { Lines(a, SVG_KIND_HLINES); }, [](A a) { a->mHLinesOneSided = true; }},
+    {"column raster aspect",   [](A a) { Lines(a, SVG_KIND_VLINES); }, [](A a) { a->mVLinesAspect = -40; }},
+    {"column raster spacing",  [](A a) { Lines(a, SVG_KIND_VLINES); }, [](A a) { a->mVLinesSpacing = 50; }},
+    {"column raster one-sided", [](A a) { Lines(a, SVG_KIND_VLINES); }, [](A a) { a->mVLinesOneSided = true; }},
+    {"curve point added",      Curve,    [](A a) { a->mCurvePoints.Add(new SVG_CurvePoint{220, 60, 230, 50, 240, 40}); }},
+    {"curve point entered",    Curve,    [](A a) { a->mCurvePoints.Get(1)->mInX = 60; }},
+    {"curve point entered from below", Curve, [](A a) { a->mCurvePoints.Get(1)->mInY = 120; }},
+    {"curve point moved across", Curve,  [](A a) { a->mCurvePoints.Get(1)->mX = 160; }},
+    {"curve point left",       Curve,    [](A a) { a->mCurvePoints.Get(1)->mOutX = 200; }},
+    {"curve point left upwards", Curve,  [](A a) { a->mCurvePoints.Get(1)->mOutY = 120; }},
+    {"GUI scale across",       Shadowed, [](A a) { a->mScaleX = 2; }},
+    {"GUI scale down",         Shadowed, [](A a) { a->mScaleY = 2; }},
+    {"colour animated",        [](A a) { Solid(a, SVG_KIND_ROUND_RECT); a->mColorTo = IColor(255, 0, 0, 255); a->mColorValue = 0.5; },
+                               [](A a) { a->mColorAnimate = true; }},
+    {"shadow offset down",     Shadowed, [](A a) { a->mShadowY = 6; }},
+    {"shadow blur switched off", [](A a) { Shadowed(a); a->mShadowBlurOn = true; a->mShadowBlur = 8; }, [](A a) { a->mShadowBlurOn = false; }},
+    {"shape scale switched on", [](A a) { Solid(a, SVG_KIND_ELLIPSE); a->mShapeScaleX = 50; }, [](A a) { a->mShapeScale = true; }},
+    {"shape scale across",     [](A a) { Solid(a, SVG_KIND_ELLIPSE); a->mShapeScale = true; }, [](A a) { a->mShapeScaleX = 50; }},
+    {"shape scale down",       [](A a) { Solid(a, SVG_KIND_ELLIPSE); a->mShapeScale = true; }, [](A a) { a->mShapeScaleY = 50; }},
+    {"shape scale pivot down", [](A a) { Solid(a, SVG_KIND_ELLIPSE); a->mShapeScale = true; a->mShapeScaleY = 50; },
+                               [](A a) { a->mShapeScalePivotY = 20; }},
+    {"shape scale animated",   [](A a) { Solid(a, SVG_KIND_ELLIPSE); a->mShapeScale = true; a->mShapeScaleToX = 50; a->mShapeScaleValue = 0.5; },
+                               [](A a) { a->mShapeScaleAnimate = true; }},
+    {"shape scale target across", AnimatedShapeScale, [](A a) { a->mShapeScaleToX = 50; }},
+    {"shape scale target down", AnimatedShapeScale, [](A a) { a->mShapeScaleToY = 50; }},
+    {"translation switched on", [](A a) { Solid(a, SVG_KIND_ELLIPSE); a->mTranslateX = 20; }, [](A a) { a->mTranslate = true; }},
+    {"translation across",     [](A a) { Solid(a, SVG_KIND_ELLIPSE); a->mTranslate = true; }, [](A a) { a->mTranslateX = 10; }},
+    {"translation animated",   [](A a) { Solid(a, SVG_KIND_ELLIPSE); a->mTranslate = true; a->mTranslateToX = 30; a->mTranslateValue = 0.5; },
+                               [](A a) { a->mTranslateAnimate = true; }},
+    {"translation target across", AnimatedTranslation, [](A a) { a->mTranslateToX = 30; }},
+    {"translation target down", AnimatedTranslation, [](A a) { a->mTranslateToY = 30; }},
+    {"rotation switched on",   [](A a) { Stroked(a, SVG_KIND_NEEDLE); a->mRotateAngle = 30; }, [](A a) { a->mRotate = true; }},
+    {"rotation pivot across",  [](A a) { Stroked(a, SVG_KIND_NEEDLE); a->mRotate = true; a->mRotateAngle = 30; },
+                               [](A a) { a->mRotatePivotX = 20; }},
+    {"rotation pivot down",    [](A a) { Stroked(a, SVG_KIND_NEEDLE); a->mRotate = true; a->mRotateAngle = 30; },
+                               [](A a) { a->mRotatePivotY = 20; }},
+    {"rotation animated",      [](A a) { Stroked(a, SVG_KIND_NEEDLE); a->mRotate = true; a->mRotateValue = 0.5; },
+                               [](A a) { a->mRotateAnimate = true; }},
+    {"rotation target",        [](A a) { Stroked(a, SVG_KIND_NEEDLE); a->mRotate = a->mRotateAnimate = true; a->mRotateValue = 0.5; },
+                               [](A a) { a->mRotateAngleTo = 30; }},
   };
   // clang-format on
   return changes;
@@ -295,5 +394,191 @@ TEST(KeptPictures, AKeptPictureInAClippedRedrawGivesTheFreshPixels) {
       results[bypass] = window.Pixels();
     }
     EXPECT_EQ(FirstDifference(results[0], results[1], 100), "") << c.what;
+  }
+}
+
+namespace {
+
+// A member on a type's list: where it lies in the object, and the flag that lets the draw read
+// it where it is an animation input.
+struct Member {
+  std::string name;
+  size_t offset, size;
+  bool read = true;
+  long flag = -1;  // the offset of the animate flag
+};
+
+// Records each member on a list with its place in the object.
+struct MemberRecord {
+  std::vector<Member>* members;
+  const char* base;
+  size_t At(const void* p) const { return static_cast<size_t>(static_cast<const char*>(p) - base); }
+  template <class M>
+  void operator()(const char* name, M& m) {
+    members->push_back({name, At(&m), sizeof(m)});
+  }
+  template <class M>
+  void operator()(const char* name, M& m, bool& flag) {
+    members->push_back({name, At(&m), sizeof(m), true, static_cast<long>(At(&flag))});
+  }
+  template <class M>
+  void operator()(const char* name, M& m, SVGNotRead) {
+    members->push_back({name, At(&m), sizeof(m), false});
+  }
+};
+
+template <class T, class List>
+std::vector<Member> Members(List list) {
+  T object;
+  std::vector<Member> members;
+  list(object, MemberRecord{&members, reinterpret_cast<const char*>(&object)});
+  return members;
+}
+
+// The bytes of a T that its constructor writes: those that come out alike over memory filled
+// with zeros and over memory filled with ones. Padding keeps what was there.
+template <class T>
+std::vector<bool> WrittenBytes() {
+  std::vector<bool> written(sizeof(T));
+  alignas(T) unsigned char zeros[sizeof(T)], ones[sizeof(T)];
+  std::memset(zeros, 0x00, sizeof(T));
+  std::memset(ones, 0xff, sizeof(T));
+  T* a = new (zeros) T;
+  T* b = new (ones) T;
+  for (size_t i = 0; i < sizeof(T); ++i) written[i] = zeros[i] == ones[i];
+  a->~T();
+  b->~T();
+  return written;
+}
+
+// Every byte the constructor writes belongs to a member on the list, and the list runs in
+// declaration order without overlaps: a member added to the type and left off the list, which
+// the key is written from, fails here, whatever its size.
+template <class T>
+void ExpectEveryMemberListed(const char* type, const std::vector<Member>& members) {
+  const std::vector<bool> written = WrittenBytes<T>();
+  std::vector<const Member*> owner(sizeof(T), nullptr);
+  size_t end = 0;
+  for (const Member& m : members) {
+    EXPECT_GE(m.offset, end) << type << "::" << m.name << " is out of declaration order or overlaps the one before";
+    end = m.offset + m.size;
+    for (size_t i = m.offset; i < end && i < sizeof(T); ++i) owner[i] = &m;
+  }
+  const Member* before = nullptr;
+  for (size_t i = 0; i < sizeof(T); ++i) {
+    if (owner[i]) before = owner[i];
+    if (written[i] && !owner[i]) {
+      ADD_FAILURE() << type << ": byte " << i << " (after " << (before ? before->name : std::string("the start"))
+                    << ") belongs to a member that is not on the list";
+      return;
+    }
+  }
+}
+
+// The ways the test changes a member of each type, by index; false past the last.
+struct Vary {
+  int way;
+  bool operator()(double& v) const { return way == 0 && (v += 1.5, true); }
+  bool operator()(bool& v) const { return way == 0 && (v = !v, true); }
+  bool operator()(int& v) const { return way == 0 && (v += 1, true); }
+  template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
+  bool operator()(E& v) const {
+    return way == 0 && (v = static_cast<E>(static_cast<int>(v) + 1), true);
+  }
+  bool operator()(IColor& c) const {
+    int* channels[] = {&c.A, &c.R, &c.G, &c.B};
+    return way < 4 && (*channels[way] += 1, true);
+  }
+  bool operator()(WDL_String& s) const { return way == 0 && (s.Append("x"), true); }
+  bool operator()(const char*& s) const { return way == 0 && (s = "Another Family", true); }
+  template <size_t N>
+  bool operator()(char (&s)[N]) const {
+    return way == 0 && (s[0] ^= 1, true);
+  }
+  // Another element, then each member of the first in turn.
+  template <class E>
+  bool operator()(WDL_PtrList<E>& list) const {
+    if (way == 0) {
+      list.Add(new E);
+      return true;
+    }
+    int n = 0;
+    bool varied = false;
+    auto each = [&](const char*, auto& m) { varied |= n++ == way - 1 && Vary{0}(m); };
+    if constexpr (std::is_same_v<E, SVG_CurvePoint>) {
+      SVGCurvePointMembers(*list.Get(0), each);
+    } else {
+      SVGGradientStopMembers(*list.Get(0), each);
+    }
+    return varied;
+  }
+};
+
+// Applies the way to vary the member at the offset, whatever its type; false past the last way.
+struct VaryAt {
+  const char* base;
+  size_t offset;
+  int way;
+  bool* varied;
+  template <class M>
+  void operator()(const char*, M& m, ...) {
+    if (static_cast<size_t>(reinterpret_cast<const char*>(&m) - base) == offset) *varied = Vary{way}(m);
+  }
+  template <class M>
+  void operator()(const char*, M&, SVGNotRead) {}
+};
+
+bool Varied(SVG_NAtom& atom, size_t offset, int way) {
+  bool varied = false;
+  SVGAtomMembers(atom, VaryAt{reinterpret_cast<const char*>(&atom), offset, way, &varied});
+  return varied;
+}
+
+// An atom with one curve point and one gradient stop, so that their members can be varied.
+void WithListElements(SVG_NAtom* a) {
+  a->mCurvePoints.Add(new SVG_CurvePoint{1, 2, 3, 4, 5, 6});
+  a->mGradientStops.Add(new SVG_GradientStop{IColor(255, 1, 2, 3), 0.25});
+}
+
+std::string KeyOf(const SVG_NAtom& atom) {
+  std::string key;
+  SVGDrawKey(atom, 64, 40, &key);
+  return key;
+}
+
+}  // namespace
+
+TEST(PictureKey, TheListHoldsEveryMemberOfTheAtomOfItsCurvePointsAndOfItsGradientStops) {
+  ExpectEveryMemberListed<SVG_NAtom>("SVG_NAtom", Members<SVG_NAtom>([](auto& a, auto&& v) { SVGAtomMembers(a, v); }));
+  ExpectEveryMemberListed<SVG_CurvePoint>(
+      "SVG_CurvePoint", Members<SVG_CurvePoint>([](auto& p, auto&& v) { SVGCurvePointMembers(p, v); }));
+  ExpectEveryMemberListed<SVG_GradientStop>(
+      "SVG_GradientStop", Members<SVG_GradientStop>([](auto& s, auto&& v) { SVGGradientStopMembers(s, v); }));
+}
+
+TEST(PictureKey, EveryMemberTheDrawReadsChangesTheKeyAndAnAnimationInputOnlyWhileAnimated) {
+  const std::vector<Member> members = Members<SVG_NAtom>([](auto& a, auto&& v) { SVGAtomMembers(a, v); });
+  for (const Member& m : members) {
+    if (!m.read) continue;
+    // Each way of varying the member: a colour's four channels one by one, another list
+    // element, and each member of the first element in turn.
+    for (int way = 0;; ++way) {
+      SVG_NAtom atom;
+      WithListElements(&atom);
+      if (m.flag >= 0) Varied(atom, static_cast<size_t>(m.flag), 0);
+      const std::string before = KeyOf(atom);
+      if (!Varied(atom, m.offset, way)) {
+        EXPECT_GT(way, 0) << m.name << ": the test has no way to vary it";
+        break;
+      }
+      EXPECT_TRUE(KeyOf(atom) != before) << m.name << ", way " << way;
+      if (m.flag < 0) continue;
+      // Not animated, the input is no input.
+      SVG_NAtom still;
+      WithListElements(&still);
+      const std::string unvaried = KeyOf(still);
+      Varied(still, m.offset, way);
+      EXPECT_TRUE(KeyOf(still) == unvaried) << m.name << " varied without its animate flag";
+    }
   }
 }

@@ -2,9 +2,11 @@
 // effects, probed on the atom's surface.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "vector_test_support.h"
 
@@ -336,20 +338,59 @@ bool SamePixels(const Surface& a, const Surface& b) {
   return true;
 }
 
+// Each case sets up an atom drawn on a 40 x 40 surface under a control rectangle of W x H (a
+// pixel-unit shadow's offset leaves the surface smaller than the rectangle); a reference,
+// where given, is the same atom with a value whose picture the bound one must give.
+enum Result { kNothing, kFull, kAsReference };
+using AtomSetup = std::function<void(SVG_NAtom&)>;
+struct BoundCase {
+  const char* what;
+  AtomSetup setup;
+  Result result;
+  AtomSetup reference;
+  double W = 40, H = 40;
+};
+
+void ExpectBoundPictures(const std::vector<BoundCase>& cases) {
+  for (const BoundCase& c : cases) {
+    SVG_NAtom atom;
+    atom.mColor = IColor(255, 200, 0, 0);
+    c.setup(atom);
+    Surface s(40, 40);
+    atom.RenderCairo(s.get(), c.W, c.H);
+    switch (c.result) {
+      case kNothing:
+        EXPECT_TRUE(s.Empty()) << c.what;
+        break;
+      case kFull:
+        EXPECT_TRUE(AllOpaque(s)) << c.what;
+        break;
+      case kAsReference: {
+        SVG_NAtom reference;
+        reference.mColor = atom.mColor;
+        c.reference(reference);
+        Surface r(40, 40);
+        reference.RenderCairo(r.get(), c.W, c.H);
+        if (c.what == std::string("corner radius 1e100 %")) s.WritePng("corner-radius-1e100.png");
+        EXPECT_FALSE(r.Empty()) << c.what;
+        EXPECT_TRUE(SamePixels(s, r)) << c.what;
+        break;
+      }
+    }
+  }
+}
+
+AtomSetup ArcFromTo(double start, double end) {
+  return [=](SVG_NAtom& a) {
+    a.mKind = SVG_KIND_ARC;
+    a.mArcStart = start;
+    a.mArcEnd = end;
+  };
+}
+
 }  // namespace
 
 TEST(Renderer, ValuesBeyondTheirRangeDrawBoundedOrNothing) {
-  enum Result { kNothing, kFull, kAsReference };
-  // Each case sets up a 40 x 40 atom; a reference, where given, is the same atom with a
-  // value whose picture the bound one must give.
-  using Setup = std::function<void(SVG_NAtom&)>;
-  auto arc = [](double start, double end) {
-    return [=](SVG_NAtom& a) {
-      a.mKind = SVG_KIND_ARC;
-      a.mArcStart = start;
-      a.mArcEnd = end;
-    };
-  };
   auto corner = [](double radius, bool pixels) {
     return [=](SVG_NAtom& a) {
       a.mKind = SVG_KIND_ROUND_RECT;
@@ -368,26 +409,20 @@ TEST(Renderer, ValuesBeyondTheirRangeDrawBoundedOrNothing) {
       a.mShapeScaleY = y;
     };
   };
-  struct Case {
-    const char* what;
-    Setup setup;
-    Result result;
-    Setup reference;
-  };
-  const Case cases[] = {
-      {"arc from NaN", arc(NAN, 90), kNothing, nullptr},
-      {"arc to infinity", arc(0, INFINITY), kNothing, nullptr},
-      {"arc from minus infinity", arc(-INFINITY, 90), kNothing, nullptr},
+  ExpectBoundPictures({
+      {"arc from NaN", ArcFromTo(NAN, 90), kNothing, nullptr},
+      {"arc to infinity", ArcFromTo(0, INFINITY), kNothing, nullptr},
+      {"arc from minus infinity", ArcFromTo(-INFINITY, 90), kNothing, nullptr},
       {"arc animated by NaN",
        [&](SVG_NAtom& a) {
-         arc(0, 90)(a);
+         ArcFromTo(0, 90)(a);
          a.mArcAnimate = true;
          a.mArcValue = NAN;
        },
        kNothing, nullptr},
       {"arc animated towards infinity",
        [&](SVG_NAtom& a) {
-         arc(0, 90)(a);
+         ArcFromTo(0, 90)(a);
          a.mArcAnimate = true;
          a.mArcEndTo = INFINITY;
          a.mArcValue = 0.5;
@@ -395,7 +430,7 @@ TEST(Renderer, ValuesBeyondTheirRangeDrawBoundedOrNothing) {
        kNothing, nullptr},
       {"arc shadow from NaN",
        [&](SVG_NAtom& a) {
-         arc(NAN, 90)(a);
+         ArcFromTo(NAN, 90)(a);
          a.mShadow = true;
          a.mShadowOpacity = 100;
        },
@@ -431,31 +466,84 @@ TEST(Renderer, ValuesBeyondTheirRangeDrawBoundedOrNothing) {
          a.mTickStart = NAN;
        },
        kNothing, nullptr},
+  });
+}
+
+// Values that are finite and drawn as given but whose work would grow with them: the work of
+// a draw is bounded by the surface it can cover, and each of these finishes at once.
+TEST(Renderer, FiniteValuesOfAnySizeDrawInWorkBoundedByTheSurface) {
+  auto stroked = [](AtomSetup setup) {
+    return [=](SVG_NAtom& a) {
+      setup(a);
+      a.mFill = false;
+      a.mArcClosed = 0;
+      a.mLineCap = CAIRO_LINE_CAP_BUTT;
+      a.mLineWidth = 10;
+    };
   };
-  for (const Case& c : cases) {
-    SVG_NAtom atom;
-    atom.mColor = IColor(255, 200, 0, 0);
-    c.setup(atom);
-    const auto s = RenderAtom(atom, 40, 40);
-    switch (c.result) {
-      case kNothing:
-        EXPECT_TRUE(s->Empty()) << c.what;
-        break;
-      case kFull:
-        EXPECT_TRUE(AllOpaque(*s)) << c.what;
-        break;
-      case kAsReference: {
-        SVG_NAtom reference;
-        reference.mColor = atom.mColor;
-        c.reference(reference);
-        const auto r = RenderAtom(reference, 40, 40);
-        if (c.what == std::string("corner radius 1e100 %")) s->WritePng("corner-radius-1e100.png");
-        EXPECT_FALSE(r->Empty()) << c.what;
-        EXPECT_TRUE(SamePixels(*s, *r)) << c.what;
-        break;
-      }
-    }
-  }
+  auto aspect = [](int kind, double value) {
+    return [=](SVG_NAtom& a) {
+      a.mKind = kind;
+      a.mEllipseAspect = a.mArcAspect = value;
+      a.mArcEnd = 180;  // the right half, mirrored to the left
+    };
+  };
+  // Lines a pixel apart and a pixel wide, centred on the pixels: in view they cover all of it.
+  auto lines = [](bool vertical) {
+    return [=](SVG_NAtom& a) {
+      a.mKind = vertical ? SVG_KIND_VLINES : SVG_KIND_HLINES;
+      a.mHLinesSpacing = a.mVLinesSpacing = 0;
+      a.mPixelUnits = true;
+    };
+  };
+  constexpr double kWide = INT_MAX;  // a centre of 2^30 - 0.5
+  ExpectBoundPictures({
+      // A span beyond a full turn draws one turn from its start (-3.6e6 is 0 turned 10000
+      // times, -1e9 is 80).
+      {"arc from -3.6e6 to 90 degrees", ArcFromTo(-3.6e6, 90), kAsReference, ArcFromTo(0, 360)},
+      {"arc from -1e9 to 90 degrees", ArcFromTo(-1e9, 90), kAsReference, ArcFromTo(80, 440)},
+      {"arc from 0 to 1e300 degrees", ArcFromTo(0, 1e300), kAsReference, ArcFromTo(0, 360)},
+      {"stroked arc from -1e9 to 90 degrees", stroked(ArcFromTo(-1e9, 90)), kAsReference, stroked(ArcFromTo(80, 440))},
+      {"arc animated to -3.6e6 degrees",
+       [](SVG_NAtom& a) {
+         ArcFromTo(0, 90)(a);
+         a.mArcAnimate = true;
+         a.mArcStartTo = -3.6e6;
+         a.mArcEndTo = 90;
+         a.mArcValue = 1;
+       },
+       kAsReference, ArcFromTo(0, 360)},
+      // An aspect beyond the shape scale's bound (10000 times) draws as at the bound.
+      {"ellipse at aspect 1e300 %", aspect(SVG_KIND_ELLIPSE, 1e300), kAsReference, aspect(SVG_KIND_ELLIPSE, 1000100)},
+      {"ellipse at aspect -1e300 %", aspect(SVG_KIND_ELLIPSE, -1e300), kAsReference,
+       aspect(SVG_KIND_ELLIPSE, -1000100)},
+      {"arc at aspect 1e300 %", aspect(SVG_KIND_ARC, 1e300), kAsReference, aspect(SVG_KIND_ARC, 1000100)},
+      // Rasters of some 2^31 lines, of which those in view are drawn.
+      {"vertical lines across an INT_MAX-wide rectangle", lines(true), kFull, nullptr, kWide, 40},
+      {"horizontal lines down an INT_MAX-tall rectangle", lines(false), kFull, nullptr, 40, kWide},
+      {"vertical lines across a rectangle of width -INT_MAX, mirrored twice as wide",
+       [&](SVG_NAtom& a) {
+         lines(true)(a);
+         a.mVLinesAspect = 300;
+       },
+       kFull, nullptr, -kWide, 40},
+      {"horizontal lines down a rectangle of height -INT_MAX, mirrored twice as tall",
+       [&](SVG_NAtom& a) {
+         lines(false)(a);
+         a.mHLinesAspect = -300;
+       },
+       kFull, nullptr, 40, -kWide},
+      // All of them in view, squeezed by the shape scale into 60 pixels about the middle.
+      {"vertical lines of an INT_MAX-wide rectangle squeezed into view",
+       [&](SVG_NAtom& a) {
+         lines(true)(a);
+         a.mShapeScale = true;
+         a.mShapeScaleX = 100 * 60 / kWide;
+         a.mTranslate = true;
+         a.mTranslateX = 20 - kWide / 2;
+       },
+       kFull, nullptr, kWide, 40},
+  });
 }
 
 TEST(Renderer, ColourAnimationByValuesBeyondItsRangeStaysInsideTheChannels) {
