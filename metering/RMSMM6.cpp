@@ -56,19 +56,16 @@ RMSMM6::~RMSMM6() { delete[] mBuffer; }
 
 void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
   const int capacity = static_cast<int>(maxWindowMs * 0.001 * sampleRate);
-  // Cleared once here; a reset clears only what a window has written since.
   double* ring = new double[capacity > 0 ? capacity : 1]();
   delete[] mBuffer;
   mBuffer = ring;
   mCapacity = capacity;
-  mRingUsed = 0;
   SetUp(minWindowMs, maxWindowMs, sampleRate);
 }
 
 void RMSMM6::SwapSetUp(RMSMM6& made) {
   std::swap(mBuffer, made.mBuffer);
   std::swap(mCapacity, made.mCapacity);
-  std::swap(mRingUsed, made.mRingUsed);
   SetUp(made.mWindowMinMs, made.mWindowMaxMs, made.mSampleRate);
 }
 
@@ -89,10 +86,7 @@ void RMSMM6::SetUp(double minWindowMs, double maxWindowMs, double sampleRate) {
 }
 
 void RMSMM6::Reset() {
-  // Only what was written since the last clear: a ring of seconds at a high rate is megabytes.
-  const int used = mRingUsed < mCapacity ? mRingUsed : mCapacity;
-  for (int i = 0; i < used; ++i) mBuffer[i] = 0.0;
-  mRingUsed = 0;
+  // The ring is left as it is: no sample leaves the window before it has been filled again.
   mPos = 0;
   mFull = 0;
   mSinceValue = 0;
@@ -200,9 +194,7 @@ class LoudnessRun {
         mWindowSum(m.mWindowSum),
         mLongTermSum(m.mLongTermSum),
         mPos(m.mPos),
-        mSinceValue(m.mSinceValue) {
-    if (!mExact && mLength > m.mRingUsed) m.mRingUsed = mLength;
-  }
+        mSinceValue(m.mSinceValue) {}
 
   // Process_Loudness's step for one frame of weighted inputs (input k at x[k]); Count is the
   // number of inputs of the set when the caller knows it, else 0.
@@ -227,9 +219,11 @@ class LoudnessRun {
 
     const int W = mLength;
     mWindowSum += s;
-    double old = 0.0;  // an exact window is not full before its last sample comes
+    // An exact window is not full before its last sample comes, and before a window is full no
+    // sample leaves it: what the ring held before the reset is silence.
+    double old = 0.0;
     if (!mExact) {
-      old = m.mBuffer[mPos];
+      if (m.mFull) old = m.mBuffer[mPos];
       m.mBuffer[mPos] = s;
     }
     ++mPos;

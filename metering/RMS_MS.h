@@ -23,7 +23,8 @@ class RMS_MS {
   // fresh windows first and takes them over only once nothing can fail any more.
   void SwapSetUp(RMS_MS& other);
 
-  // Zeroes the ring and the running values; the readings as shown go back to -144.
+  // Zeroes the running values; the readings as shown go back to -144. The ring is left as it
+  // is: no sample leaves the window before the window has been filled again.
   void Reset();
 
   // Adds one K-weighted multichannel sample; returns 1 when a block completed with it.
@@ -45,7 +46,7 @@ class RMS_MS {
   // Sum of G_i y_i^2 over the channels of the configuration.
   static inline double WeightedSum(const double* y, int channelConfig);
 
-  double* mBuffer = nullptr;     // ring of the last mWindowSamples weighted sums of squares
+  double* mBuffer = nullptr;     // ring of the last mWindowSamples weighted sums of squares (since the reset)
   double mWindowMs;              // window length, milliseconds
   int mWindowSamples;            // window length W, samples (at least 1)
   double mUpdateRatio;           // overlap of consecutive blocks, 0..1 (0.75: a block every W / 4)
@@ -119,7 +120,8 @@ class RMS_MS::Run {
   // square BlockValue() then gives.
   inline bool Step(int i, double v) {
     mSum = mSum + v;
-    const double old = mBuffer[mPos];
+    // Before the window is full, no sample leaves it: what the ring held before the reset is silence.
+    const double old = mFull ? mBuffer[mPos] : 0.0;
     mBuffer[mPos] = v;
     ++mPos;
     ++mSinceBlock;
