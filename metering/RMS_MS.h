@@ -117,29 +117,35 @@ class RMS_MS::Run {
         mCurrent(w.mRuns.TakeCurrent()) {}
 
   // ProcessSum's step for sample i of the run; true when it completed a block, whose mean
-  // square BlockValue() then gives.
+  // square BlockValue() then gives. On a plain sample (Plain: see Plain()) the tests that cannot
+  // pass there are left out and the counts left for EndPlain; the sums take the same steps.
+  template <bool Plain = false>
   inline bool Step(int i, double v) {
     mSum = mSum + v;
     // Before the window is full, no sample leaves it: what the ring held before the reset is silence.
-    const double old = mFull ? mBuffer[mPos] : 0.0;
+    const double old = Plain || mFull ? mBuffer[mPos] : 0.0;
     mBuffer[mPos] = v;
     ++mPos;
-    ++mSinceBlock;
-    mW.mRuns.Add(v, mCurrent);
-    if (mPos == mLength) {
-      mPos = 0;
-      if (!mFull) {
-        mW.mMax.store(mSum / mLength, std::memory_order_relaxed);
-        mW.mFull.store(1, std::memory_order_relaxed);
-        mFull = true;
+    if constexpr (Plain) {
+      mCurrent.sum += v;
+    } else {
+      ++mSinceBlock;
+      mW.mRuns.Add(v, mCurrent);
+      if (mPos == mLength) {
+        mPos = 0;
+        if (!mFull) {
+          mW.mMax.store(mSum / mLength, std::memory_order_relaxed);
+          mW.mFull.store(1, std::memory_order_relaxed);
+          mFull = true;
+        }
+      } else if (!mFull) {
+        return false;
       }
-    } else if (!mFull) {
-      return false;
     }
     mSum = mSum - old;
     if (mSum < 0.0)  // rounding must not make it negative
       mSum = 0.0;
-    const bool block = mSinceBlock > mBlockAfter;
+    const bool block = !Plain && mSinceBlock > mBlockAfter;
     // Every block reads the sum of its own samples, whatever has left the window before.
     if (block && mExact) mSum = mW.mRuns.WindowSum(mCurrent);
     if (mSum > mLargestSum) mLargestSum = mSum;
@@ -162,18 +168,6 @@ class RMS_MS::Run {
     if (toBlock < plain) plain = toBlock;
     if (toRunEnd < plain) plain = toRunEnd;
     return plain > 0 ? static_cast<int>(plain) : 0;
-  }
-
-  // Step on a plain sample: the same arithmetic, with the counts left for EndPlain.
-  inline void PlainStep(double v) {
-    mSum = mSum + v;
-    const double old = mBuffer[mPos];
-    mBuffer[mPos] = v;
-    ++mPos;
-    mCurrent.sum += v;
-    mSum = mSum - old;
-    if (mSum < 0.0) mSum = 0.0;
-    if (mSum > mLargestSum) mLargestSum = mSum;
   }
 
   // After count plain steps.
@@ -232,8 +226,8 @@ inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int
     if (plain > n - i) plain = n - i;
     for (int k = 0; k < plain; ++k, ++i) {
       const double v = s[i * stride];
-      runA.PlainStep(v);
-      runB.PlainStep(v);
+      runA.Step<true>(i, v);
+      runB.Step<true>(i, v);
     }
     runA.EndPlain(plain);
     runB.EndPlain(plain);
