@@ -206,8 +206,9 @@ class LoudnessRun {
 
     mLongTermSum += s;
     // Apart from the EBU windows: this meter's maximum takes its values only, not the running sum,
-    // so an exact window keeps no ring, and once it is full only its values read its sum. And no
-    // plain stretches: the holds' kernel steps the window frame by frame.
+    // so an exact window keeps no ring, and once it is full only its values read its sum. No plain
+    // stretches: the holds' kernel steps the window frame by frame, where a count of the plain
+    // frames would itself be tested on every frame, in place of one of the two tests it saves.
     if (mSettled) {
       if (mWindow.StepRuns(m.mRuns, s)) TakeValue();
       return;

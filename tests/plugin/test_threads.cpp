@@ -158,9 +158,9 @@ TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
 // Every change that resets the meters, at 384 kHz with a 10 s RMS window, where a window's ring
 // holds megabytes: a preset chosen from the menu (factory or user), "Load Preset...", a host
 // program change, "Reset to Default", the meters' reset and the "Type" switch, each as the menu,
-// the host binding or the editor's controls call the plug-in. An audio block every quarter of a
-// millisecond waits for the mutex no longer than a short step: the work under it does not grow
-// with the rate or the window. Each operation runs several times a round with a pause between,
+// the host binding or the editor's controls call the plug-in. Audio blocks a tenth of a
+// millisecond apart wait for the mutex no longer than a short step: the work under it does not
+// grow with the rate or the window. Each operation runs several times a round with a pause between,
 // as a user makes them; the median of several rounds keeps a round that a loaded machine delayed
 // from deciding.
 TEST_F(Threads, AudioNeverWaitsOnAPresetChangeOrAResetAtAnyRate) {
@@ -212,24 +212,31 @@ TEST_F(Threads, AudioNeverWaitsOnAPresetChangeOrAResetAtAnyRate) {
   };
   // clang-format on
   AudioBlocks audio(plug.get(), 384000.0, 100);
-  for (const auto& operation : operations) {
-    std::vector<double> longest;
-    for (int round = 0; round < 7; ++round) {
+  constexpr int kOperations = static_cast<int>(std::size(operations));
+  std::vector<double> longest[kOperations];
+  // Each round takes every operation in turn and the rounds lie apart in time, so that one spell
+  // of a loaded machine spoils a round or two of each, not most rounds of one.
+  for (int round = 0; round < 15; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int k = 0; k < kOperations; ++k) {
       ASSERT_TRUE(audio.RunsFor(2));
       audio.ForgetWaits();
       for (int i = 0; i < 8; ++i, ++turn) {
         // At a different point of the audio's cycle each time.
         ASSERT_TRUE(audio.RunsFor(1));
         std::this_thread::sleep_for(std::chrono::microseconds(53 * (turn % 7)));
-        operation.act();
+        operations[k].act();
       }
       ASSERT_TRUE(audio.RunsFor(1));
-      longest.push_back(audio.LongestWaitMs());
+      longest[k].push_back(audio.LongestWaitMs());
     }
-    std::sort(longest.begin(), longest.end());
-    EXPECT_LT(longest[longest.size() / 2], 0.25)
-        << operation.what << ": longest wait of an audio block for the mutex, median of " << longest.size()
-        << " rounds, in ms (the last: " << longest.back() << ")";
+  }
+  for (int k = 0; k < kOperations; ++k) {
+    std::vector<double>& waits = longest[k];
+    std::sort(waits.begin(), waits.end());
+    EXPECT_LT(waits[waits.size() / 2], 0.25)
+        << operations[k].what << ": longest wait of an audio block for the mutex, median of " << waits.size()
+        << " rounds, in ms (the last: " << waits.back() << ")";
   }
   EXPECT_EQ(plug->mRMSMeter->mWindowSamples, 3840000) << "the last change was to the 10 s window";
   EXPECT_FALSE(plug->mInParamChange);
