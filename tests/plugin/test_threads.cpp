@@ -18,6 +18,21 @@ using namespace plugin_test;
 
 namespace {
 
+// Sanitizers and unoptimised code multiply the work under the lock many times: there the waits
+// are not held to the bounds of an optimised build, though the operations still run against the
+// audio, for the sanitizers to watch.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+constexpr bool kWaitsTimed = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kWaitsTimed = false;
+#else
+constexpr bool kWaitsTimed = true;
+#endif
+#else
+constexpr bool kWaitsTimed = true;
+#endif
+
 class Threads : public ::testing::Test {
  protected:
   UserFolder mFolder;
@@ -234,9 +249,11 @@ TEST_F(Threads, AudioNeverWaitsOnAPresetChangeOrAResetAtAnyRate) {
   for (int k = 0; k < kOperations; ++k) {
     std::vector<double>& waits = longest[k];
     std::sort(waits.begin(), waits.end());
-    EXPECT_LT(waits[waits.size() / 2], 0.25)
-        << operations[k].what << ": longest wait of an audio block for the mutex, median of " << waits.size()
-        << " rounds, in ms (the last: " << waits.back() << ")";
+    if (kWaitsTimed) {
+      EXPECT_LT(waits[waits.size() / 2], 0.25)
+          << operations[k].what << ": longest wait of an audio block for the mutex, median of " << waits.size()
+          << " rounds, in ms (the last: " << waits.back() << ")";
+    }
   }
   EXPECT_EQ(plug->mRMSMeter->mWindowSamples, 3840000) << "the last change was to the 10 s window";
   EXPECT_FALSE(plug->mInParamChange);
