@@ -184,6 +184,10 @@ class IPlugBase {
   void TakePresets(WDL_PtrList<IPreset>* into);
 
  protected:
+  // OnParamChange for every parameter in index order, under the plug-in mutex: every restore
+  // ends with it. A product may gather what several parameters ask for and do it once after.
+  virtual void ParamChangeSweep();
+
   WDL_Mutex mMutex;
   char mEffectName[MAX_EFFECT_NAME_LEN] = {};
   char mProductName[MAX_EFFECT_NAME_LEN] = {};
@@ -218,8 +222,6 @@ class IPlugBase {
   void ConvertOutputs(int offset, int nFrames);
   void CopyInputsToOutputs(double** inputs, double** outputs, int nFrames);
   void SilenceHostOutputs(int nFrames);
-  // OnParamChange for every parameter in index order, under the plug-in mutex.
-  void ParamChangeSweep();
   // Fills preset from the variable arguments; n < 0 takes one value per parameter.
   void FillPreset(IPreset* preset, const char* name, int n, va_list args);
 };

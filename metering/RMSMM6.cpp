@@ -56,19 +56,16 @@ RMSMM6::~RMSMM6() { delete[] mBuffer; }
 
 void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
   const int capacity = static_cast<int>(maxWindowMs * 0.001 * sampleRate);
-  // Cleared once here; a reset clears only what a window has written since.
   double* ring = new double[capacity > 0 ? capacity : 1]();
   delete[] mBuffer;
   mBuffer = ring;
   mCapacity = capacity;
-  mRingUsed = 0;
   SetUp(minWindowMs, maxWindowMs, sampleRate);
 }
 
 void RMSMM6::SwapSetUp(RMSMM6& made) {
   std::swap(mBuffer, made.mBuffer);
   std::swap(mCapacity, made.mCapacity);
-  std::swap(mRingUsed, made.mRingUsed);
   SetUp(made.mWindowMinMs, made.mWindowMaxMs, made.mSampleRate);
 }
 
@@ -89,10 +86,7 @@ void RMSMM6::SetUp(double minWindowMs, double maxWindowMs, double sampleRate) {
 }
 
 void RMSMM6::Reset() {
-  // Only what was written since the last clear: a ring of seconds at a high rate is megabytes.
-  const int used = mRingUsed < mCapacity ? mRingUsed : mCapacity;
-  for (int i = 0; i < used; ++i) mBuffer[i] = 0.0;
-  mRingUsed = 0;
+  // The ring is left as it is: no sample leaves the window before it has been filled again.
   mPos = 0;
   mFull = 0;
   mSinceValue = 0;
@@ -176,21 +170,15 @@ class LoudnessRun {
         mWeights(WeightsOf(kind, channelSet)),
         // The average counts every input of the set, whatever its weight.
         mAverage((m.mMeterMode == RMS_MODE_AVG3 || m.mMeterMode == RMS_MODE_AVG) && mSet.count > 0),
-        mLength(m.mWindowSamples),
-        mValueAfter(CountAbove((1.0 - m.mUpdateRatio) * m.mWindowSamples)),
-        mExact(m.mRuns.Exact()),
-        mSettled(mExact && m.mFull),
-        mWindowSum(m.mWindowSum),
-        mLongTermSum(m.mLongTermSum),
-        mPos(m.mPos),
-        mSinceValue(m.mSinceValue) {
-    if (!mExact && mLength > m.mRingUsed) m.mRingUsed = mLength;
-  }
+        mWindow(m.mBuffer, m.mWindowSamples, m.mUpdateRatio, m.mRuns, m.mFull != 0, m.mWindowSum, m.mPos,
+                m.mSinceValue),
+        mSettled(mWindow.exact && m.mFull),
+        mLongTermSum(m.mLongTermSum) {}
 
   // Process_Loudness's step for one frame of weighted inputs (input k at x[k]); Count is the
   // number of inputs of the set when the caller knows it, else 0.
   template <int Count = 0>
-  inline void Step(const double* x) {
+  VEXLORA_KERNEL_INLINE void Step(const double* x) {
     RMSMM6& m = *mM;
     const int count = Count > 0 ? Count : mSet.count;
     const double* in = x + mSet.first;
@@ -200,49 +188,32 @@ class LoudnessRun {
     if (mAverage) s = s / count;
 
     mLongTermSum += s;
-    m.mRuns.Add(s);
-    ++mSinceValue;
-    // Once an exact window is full, only its values read its sum, each the sum of its own samples.
+    // Apart from the EBU windows: this meter's maximum takes its values only, not the running sum,
+    // so an exact window keeps no ring, and once it is full only its values read its sum. No plain
+    // stretches: the holds' kernel steps the window frame by frame, where a count of the plain
+    // frames would itself be tested on every frame, in place of one of the two tests it saves.
     if (mSettled) {
-      if (mSinceValue > mValueAfter) TakeValue(m.mRuns.WindowSum());
+      if (mWindow.StepRuns(m.mRuns, s)) TakeValue();
       return;
     }
-
-    const int W = mLength;
-    mWindowSum += s;
-    double old = 0.0;  // an exact window is not full before its last sample comes
-    if (!mExact) {
-      old = m.mBuffer[mPos];
-      m.mBuffer[mPos] = s;
-    }
-    ++mPos;
-    if (mPos >= W) {
-      mPos = 0;
-      if (!m.mFull) {
-        Show(mWindowSum / W);
-        m.mFull = 1;
-        mSettled = mExact;
-      }
-    } else if (!m.mFull) {
-      // Still filling: the partial sum over the full window length.
-      Show(mWindowSum / W);
-      return;
-    }
-
-    mWindowSum -= old;
-    if (mWindowSum < 0.0)  // rounding must not make it negative
-      mWindowSum = 0.0;
-    // Every value of an exact window is the sum of its own samples, whatever has left it before.
-    if (mSinceValue > mValueAfter) TakeValue(mExact ? m.mRuns.WindowSum() : mWindowSum);
+    auto onFull = [&](double sum) {
+      Show(sum / mWindow.W);
+      m.mFull = 1;
+      mSettled = mWindow.exact;
+    };
+    const int value =
+        mWindow.exact ? mWindow.Step<false, false>(m.mRuns, s, onFull) : mWindow.Step<true, false>(m.mRuns, s, onFull);
+    if (value < 0)  // still filling: the partial sum over the full window length
+      Show(mWindow.sum / mWindow.W);
+    else if (value)
+      TakeValue();
   }
 
   // After count frames; the number of windowed values made.
   inline int Finish(int count) {
     RMSMM6& m = *mM;
-    m.mWindowSum = mWindowSum;
+    mWindow.Give(m.mWindowSum, m.mPos, m.mSinceValue, m.mRuns);
     m.mLongTermSum = mLongTermSum;
-    m.mPos = mPos;
-    m.mSinceValue = mSinceValue;
     m.mLongTermCount += count;
     m.mLongTermMS.store(m.mLongTermSum / static_cast<double>(m.mLongTermCount), kRelaxed);
     return mValues;
@@ -253,10 +224,8 @@ class LoudnessRun {
     mM->mMomentaryMS.store(ms, kRelaxed);
     RaiseTo(mM->mMomentaryMaxMS, ms);
   }
-  inline void TakeValue(double sum) {
-    mSinceValue = 0;
-    mWindowSum = sum;
-    Show(sum / mLength);
+  inline void TakeValue() {
+    Show(mWindow.sum / mWindow.W);
     ++mValues;
   }
 
@@ -264,14 +233,9 @@ class LoudnessRun {
   ChannelRun mSet;
   const double* mWeights;
   bool mAverage;
-  int mLength;
-  int mValueAfter;  // a value comes once more samples than this have passed since the last
-  bool mExact;
+  SlidingRun mWindow;
   bool mSettled;  // exact and full
-  double mWindowSum;
   double mLongTermSum;
-  int mPos;
-  int mSinceValue;
   int mValues = 0;
 };
 

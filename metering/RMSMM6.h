@@ -88,7 +88,6 @@ class RMSMM6 {
   double mSampleRate;                   // Hz
   double* mBuffer = nullptr;            // per-sample channel sums, a ring of mCapacity (an exact window keeps none)
   int mCapacity = 0;                    // ring entries: the longest window in samples
-  int mRingUsed = 0;                    // entries [0, mRingUsed) may have been written since the ring was cleared
   int mPos;                             // next write position in mBuffer
   int mFull;                            // 1 once the window has been filled since the reset
   int mSinceValue;                      // samples since the last windowed value

@@ -26,7 +26,6 @@ void RMS_MS::SwapSetUp(RMS_MS& other) {
 }
 
 void RMS_MS::Reset() {
-  for (int i = 0; i < mWindowSamples; ++i) mBuffer[i] = 0.0;
   mPos = 0;
   mSum = 0.0;
   mValue.store(0.0, std::memory_order_relaxed);

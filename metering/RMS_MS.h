@@ -23,7 +23,8 @@ class RMS_MS {
   // fresh windows first and takes them over only once nothing can fail any more.
   void SwapSetUp(RMS_MS& other);
 
-  // Zeroes the ring and the running values; the readings as shown go back to -144.
+  // Zeroes the running values; the readings as shown go back to -144. The ring is left as it
+  // is: no sample leaves the window before the window has been filled again.
   void Reset();
 
   // Adds one K-weighted multichannel sample; returns 1 when a block completed with it.
@@ -45,7 +46,7 @@ class RMS_MS {
   // Sum of G_i y_i^2 over the channels of the configuration.
   static inline double WeightedSum(const double* y, int channelConfig);
 
-  double* mBuffer = nullptr;     // ring of the last mWindowSamples weighted sums of squares
+  double* mBuffer = nullptr;     // ring of the last mWindowSamples weighted sums of squares (since the reset)
   double mWindowMs;              // window length, milliseconds
   int mWindowSamples;            // window length W, samples (at least 1)
   double mUpdateRatio;           // overlap of consecutive blocks, 0..1 (0.75: a block every W / 4)
@@ -105,45 +106,23 @@ class RMS_MS::Run {
  public:
   explicit Run(RMS_MS& w)
       : mW(w),
-        mBuffer(w.mBuffer),
-        mLength(w.mWindowSamples),
-        mBlockAfter(CountAbove((1.0 - w.mUpdateRatio) * w.mWindowSamples)),
-        mExact(w.mRuns.Exact()),
-        mFull(w.mFull.load(std::memory_order_relaxed) != 0),
-        mSum(w.mSum),
-        mPos(w.mPos),
-        mSinceBlock(w.mSinceBlock),
-        mCurrent(w.mRuns.TakeCurrent()) {}
+        mWindow(w.mBuffer, w.mWindowSamples, w.mUpdateRatio, w.mRuns, w.mFull.load(std::memory_order_relaxed) != 0,
+                w.mSum, w.mPos, w.mSinceBlock) {}
 
   // ProcessSum's step for sample i of the run; true when it completed a block, whose mean
-  // square BlockValue() then gives.
+  // square BlockValue() then gives. Plain: on a plain sample (see Plain()). Apart from the RMS
+  // meter's window: the ring is kept, exact sums or not, as the maximum follows the running sum
+  // on every sample.
+  template <bool Plain = false>
   inline bool Step(int i, double v) {
-    mSum = mSum + v;
-    const double old = mBuffer[mPos];
-    mBuffer[mPos] = v;
-    ++mPos;
-    ++mSinceBlock;
-    mW.mRuns.Add(v, mCurrent);
-    if (mPos == mLength) {
-      mPos = 0;
-      if (!mFull) {
-        mW.mMax.store(mSum / mLength, std::memory_order_relaxed);
-        mW.mFull.store(1, std::memory_order_relaxed);
-        mFull = true;
-      }
-    } else if (!mFull) {
-      return false;
-    }
-    mSum = mSum - old;
-    if (mSum < 0.0)  // rounding must not make it negative
-      mSum = 0.0;
-    const bool block = mSinceBlock > mBlockAfter;
-    // Every block reads the sum of its own samples, whatever has left the window before.
-    if (block && mExact) mSum = mW.mRuns.WindowSum(mCurrent);
-    if (mSum > mLargestSum) mLargestSum = mSum;
+    const int block = mWindow.Step<true, Plain>(mW.mRuns, v, [&](double sum) {
+      mW.mMax.store(sum / mWindow.W, std::memory_order_relaxed);
+      mW.mFull.store(1, std::memory_order_relaxed);
+    });
+    if (block < 0) return false;
+    if (mWindow.sum > mLargestSum) mLargestSum = mWindow.sum;
     if (!block) return false;
-    mSinceBlock = 0;
-    mBlockValue = mSum / mLength;
+    mBlockValue = mWindow.sum / mWindow.W;
     mW.mValue.store(mBlockValue, std::memory_order_relaxed);
     mLastBlock = i;
     return true;
@@ -152,57 +131,23 @@ class RMS_MS::Run {
 
   // How many of the next samples are plain: with the window full, none of them wraps the
   // ring, ends a run of the exact sums or completes a block.
-  inline int Plain() const {
-    if (!mFull) return 0;
-    long long plain = mLength - 1 - mPos;
-    const long long toBlock = static_cast<long long>(mBlockAfter) - mSinceBlock;
-    const long long toRunEnd = mW.mRuns.BeforeRunEnd(mCurrent);
-    if (toBlock < plain) plain = toBlock;
-    if (toRunEnd < plain) plain = toRunEnd;
-    return plain > 0 ? static_cast<int>(plain) : 0;
-  }
-
-  // Step on a plain sample: the same arithmetic, with the counts left for EndPlain.
-  inline void PlainStep(double v) {
-    mSum = mSum + v;
-    const double old = mBuffer[mPos];
-    mBuffer[mPos] = v;
-    ++mPos;
-    mCurrent.sum += v;
-    mSum = mSum - old;
-    if (mSum < 0.0) mSum = 0.0;
-    if (mSum > mLargestSum) mLargestSum = mSum;
-  }
+  inline int Plain() const { return mWindow.Plain(mW.mRuns); }
 
   // After count plain steps.
-  inline void EndPlain(int count) {
-    mSinceBlock += count;
-    mCurrent.count += count;
-  }
+  inline void EndPlain(int count) { mWindow.EndPlain(count); }
 
   // After n samples.
   inline void Finish(int n) {
     RMS_MS& w = mW;
-    const double largest = mLargestSum / mLength;
+    const double largest = mLargestSum / mWindow.W;
     if (largest > w.mMax.load(std::memory_order_relaxed)) w.mMax.store(largest, std::memory_order_relaxed);
-    w.mSum = mSum;
-    w.mPos = mPos;
-    w.mSinceBlock = mSinceBlock;
-    w.mRuns.GiveCurrent(mCurrent);
+    mWindow.Give(w.mSum, w.mPos, w.mSinceBlock, w.mRuns);
     w.mBlockReady = mLastBlock == n - 1 ? 1 : 0;
   }
 
  private:
   RMS_MS& mW;
-  double* const mBuffer;
-  const int mLength;
-  const int mBlockAfter;  // a block comes once more samples than this have passed since the last
-  const bool mExact;
-  bool mFull;
-  double mSum;
-  int mPos;
-  int mSinceBlock;
-  WindowRuns::Current mCurrent;
+  SlidingRun mWindow;
   // The maximum follows the sliding window on every sample, so it does not depend on where a
   // short burst falls on the block grid. It is kept on the sums and divided once: rounding a
   // quotient by W is monotone, so the largest sum gives the largest mean square, to the bit.
@@ -230,8 +175,8 @@ inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int
     if (plain > n - i) plain = n - i;
     for (int k = 0; k < plain; ++k, ++i) {
       const double v = s[i * stride];
-      runA.PlainStep(v);
-      runB.PlainStep(v);
+      runA.Step<true>(i, v);
+      runB.Step<true>(i, v);
     }
     runA.EndPlain(plain);
     runB.EndPlain(plain);

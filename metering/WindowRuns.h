@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 
+#include "VectorUnit.h"
+
 // Exact sums of a sliding window with block output. A running sum that adds each new value
 // and subtracts the one leaving the window loses the small values to rounding beside one huge
 // value (a feedback blow-up upstream) and never gets them back. The blocks of a window of W
@@ -88,3 +90,112 @@ inline int CountAbove(double x) {
   if (x < static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(std::floor(x));
 }
+
+// A sliding window's running values, held aside by the meter over a run of samples so that they
+// stay in registers, and the step both meters' windows take: the running sum, the ring, the
+// runs of the exact sums and the count to the next value, which comes once more than
+// (1 - ratio) W samples have passed since the last.
+struct SlidingRun {
+  SlidingRun(double* ringOf, int length, double updateRatio, const WindowRuns& runs, bool isFull, double runningSum,
+             int position, int sinceValue)
+      : ring(ringOf),
+        W(length),
+        after(CountAbove((1.0 - updateRatio) * length)),
+        exact(runs.Exact()),
+        full(isFull),
+        sum(runningSum),
+        pos(position),
+        since(sinceValue),
+        current(runs.TakeCurrent()) {}
+
+  // v into the window. Ring: the window keeps its samples in the ring, else nothing leaves it
+  // (an exact window's values read the runs). onFull(sum) comes on the sample that fills the
+  // window, before anything leaves it. Returns -1 while the window is still filling (sum: the
+  // samples so far), else 1 when a value came with v (sum: its sum), 0 when none did.
+  // On a plain sample (Plain: see Plain()) the tests that cannot pass there are left out and
+  // the counts left for EndPlain; the sums take the same steps.
+  template <bool Ring, bool Plain, typename OnFull>
+  VEXLORA_KERNEL_INLINE int Step(WindowRuns& runs, double v, OnFull onFull) {
+    sum = sum + v;
+    double old = 0.0;
+    if constexpr (Ring) {
+      // Before the window is full, no sample leaves it: what the ring held before the reset is silence.
+      if (Plain || full) old = ring[pos];
+      ring[pos] = v;
+    }
+    ++pos;
+    if constexpr (Plain) {
+      current.sum += v;
+    } else {
+      Count(runs, v);
+      if (pos == W) {
+        pos = 0;
+        if (!full) {
+          onFull(sum);
+          full = true;
+        }
+      } else if (!full) {
+        return -1;
+      }
+    }
+    sum = sum - old;
+    if (sum < 0.0)  // rounding must not make it negative
+      sum = 0.0;
+    return Plain ? 0 : Value(runs);
+  }
+
+  // The step of an exact window, once full, for an owner that reads its sum only at its values:
+  // the runs and the count alone. Returns 1 when a value came with v (sum: its sum), else 0.
+  inline int StepRuns(WindowRuns& runs, double v) {
+    Count(runs, v);
+    return Value(runs);
+  }
+
+  // How many of the next samples are plain: with the window full, none of them wraps the
+  // ring, ends a run of the exact sums or brings a value.
+  inline int Plain(const WindowRuns& runs) const {
+    if (!full) return 0;
+    long long plain = W - 1 - pos;
+    const long long toValue = static_cast<long long>(after) - since;
+    const long long toRunEnd = runs.BeforeRunEnd(current);
+    if (toValue < plain) plain = toValue;
+    if (toRunEnd < plain) plain = toRunEnd;
+    return plain > 0 ? static_cast<int>(plain) : 0;
+  }
+
+  // After count plain steps.
+  inline void EndPlain(int count) {
+    since += count;
+    current.count += count;
+  }
+
+  inline void Count(WindowRuns& runs, double v) {
+    ++since;
+    runs.Add(v, current);
+  }
+  inline int Value(WindowRuns& runs) {
+    if (!(since > after)) return 0;
+    since = 0;
+    // Every value reads the sum of its own samples, whatever has left the window before.
+    if (exact) sum = runs.WindowSum(current);
+    return 1;
+  }
+
+  // The values back to their owner.
+  inline void Give(double& runningSum, int& position, int& sinceValue, WindowRuns& runs) const {
+    runningSum = sum;
+    position = pos;
+    sinceValue = since;
+    runs.GiveCurrent(current);
+  }
+
+  double* ring;
+  int W;
+  int after;  // a value comes once more samples than this have passed since the last
+  bool exact;
+  bool full;
+  double sum;
+  int pos;
+  int since;
+  WindowRuns::Current current;
+};

@@ -259,6 +259,23 @@ void Vexlora3::Reconfigure() {
   for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, mDSPSampleRate);
 }
 
+void Vexlora3::ParamChangeSweep() {
+  WDL_MutexLock lock(&mMutex);
+  mInSweep = true;
+  mSweepReconfigures = false;
+  try {
+    IPlugBase::ParamChangeSweep();
+  } catch (...) {
+    mInSweep = false;
+    throw;
+  }
+  mInSweep = false;
+  if (!mSweepReconfigures) return;
+  Reconfigure();
+  mBarsDue = true;
+  mReadoutsDue = true;
+}
+
 namespace {
 // n samples of one channel times the gain, in place and, unless out is null, into out; and into
 // every sixth entry of frames from its first, a broken sample as silence.
@@ -585,7 +602,12 @@ int Vexlora3::ChangeUnderLock(int idx) {
 
   // While the constructor replays "default.fxp" only the mirrors change; it clears the guard.
   if (mLoadingDefaults) return -1;
-  if (reconfigure) Reconfigure();
+  if (reconfigure) {
+    if (mInSweep)
+      mSweepReconfigures = true;
+    else
+      Reconfigure();
+  }
   if (refresh) UpdateGUI();
   // A stopped transport raises no refresh: the editor's next tick shows the active meter as it
   // stands, once, in place of the readings of before.

@@ -155,6 +155,11 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   void ApplyRMSMode();
   // Window and mode, both meters reset, weighting filters designed again.
   void Reconfigure();
+  // A restore's sweep sets the meters up once, for the settings it leaves, after its last
+  // parameter: each set-up resets them.
+  void ParamChangeSweep() override;
+  bool mInSweep = false;
+  bool mSweepReconfigures = false;  // a parameter of the sweep in progress asked for Reconfigure
   // Sends the OUT parameters of the active meter type to the host.
   void WriteAutomation();
   // One OUT parameter: stored clamped into its range and sent.

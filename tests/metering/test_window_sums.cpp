@@ -184,3 +184,155 @@ TEST(WindowSums, EbuWindowRunsEqualTheWindowSampleBySample) {
       EXPECT_GT(w.mMax, 0.0);
     }
 }
+
+namespace {
+// Two programmes: the one a meter had before its reset, loud, and the one after it.
+double Before(long n) { return 0.7 * std::sin(0.0031 * static_cast<double>(n)) + 0.2; }
+double After(long n) { return n % 9000 < 2500 ? 0.0 : Tame(n); }
+bool Same(double a, double b) { return a == b || (a != a && b != b); }
+}  // namespace
+
+// A window reset after a loud programme, long enough to have filled its ring and then some,
+// reads on the next programme as a fresh window on the same programme, bit for bit, block by
+// block: whatever its ring held before the reset never shows. Windows with exact sums and
+// without them (more runs than kept, a step longer than the window), at rates from 8 to 384 kHz.
+TEST(WindowSums, AResetWindowReadsAsAFreshOne) {
+  struct Case {
+    double windowMs, ratio;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {400.0, 0.75}, {3000.0, 1.0 - 100.0 / 3000.0}, {10.0, 0.75},
+    {2000.0, 0.999},  // a block every 2 ms: more runs than a window keeps
+    {50.0, -0.5},     // a step longer than the window
+  };
+  // clang-format on
+  for (double rate : {8000.0, 44100.0, 96000.0, 384000.0})
+    for (const Case& c : cases) {
+      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.ratio) + ", rate " +
+                   std::to_string(rate));
+      RMS_MS reset{}, fresh{};
+      reset.Init(c.windowMs, c.ratio, rate);
+      const long W = reset.mWindowSamples;
+      std::vector<double> s(static_cast<size_t>(W + W / 3 + 17));
+      for (size_t n = 0; n < s.size(); ++n) s[n] = Before(static_cast<long>(n)) * Before(static_cast<long>(n));
+      reset.ProcessSums(s.data(), 1, static_cast<int>(s.size()), [](double) {});
+      reset.Reset();
+      fresh.Init(c.windowMs, c.ratio, rate);
+      s.resize(static_cast<size_t>(2 * W + static_cast<long>(0.3 * rate)));
+      for (size_t n = 0; n < s.size(); ++n) s[n] = After(static_cast<long>(n)) * After(static_cast<long>(n));
+      std::vector<double> blocks[2];
+      for (long at = 0, run = 0; at < static_cast<long>(s.size()); ++run) {
+        const int n = static_cast<int>(std::min<long>(static_cast<long>(s.size()) - at, 1 + (run * 131) % 700));
+        // Side by side, as the meter steps its two windows.
+        RMS_MS::ProcessSumsOfBoth(
+            reset, fresh, &s[at], 1, n, [&](double ms) { blocks[0].push_back(ms); },
+            [&](double ms) { blocks[1].push_back(ms); });
+        at += n;
+        ASSERT_EQ(blocks[0].size(), blocks[1].size()) << "after sample " << at;
+        ASSERT_TRUE(Same(reset.mValue, fresh.mValue)) << "after sample " << at;
+        ASSERT_TRUE(Same(reset.mMax, fresh.mMax)) << "after sample " << at;
+        ASSERT_TRUE(Same(reset.mSum, fresh.mSum)) << "after sample " << at;
+        ASSERT_EQ(reset.mFull, fresh.mFull) << "after sample " << at;
+      }
+      for (size_t k = 0; k < blocks[0].size(); ++k) ASSERT_TRUE(Same(blocks[0][k], blocks[1][k])) << "block " << k;
+      EXPECT_GT(blocks[0].size(), 2u);
+    }
+}
+
+// The same for the RMS meter, fed through the audio path's entry point, at every window of its
+// range and with windows without exact sums.
+TEST(WindowSums, AResetRmsMeterReadsAsAFreshOne) {
+  struct Case {
+    double windowMs, ratio;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {10.0, 0.75}, {300.0, 0.75}, {600.0, 1.0 - 100.0 / 600.0}, {10000.0, 1.0 - 100.0 / 10000.0},
+    {2000.0, 0.999},  // a value every 2 ms: more runs than a window keeps
+    {50.0, -0.5},     // a step longer than the window
+  };
+  // clang-format on
+  for (double rate : {8000.0, 44100.0, 96000.0, 384000.0})
+    for (const Case& c : cases) {
+      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.ratio) + ", rate " +
+                   std::to_string(rate));
+      std::unique_ptr<RMSMM6> meters[2] = {std::make_unique<RMSMM6>(), std::make_unique<RMSMM6>()};
+      for (auto& m : meters) {
+        m->Init(10.0, 10000.0, rate);
+        m->mWindowMs = c.windowMs;
+        m->mWindowSamples = static_cast<int>(c.windowMs * 0.001 * rate);
+        m->mUpdateRatio = c.ratio;
+        m->Reset();
+      }
+      RMSMM6& reset = *meters[0];
+      RMSMM6& fresh = *meters[1];
+      const long W = reset.mWindowSamples;
+      std::vector<double> frames(6 * 512, 0.0);
+      auto play = [&](RMSMM6& m, double (*programme)(long), long from, long to) {
+        int values = 0;
+        for (long at = from; at < to;) {
+          const int n = static_cast<int>(std::min<long>(to - at, 512));
+          for (int i = 0; i < n; ++i) frames[6 * i] = frames[6 * i + 1] = programme(at + i);
+          values += m.MeterFrames(frames.data(), nullptr, n, RMS_CH_STEREO, 0);
+          at += n;
+        }
+        return values;
+      };
+      play(reset, Before, 0, W + W / 3 + 17);
+      reset.Reset();
+      const long total = 2 * W + static_cast<long>(0.3 * rate);
+      int values = 0;
+      for (long at = 0; at < total; at += 4096) {
+        const long to = std::min(total, at + 4096);
+        const int a = play(reset, After, at, to);
+        ASSERT_EQ(a, play(fresh, After, at, to)) << "after sample " << to;
+        values += a;
+        ASSERT_TRUE(Same(reset.mMomentaryMS, fresh.mMomentaryMS)) << "after sample " << to;
+        ASSERT_TRUE(Same(reset.mMomentaryMaxMS, fresh.mMomentaryMaxMS)) << "after sample " << to;
+        ASSERT_TRUE(Same(reset.mLongTermMS, fresh.mLongTermMS)) << "after sample " << to;
+        ASSERT_TRUE(Same(reset.mPeakMax, fresh.mPeakMax)) << "after sample " << to;
+        ASSERT_TRUE(Same(reset.mWindowSum, fresh.mWindowSum)) << "after sample " << to;
+      }
+      EXPECT_GT(values, 2);
+    }
+}
+
+// The EBU meter reset after a loud programme reads on the next one as a fresh meter does: every
+// reading, true peaks and holds included, at rates from 8 to 384 kHz.
+TEST(WindowSums, AResetEbuMeterReadsAsAFreshOne) {
+  for (double rate : {8000.0, 44100.0, 96000.0, 384000.0}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    auto reset = MakeMeter(rate);
+    auto fresh = MakeMeter(rate);
+    std::vector<double> frames(6 * 512, 0.0);
+    auto play = [&](EBUMM6& m, double (*programme)(long), long from, long to) {
+      for (long at = from; at < to;) {
+        const int n = static_cast<int>(std::min<long>(to - at, 512));
+        for (int i = 0; i < n; ++i) frames[6 * i] = frames[6 * i + 1] = programme(at + i);
+        m.ProcessFrames(frames.data(), n, EBU_CH_2_0, 1);
+        at += n;
+      }
+    };
+    play(*reset, Before, 0, static_cast<long>(4.3 * rate));
+    reset->Reset();
+    const long total = static_cast<long>(7.0 * rate);
+    for (long at = 0; at < total; at += static_cast<long>(0.25 * rate)) {
+      const long to = std::min(total, at + static_cast<long>(0.25 * rate));
+      play(*reset, After, at, to);
+      play(*fresh, After, at, to);
+      ASSERT_TRUE(Same(reset->mMomentary.mValue, fresh->mMomentary.mValue)) << "after sample " << to;
+      ASSERT_TRUE(Same(reset->mMomentary.mMax, fresh->mMomentary.mMax)) << "after sample " << to;
+      ASSERT_TRUE(Same(reset->mShortTerm.mValue, fresh->mShortTerm.mValue)) << "after sample " << to;
+      ASSERT_TRUE(Same(reset->mShortTerm.mMax, fresh->mShortTerm.mMax)) << "after sample " << to;
+      ASSERT_TRUE(Same(reset->mIntegrated.mLoudness, fresh->mIntegrated.mLoudness)) << "after sample " << to;
+      ASSERT_TRUE(Same(reset->mRange.mRange, fresh->mRange.mRange)) << "after sample " << to;
+      for (int c = 0; c < 2; ++c) {
+        ASSERT_TRUE(Same(reset->mTruePeak[c].mMaxPeak, fresh->mTruePeak[c].mMaxPeak)) << "after sample " << to;
+        ASSERT_TRUE(Same(reset->mChannelPeak[c].mBar, fresh->mChannelPeak[c].mBar)) << "after sample " << to;
+        ASSERT_TRUE(Same(reset->mChannelPeak[c].mHold, fresh->mChannelPeak[c].mHold)) << "after sample " << to;
+      }
+    }
+    EXPECT_GT(fresh->mIntegrated.mLoudness, -70.0);
+  }
+}

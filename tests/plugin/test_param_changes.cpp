@@ -1,4 +1,7 @@
 // Parameter changes from host and editor, the re-entry guard, and the editor's commands.
+#include <functional>
+#include <vector>
+
 #include "IGraphics.h"
 #include "LoudnessMath.h"
 #include "editor_test_support.h"
@@ -196,6 +199,84 @@ TEST_F(ParamChanges, CallsWhileAChangeIsInProgressOrAScanRunsAreIgnored) {
   mPlug->mScanning = false;
   mPlug->OnParamChange(PARAM_RMS_GAIN);
   EXPECT_EQ(mPlug->mRMSGain, 9.0);
+}
+
+// The plug-in noting, after each parameter a restore's sweep hands it, whether the EBU meter
+// still holds its readings and whether the weighting filters were designed again.
+class SweepWatch : public Vexlora3 {
+ public:
+  SweepWatch() : Vexlora3(IPlugInstanceInfo()) {}
+  struct Seen {
+    int idx;
+    bool ebuReadings;
+    int filterType;
+  };
+  void OnParamChange(int idx) override {
+    Vexlora3::OnParamChange(idx);
+    if (mWatching) mSeen.push_back({idx, Relaxed(mEBUMeter->mTruePeak[0].mMaxPeak) > 0.0, mWeightingFilters[2].mType});
+  }
+  bool mWatching = false;
+  std::vector<Seen> mSeen;
+};
+
+// Every restore hands the plug-in every parameter in index order, and the meters are set up
+// once, for the settings it leaves, after the last: no parameter of the sweep resets them or
+// designs the filters again on its own (each set-up clears both meters).
+TEST_F(ParamChanges, ARestoreSetsTheMetersUpOnceAfterItsSweep) {
+  WDL_String file((mFolder.ProductFolder() + "Leq M.fxp").c_str());
+  ByteChunk state;
+  {
+    SweepWatch plug;
+    ConnectHost(&plug, 2, 44100.0);
+    SetPlain(&plug, PARAM_RMS_WEIGHTING, 5);
+    SetPlain(&plug, PARAM_RMS_WINDOW, 2000.0);
+    ASSERT_TRUE(plug.SaveProgramAsFXPName(&file, "Leq M"));
+    ASSERT_TRUE(plug.SerializeState(&state));
+  }
+  // clang-format off
+  const struct {
+    const char* what;
+    std::function<void(SweepWatch&)> restore;
+    double windowMs;
+    int weighting;
+  } restores[] = {
+      {"a factory preset", [](SweepWatch& p) { EXPECT_TRUE(p.RestorePreset(2, true)); }, 300.0, 0},
+      {"a host state",     [&](SweepWatch& p) { EXPECT_GT(p.UnserializeState(&state, 0), 0); }, 2000.0, 5},
+      {"a preset file",    [&](SweepWatch& p) { EXPECT_TRUE(p.LoadProgramFromFXP(&file, false)); }, 2000.0, 5},
+      {"the default preset", [](SweepWatch& p) {
+         EXPECT_GT(p.UnserializeState(&p.mDefaultPreset.mChunk, 0), 0);
+       }, 600.0, 0},
+  };
+  // clang-format on
+  for (const auto& r : restores) {
+    SCOPED_TRACE(r.what);
+    SweepWatch plug;
+    ConnectHost(&plug, 2, 44100.0);
+    SetPlain(&plug, PARAM_RMS_WEIGHTING, 3);
+    SetPlain(&plug, PARAM_SYNC, 0);
+    SetPlain(&plug, PARAM_METER_TYPE, METER_TYPE_EBU);
+    Channels out;
+    Play(&plug, TestSignal(2, 22050, 44100.0), &out, {1024});
+    plug.mWeightingFilters[2].mType = -1;  // shows when the design ran again
+
+    plug.mWatching = true;
+    r.restore(plug);
+    plug.mWatching = false;
+    ASSERT_EQ(plug.mSeen.size(), static_cast<size_t>(PARAM_COUNT));
+    for (int i = 0; i < PARAM_COUNT; ++i) {
+      EXPECT_EQ(plug.mSeen[i].idx, i);
+      EXPECT_TRUE(plug.mSeen[i].ebuReadings) << "the EBU meter was reset by parameter " << i;
+      EXPECT_EQ(plug.mSeen[i].filterType, -1) << "the filters were designed at parameter " << i;
+    }
+    EXPECT_EQ(Relaxed(plug.mEBUMeter->mTruePeak[0].mMaxPeak), 0.0) << "the meters are reset after the sweep";
+    EXPECT_EQ(Relaxed(plug.mRMSMeter->mPeakMax), 0.0);
+    EXPECT_EQ(plug.mWeightingFilters[2].mType, r.weighting);
+    // A preset file stores the window normalised, in single precision.
+    EXPECT_NEAR(Relaxed(plug.mRMSMeter->mWindowMs), r.windowMs, 0.01);
+    EXPECT_EQ(plug.mRMSMeter->mWindowSamples, static_cast<int>(Relaxed(plug.mRMSMeter->mWindowMs) * 0.001 * 44100.0));
+    EXPECT_TRUE(plug.mBarsDue && plug.mReadoutsDue);
+    EXPECT_FALSE(plug.mInParamChange);
+  }
 }
 
 TEST_F(ParamChanges, ResetCommandRestartsBothMeters) {

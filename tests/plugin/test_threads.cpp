@@ -18,6 +18,21 @@ using namespace plugin_test;
 
 namespace {
 
+// Sanitizers and unoptimised code multiply the work under the lock many times: there the waits
+// are not held to the bounds of an optimised build, though the operations still run against the
+// audio, for the sanitizers to watch.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+constexpr bool kWaitsTimed = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kWaitsTimed = false;
+#else
+constexpr bool kWaitsTimed = true;
+#endif
+#else
+constexpr bool kWaitsTimed = true;
+#endif
+
 class Threads : public ::testing::Test {
  protected:
   UserFolder mFolder;
@@ -73,11 +88,13 @@ TEST_F(Threads, RenderingWhileTheHostChangesAndRestoresState) {
   EXPECT_NE(plug->mRMSMeter, nullptr);
 }
 
-// Audio blocks on a render thread of their own, each taking the plug-in mutex as the host
-// binding's block does; the longest time a block waited for it is noted.
+// Audio blocks of 512 frames on a render thread of their own, each taking the plug-in mutex as
+// the host binding's block does, with gapUs between blocks; the longest time a block waited for
+// it is noted.
 class AudioBlocks {
  public:
-  explicit AudioBlocks(Vexlora3* plug) : mThread([this, plug] { Run(plug); }) {}
+  explicit AudioBlocks(Vexlora3* plug, double rate = 48000.0, int gapUs = 5000)
+      : mThread([this, plug, rate, gapUs] { Run(plug, rate, gapUs); }) {}
   ~AudioBlocks() {
     mStop = true;
     mThread.join();
@@ -96,9 +113,9 @@ class AudioBlocks {
   }
 
  private:
-  void Run(Vexlora3* plug) {
+  void Run(Vexlora3* plug, double rate, int gapUs) {
     using Clock = std::chrono::steady_clock;
-    const Channels in = TestSignal(2, 512, 48000.0);
+    const Channels in = TestSignal(2, 512, rate);
     Channels out;
     while (!mStop.load()) {
       const Clock::time_point asked = Clock::now();
@@ -110,8 +127,7 @@ class AudioBlocks {
         Play(plug, in, &out, {512});
       }
       ++mBlocks;
-      // Half a block's time at 48 kHz passes between blocks.
-      std::this_thread::sleep_for(std::chrono::microseconds(5000));
+      std::this_thread::sleep_for(std::chrono::microseconds(gapUs));
     }
   }
 
@@ -152,6 +168,95 @@ TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
   EXPECT_LT(longest[longest.size() / 2], 1.0)
       << "longest wait of an audio block for the mutex, median of " << longest.size()
       << " rounds, in ms (the last: " << longest.back() << ")";
+}
+
+// Every change that resets the meters, at 384 kHz with a 10 s RMS window, where a window's ring
+// holds megabytes: a preset chosen from the menu (factory or user), "Load Preset...", a host
+// program change, "Reset to Default", the meters' reset and the "Type" switch, each as the menu,
+// the host binding or the editor's controls call the plug-in. Audio blocks a tenth of a
+// millisecond apart wait for the mutex no longer than a short step: the work under it does not
+// grow with the rate or the window. Each operation runs several times a round with a pause between,
+// as a user makes them; the median of several rounds keeps a round that a loaded machine delayed
+// from deciding.
+TEST_F(Threads, AudioNeverWaitsOnAPresetChangeOrAResetAtAnyRate) {
+  auto plug = NewPlug();
+  ConnectHost(plug.get(), 2, 384000.0);
+  SetPlain(plug.get(), PARAM_RMS_WINDOW, 10000.0);
+  ASSERT_EQ(plug->mRMSMeter->mWindowSamples, 3840000);
+
+  // A user preset, a preset file and two host states, all with the 10 s window, one of each type.
+  WDL_String file((mFolder.ProductFolder() + "Ten seconds.fxp").c_str());
+  ASSERT_TRUE(plug->SaveProgramAsFXPName(&file, "Ten seconds"));
+  plug->OnParamChange(CMD_RESCAN_PRESETS);
+  ASSERT_EQ(plug->GetNPresets(), 18);
+  ByteChunk states[2];
+  ASSERT_TRUE(plug->SerializeState(&states[0]));
+  SetPlain(plug.get(), PARAM_METER_TYPE, METER_TYPE_EBU);
+  ASSERT_TRUE(plug->SerializeState(&states[1]));
+
+  int turn = 0;
+  // clang-format off
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } operations[] = {
+      {"a factory preset chosen", [&] {
+         plug->RestorePreset(turn % 2 ? 2 : 11, true);  // "LUFS EBU R128", "dB K-20"
+         plug->InformHostOfProgramChange();
+         plug->DirtyParameters();
+       }},
+      {"Reset to Default", [&] {
+         const int current = plug->GetCurrentPresetIdx();
+         EXPECT_GT(plug->UnserializeState(&plug->mDefaultPreset.mChunk, 0), 0);
+         plug->ModifyPreset(current, plug->mDefaultPreset.mName);
+         plug->RestorePreset(current, false);
+       }},
+      {"a user preset chosen", [&] {
+         plug->CopyPreset(17, 0, true);
+         plug->RestorePreset(0, true);
+         plug->InformHostOfProgramChange();
+         plug->DirtyParameters();
+       }},
+      {"Load Preset...", [&] {
+         plug->RestorePreset(0, false);
+         plug->LoadProgramFromFXP(&file, false);
+       }},
+      {"a host program change", [&] { EXPECT_GT(plug->UnserializeState(&states[turn % 2], 0), 0); }},
+      {"the meters' reset", [&] { plug->OnParamChange(CMD_RESET_METERS); }},
+      {"the Type switch", [&] { SetFromEditor(plug.get(), PARAM_METER_TYPE, turn % 2); }},
+  };
+  // clang-format on
+  AudioBlocks audio(plug.get(), 384000.0, 100);
+  constexpr int kOperations = static_cast<int>(std::size(operations));
+  std::vector<double> longest[kOperations];
+  // Each round takes every operation in turn and the rounds lie apart in time, so that one spell
+  // of a loaded machine spoils a round or two of each, not most rounds of one.
+  for (int round = 0; round < 15; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int k = 0; k < kOperations; ++k) {
+      ASSERT_TRUE(audio.RunsFor(2));
+      audio.ForgetWaits();
+      for (int i = 0; i < 8; ++i, ++turn) {
+        // At a different point of the audio's cycle each time.
+        ASSERT_TRUE(audio.RunsFor(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(53 * (turn % 7)));
+        operations[k].act();
+      }
+      ASSERT_TRUE(audio.RunsFor(1));
+      longest[k].push_back(audio.LongestWaitMs());
+    }
+  }
+  for (int k = 0; k < kOperations; ++k) {
+    std::vector<double>& waits = longest[k];
+    std::sort(waits.begin(), waits.end());
+    if (kWaitsTimed) {
+      EXPECT_LT(waits[waits.size() / 2], 0.25)
+          << operations[k].what << ": longest wait of an audio block for the mutex, median of " << waits.size()
+          << " rounds, in ms (the last: " << waits.back() << ")";
+    }
+  }
+  EXPECT_EQ(plug->mRMSMeter->mWindowSamples, 3840000) << "the last change was to the 10 s window";
+  EXPECT_FALSE(plug->mInParamChange);
 }
 
 // A FIFO at every preset path: the file "Save Preset..." chose, a user preset in the folder and
