@@ -193,10 +193,6 @@ const ChannelChoice kChannelChoices[] = {
     {6, EBU_CH_5_1, RMS_CH_6},
 };
 
-// The inputs each configuration meters, bit k for input k + 1, in the order of its entries.
-const unsigned kEBUInputs[] = {0x01, 0x03, 0x0F, 0x1F, 0x3F};  // "1.0", "2.0", "4.0", "4.1", "5.1"
-const unsigned kRMSInputs[] = {0x03, 0x01, 0x02, 0x0F, 0x3F};  // "Stereo", "Left", "Right", "4 Ch.", "6 Ch."
-
 const char* const kEBUConfig = "EBU Channel Config";
 const char* const kRMSConfig = "RMS Channel Config";
 
@@ -223,10 +219,11 @@ void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Opti
   const long control = ebu ? ebuControl : rmsControl;
   const std::vector<std::string> entries = instance->GetControlEntries(control);
   const size_t config = static_cast<size_t>(instance->GetControlPlain(control));
-  const unsigned fileInputs = (1u << channels) - 1u;
-  const unsigned* inputs = ebu ? kEBUInputs : kRMSInputs;
-  const size_t configs = ebu ? sizeof(kEBUInputs) / sizeof(*kEBUInputs) : sizeof(kRMSInputs) / sizeof(*kRMSInputs);
-  const bool covered = config < configs && (inputs[config] & fileInputs) == fileInputs;
+  // The inputs the configuration meters: a run of them, from the first on in every one but "Right".
+  const rms::ChannelRun inputs =
+      ebu ? rms::ChannelRun{0, config < static_cast<size_t>(ebu::kConfigCount) ? ebu::kChannelsUsed[config] : 0}
+          : rms::SetOf(static_cast<int>(config));
+  const bool covered = inputs.first == 0 && inputs.count >= channels;
   if (!choice && covered) return;
   std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s\n", kProgram, channels,
                channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig,

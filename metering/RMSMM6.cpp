@@ -10,26 +10,8 @@
 namespace {
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
 
-// Inputs of each channel set: a run of `count` inputs from `first` (0-based).
-struct ChannelRun {
-  int first;
-  int count;
-};
-// clang-format off
-constexpr ChannelRun kSets[5] = {
-  {0, 2},  // "Stereo"
-  {0, 1},  // "Left"
-  {1, 1},  // "Right"
-  {0, 4},  // "4 Ch."
-  {0, 6},  // "6 Ch."
-};
-// clang-format on
-
-// An unknown set value meters nothing.
-inline ChannelRun SetOf(int channelSet) {
-  if (channelSet < 0 || channelSet > RMS_CH_6) return {0, 0};
-  return kSets[channelSet];
-}
+using rms::ChannelRun;
+using rms::SetOf;
 
 // Channel weights per kind. BS.1770 drops the LFE (input 4) of a 5.1 set and lifts
 // the surrounds; "Leq(M)" halves inputs 4 and 5 only.

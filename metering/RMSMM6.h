@@ -16,6 +16,29 @@ enum ERMSChannelConfig {
   RMS_CH_6 = 4,       // inputs 1-6
 };
 
+namespace rms {
+// Inputs of each channel set: a run of `count` inputs from `first` (0-based).
+struct ChannelRun {
+  int first;
+  int count;
+};
+// clang-format off
+constexpr ChannelRun kSets[5] = {
+  {0, 2},  // "Stereo"
+  {0, 1},  // "Left"
+  {1, 1},  // "Right"
+  {0, 4},  // "4 Ch."
+  {0, 6},  // "6 Ch."
+};
+// clang-format on
+
+// An unknown set value meters nothing.
+inline ChannelRun SetOf(int channelSet) {
+  if (channelSet < 0 || channelSet > RMS_CH_6) return {0, 0};
+  return kSets[channelSet];
+}
+}  // namespace rms
+
 // How the RMS meter combines the channels of its set ("RMS Meter Mode").
 enum ERMSMeterMode {
   RMS_MODE_SUM = 0,   // sum of the channels' mean squares

@@ -37,8 +37,3 @@ void RMS_MS::Reset() {
   mValueDb.store(SILENCE_DB, std::memory_order_relaxed);
   mRuns.Start(mWindowSamples, mUpdateRatio);
 }
-
-int RMS_MS::Process1(double y1, double y2, double y3, double y4, double y5, double y6, int channelConfig) {
-  const double y[6] = {y1, y2, y3, y4, y5, y6};
-  return ProcessSum(WeightedSum(y, channelConfig));
-}

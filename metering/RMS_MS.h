@@ -27,10 +27,7 @@ class RMS_MS {
   // is: no sample leaves the window before the window has been filled again.
   void Reset();
 
-  // Adds one K-weighted multichannel sample; returns 1 when a block completed with it.
-  int Process1(double y1, double y2, double y3, double y4, double y5, double y6, int channelConfig);
-
-  // The same with the channel-weighted sum of squares already formed.
+  // Adds one sample's channel-weighted sum of squares; returns 1 when a block completed with it.
   inline int ProcessSum(double s);
 
   // n such sums, s[i * stride] for sample i: as n calls of ProcessSum, to the last bit, with
