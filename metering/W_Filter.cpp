@@ -161,11 +161,11 @@ struct FiltersOf {
         sections[j].Give([&](int k) -> BiQuad_Filter& { return f[First + k].mSections[List::kIndex[j]]; });
     }
     VEXLORA_KERNEL_INLINE void Frame(int i, W_Filter*, const double* frames, double* y) {
-      Lanes x = {};
-      for (int k = 0; k < N; ++k) x[k] = frames[6 * i + First + k];
+      Lanes x;
+      lanes::LoadChannels<First, N>(x, frames, 6 * i);
       for (int j = 0; j < List::kCount; ++j) sections[j].Process(x);
       x = x * gain;
-      for (int k = 0; k < N; ++k) y[8 * i + First + k] = x[k];
+      lanes::StoreChannels<First, N>(y, 8 * i, x);
     }
   };
 };
@@ -188,12 +188,12 @@ struct FiltersOf<1> {
       shelf.Give([&](int k) -> KFilterStage& { return f[First + k].mKShelf; });
     }
     VEXLORA_KERNEL_INLINE void Frame(int i, W_Filter*, const double* frames, double* y) {
-      Lanes x = {};
-      for (int k = 0; k < N; ++k) x[k] = frames[6 * i + First + k];
+      Lanes x;
+      lanes::LoadChannels<First, N>(x, frames, 6 * i);
       KFilterStage::Step(highPass, x, BiQuad_Filter::kGuard);
       KFilterStage::Step(shelf, x, BiQuad_Filter::kGuard);
       x = x * gain;
-      for (int k = 0; k < N; ++k) y[8 * i + First + k] = x[k];
+      lanes::StoreChannels<First, N>(y, 8 * i, x);
     }
   };
 };
