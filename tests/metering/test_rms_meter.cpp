@@ -242,7 +242,7 @@ TEST(RMSMeter, SetWindowTakesAWindowWithinItsRangeAndResets) {
     double windowMs;
     bool taken;
   };
-  const Case cases[] = {{10.0, false}, {10000.0, true}, {123.4, true}, {9.99, false},
+  const Case cases[] = {{10.0, false},    {10000.0, true}, {123.4, true},         {9.99, false},
                         {10000.5, false}, {-400.0, false}, {std::nan(""), false}, {INFINITY, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms");
@@ -649,8 +649,8 @@ TEST(RMSMeter, WindowRunsEqualTheWindowSampleBySample) {
   auto same = [](double a, double b) { return a == b || (a != a && b != b); };
   for (double rate : {8000.0, 44100.0, 48001.0, 96000.0, 192000.0, 384000.0})
     for (const Case& c : cases) {
-      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.otherRatio) +
-                   ", rate " + std::to_string(rate));
+      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.otherRatio) + ", rate " +
+                   std::to_string(rate));
       auto m = MakeMeter(rate, c.windowMs);
       if (!std::isnan(c.otherRatio)) m->mUpdateRatio = c.otherRatio;
       for (int pass = 0; pass < 2; ++pass) {

@@ -185,8 +185,8 @@ TEST(WindowSums, EbuWindowRunsEqualTheWindowSampleBySample) {
         WindowBySample& ref = refs[k];
         for (long i = at - n; i < at; ++i)
           if (ref.Step(s[i])) refBlocks[k].push_back(ref.value);
-        ASSERT_TRUE(same(w[k].mMax, ref.max)) << kEbuWindows[k].name << ", after sample " << at << ": " << w[k].mMax
-                                              << ", sample by sample " << ref.max;
+        ASSERT_TRUE(same(w[k].mMax, ref.max))
+            << kEbuWindows[k].name << ", after sample " << at << ": " << w[k].mMax << ", sample by sample " << ref.max;
         ASSERT_TRUE(same(w[k].mSum, ref.sum)) << kEbuWindows[k].name << ", after sample " << at;
         ASSERT_TRUE(same(w[k].mValue, ref.value)) << kEbuWindows[k].name << ", after sample " << at;
       }
@@ -233,7 +233,8 @@ TEST(WindowSums, AResetWindowReadsAsAFreshOne) {
       const long W = reset.mWindowSamples;
       std::vector<double> s(static_cast<size_t>(W + W / 3 + 17));
       for (size_t n = 0; n < s.size(); ++n) s[n] = Before(static_cast<long>(n)) * Before(static_cast<long>(n));
-      RMS_MS::ProcessSumsOfBoth(reset, beside, s.data(), 1, static_cast<int>(s.size()), [](double) {}, [](double) {});
+      RMS_MS::ProcessSumsOfBoth(
+          reset, beside, s.data(), 1, static_cast<int>(s.size()), [](double) {}, [](double) {});
       reset.Reset();
       fresh.Init(c.windowMs, c.ratio, rate);
       s.resize(static_cast<size_t>(2 * W + static_cast<long>(0.3 * rate)));
@@ -275,8 +276,8 @@ TEST(WindowSums, AResetRmsMeterReadsAsAFreshOne) {
   // clang-format on
   for (double rate : {8000.0, 44100.0, 96000.0, 384000.0})
     for (const Case& c : cases) {
-      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.otherRatio) +
-                   ", rate " + std::to_string(rate));
+      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.otherRatio) + ", rate " +
+                   std::to_string(rate));
       std::unique_ptr<RMSMM6> meters[2] = {std::make_unique<RMSMM6>(), std::make_unique<RMSMM6>()};
       for (auto& m : meters) {
         m->Init(10.0, 10000.0, rate);
