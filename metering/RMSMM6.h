@@ -99,11 +99,11 @@ class RMSMM6 {
                        int kind);
 
   // count frames of six interleaved inputs and their weighted inputs (input k of frame i at
-  // weighted[8 i + k]): as Process_M and Process_Peak with the true peaks on on each frame, and Process_Loudness
-  // on its weighted inputs, to the last bit; each channel's true peaks over all frames, then the
-  // holds, the largest sample and the windows stepping through the frames side by side. weighted
-  // null takes the frames as the weighted inputs (a weighting that passes them through). Returns
-  // the number of windowed values made.
+  // weighted[8 i + k]): as Process_M and Process_Peak with the true peaks on on each frame, and
+  // Process_Loudness on its weighted inputs, to the last bit; each channel's true peaks over all
+  // frames, then the holds, the largest sample and the windows stepping through the frames side
+  // by side. weighted null takes the frames as the weighted inputs (a weighting that passes them
+  // through). Returns the number of windowed values made.
   int MeterFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
 
   // Crest factor in dB (Peak Max over IL, at least 0); refreshes mLongTermDb and mPeakMaxDb.
