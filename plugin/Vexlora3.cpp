@@ -27,7 +27,6 @@ const int kRestoredFromPreset[] = {PARAM_METER_TYPE,    PARAM_RMS_CHANNEL_CONFIG
                                    PARAM_RMS_OFFSET,    PARAM_RMS_WEIGHTING,      PARAM_EBU_CHANNEL_CONFIG,
                                    PARAM_EBU_GAIN,      PARAM_EBU_REF_LEVEL,      PARAM_EBU_OFFSET};
 
-inline double Load(const std::atomic<double>& v) { return v.load(std::memory_order_relaxed); }
 inline void Store(std::atomic<double>& v, double x) { v.store(x, std::memory_order_relaxed); }
 
 // Channels (bit k for channel k + 1) that each configuration gains and meters; a value
