@@ -54,10 +54,7 @@ void BM_RMSMeterWithWeighting(benchmark::State& state) {
   const int set = RMS_CH_6;
   std::unique_ptr<RMSMM6> meter(new RMSMM6());
   meter->Init(10.0, 10000.0, kRate);
-  meter->mWindowMs = 400.0;
-  meter->mWindowSamples = static_cast<int>(400.0 * 0.001 * kRate);
-  meter->mUpdateRatio = 1.0 - 100.0 / 400.0;
-  meter->Reset();
+  meter->SetWindow(400.0);
   meter->mMeterMode = RMS_MODE_SUM;
   W_Filter filters[6];
   for (W_Filter& f : filters) f.Init(type, kRate);
@@ -98,10 +95,7 @@ void BM_RMSMeterAsTheAudioPathRunsIt(benchmark::State& state) {
   const double rate = 1000.0 * static_cast<double>(state.range(2));
   std::unique_ptr<RMSMM6> meter(new RMSMM6());
   meter->Init(10.0, 10000.0, rate);
-  meter->mWindowMs = 600.0;
-  meter->mWindowSamples = static_cast<int>(600.0 * 0.001 * rate);
-  meter->mUpdateRatio = 1.0 - 100.0 / 600.0;
-  meter->Reset();
+  meter->SetWindow(600.0);
   W_Filter filters[6];
   for (W_Filter& f : filters) f.Init(type, rate);
   const int count = set == RMS_CH_6 ? 6 : 1;

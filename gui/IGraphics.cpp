@@ -110,12 +110,6 @@ int IGraphics::AttachControl(IControl* control) {
   return mControls.GetSize() - 1;
 }
 
-void IGraphics::AttachKeyCatcher(IControl* control) {
-  if (control == mKeyCatcher) return;
-  delete mKeyCatcher;
-  mKeyCatcher = control;
-}
-
 bool IGraphics::PrepDraw() {
   LICE_SysBitmap* bitmap = new LICE_SysBitmap(mWidth, mHeight);
   if (bitmap->getWidth() != std::max(mWidth, 0) || bitmap->getHeight() != std::max(mHeight, 0)) {

@@ -64,8 +64,6 @@ class IGraphics {
   int AttachControl(IControl* control);
   IControl* GetControl(int idx) const { return mControls.Get(idx); }
   int GetNControls() const { return mControls.GetSize(); }
-  // The control that gets the keys no other control takes; owned, replaces the previous one.
-  void AttachKeyCatcher(IControl* control);
   IPlugBase* GetPlug() const { return mPlug; }
   int GetWidth() const { return mWidth; }
   int GetHeight() const { return mHeight; }

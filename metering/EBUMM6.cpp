@@ -70,15 +70,20 @@ void EBUMM6::Process1(double x1, double x2, double x3, double x4, double x5, dou
   double y[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   for (int c = 0; c < used; ++c) y[c] = mKHighPass[c].Process(mKShelf[c].Process(x[c]));
 
-  Windows(RMS_MS::WeightedSum(y, cfg), integrate);
+  const double s = RMS_MS::WeightedSum(y, cfg);
+  Windows(&s, 1, integrate);
 }
 
-void EBUMM6::Windows(double s, int integrate) {
-  // Both windows see the same weighted sum.
-  const int momentaryBlock = mMomentary.ProcessSum(s);
-  const int shortTermBlock = mShortTerm.ProcessSum(s);
-  if (momentaryBlock && integrate) mIntegrated.Process(mMomentary.mValue.load(std::memory_order_relaxed));
-  if (shortTermBlock && integrate) mRange.Process(mShortTerm.mValue.load(std::memory_order_relaxed));
+void EBUMM6::Windows(const double* sums, int n, int integrate) {
+  // Both windows see the same weighted sums; each feeds its own integrator.
+  RMS_MS::ProcessSumsOfBoth(
+      mMomentary, mShortTerm, sums, 1, n,
+      [&](double meanSquare) {
+        if (integrate) mIntegrated.Process(meanSquare);
+      },
+      [&](double meanSquare) {
+        if (integrate) mRange.Process(meanSquare);
+      });
 }
 
 namespace {
@@ -276,14 +281,6 @@ void EBUMM6::ProcessFrames(const double* frames, int count, int channelConfig, i
     }
     prefetch(used);
     holdsAndWeighting(*this, f, n, used, cfg, lanes, sums);
-    // Both windows see the same weighted sums; each feeds its own integrator.
-    RMS_MS::ProcessSumsOfBoth(
-        mMomentary, mShortTerm, sums, 1, n,
-        [&](double meanSquare) {
-          if (integrate) mIntegrated.Process(meanSquare);
-        },
-        [&](double meanSquare) {
-          if (integrate) mRange.Process(meanSquare);
-        });
+    Windows(sums, n, integrate);
   }
 }

@@ -36,7 +36,8 @@ class EBUMM6 {
   // Clears all running state; rate, windows and filter design stay.
   void Reset();
 
-  // True peak and holds for one multichannel sample.
+  // True peak and holds for one multichannel sample. The reference the audio path's kernels equal
+  // bit for bit; the audio path runs ProcessFrames.
   void Process_M1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig);
 
   // The true-peak detectors drained as the silence after the last input would drain them, the
@@ -44,6 +45,7 @@ class EBUMM6 {
   void DrainTruePeak(int channelConfig);
 
   // Loudness for one multichannel sample; the integrators take blocks only while integrate != 0.
+  // The reference the audio path's kernels equal bit for bit; the audio path runs ProcessFrames.
   void Process1(double x1, double x2, double x3, double x4, double x5, double x6, int channelConfig, int integrate);
 
   // count frames of six interleaved inputs (frame i at frames + 6 i): as Process_M1 and then
@@ -60,6 +62,6 @@ class EBUMM6 {
   ChannelPeakHold mChannelPeak[6];  // true-peak holds and bars of the six inputs
 
  private:
-  // The weighted sum of one frame into both windows, and their blocks into the integrators.
-  void Windows(double weightedSum, int integrate);
+  // The weighted sums of n frames into both windows, and their blocks into the integrators.
+  void Windows(const double* sums, int n, int integrate);
 };

@@ -13,7 +13,8 @@ struct KFilterStage {
   // The tiny guard added to input and output keeps the recursion out of denormals.
   static constexpr double kGuard = 1e-25;
 
-  // One sample.
+  // One sample. The reference the audio path's kernels equal bit for bit; the EBU meter's audio
+  // path runs the stages in EBUMM6::ProcessFrames.
   inline double Process(double x) {
     Step(*this, x, kGuard);
     return x;

@@ -91,6 +91,14 @@ void RMSMM6::Reset() {
   mRuns.Start(mWindowSamples, mUpdateRatio);
 }
 
+void RMSMM6::SetWindow(double windowMs) {
+  if (windowMs == mWindowMs.load(kRelaxed) || !(windowMs >= mWindowMinMs && windowMs <= mWindowMaxMs)) return;
+  mWindowMs.store(windowMs, kRelaxed);
+  mWindowSamples = static_cast<int>(windowMs * 0.001 * mSampleRate);
+  mUpdateRatio = windowMs < 400.0 ? 0.75 : 1.0 - 100.0 / windowMs;
+  Reset();
+}
+
 void RMSMM6::Process_M(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
                        int channelSet) {
   const double x[6] = {x1, x2, x3, x4, x5, x6};
@@ -133,12 +141,6 @@ void RMSMM6::TruePeakFrames(const double* frames, int count, int channelSet) {
     const double* f = frames + 6 * start;
     for (int k = run.first; k < run.first + run.count; ++k) mTruePeak[k].ProcessRun(f + k, 6, n, peaks + k, 8);
   }
-}
-
-int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
-                             int channelSet, int kind) {
-  const double x[8] = {x1, x2, x3, x4, x5, x6, 0.0, 0.0};
-  return LoudnessFrames(x, 1, channelSet, kind);
 }
 
 namespace {
@@ -297,10 +299,11 @@ int LoudnessOnly(LoudnessRun& run, const double* x, int stride, int count) {
 }
 }  // namespace
 
-int RMSMM6::LoudnessFrames(const double* weighted, int count, int channelSet, int kind) {
-  if (count <= 0) return 0;
+int RMSMM6::Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
+                             int channelSet, int kind) {
+  const double x[6] = {x1, x2, x3, x4, x5, x6};
   LoudnessRun run(*this, channelSet, kind);
-  return LoudnessOnly(run, weighted, 8, count);
+  return LoudnessOnly(run, x, 6, 1);
 }
 
 int RMSMM6::MeterFrames(const double* frames, const double* weighted, int count, int channelSet, int kind) {

@@ -74,10 +74,17 @@ class RMSMM6 {
   // Clears all running values and readings; rate, window, mode, offsets and ring size stay.
   void Reset();
 
-  // Per-channel hold update with |x| of each input of the set. "one" is ignored.
+  // The window, in ms: one other than the current one and within the range Init was given (both
+  // ends included) is taken with its overlap, 0.75 below 400 ms and 1 - 100 / window from there
+  // (a value about every 100 ms), and the meter is reset; any other changes nothing.
+  void SetWindow(double windowMs);
+
+  // Per-channel hold update with |x| of each input of the set. "one" is ignored. The reference
+  // the audio path's kernels equal bit for bit; the audio path runs MeterFrames or HoldFrames.
   void Process_M(double x1, double x2, double x3, double x4, double x5, double x6, double one, int channelSet);
 
   // Sample peak of the set and, when truePeakOn is not 0, the true-peak detectors. Returns 0.
+  // The reference the audio path's kernel equals bit for bit; the audio path runs MeterFrames.
   int Process_Peak(double x1, double x2, double x3, double x4, double x5, double x6, double truePeakOn, int channelSet);
 
   // count frames of six interleaved inputs (frame i at frames + 6 i): as Process_M on each frame,
@@ -86,21 +93,17 @@ class RMSMM6 {
 
   // Windowed and long-term mean square of the weighted inputs. "one" is ignored; kind
   // selects the channel weights (1 "BS1770", 2 "Leq(M)", 0 otherwise). Returns 1 when
-  // a new windowed value was made.
+  // a new windowed value was made. The reference the audio path's kernel equals bit for bit;
+  // the audio path runs MeterFrames.
   int Process_Loudness(double x1, double x2, double x3, double x4, double x5, double x6, double one, int channelSet,
                        int kind);
 
-  // count frames of weighted inputs (input k of frame i at weighted[8 i + k]): as Process_Loudness
-  // on each, to the last bit, with what only the last frame shows done once. Returns the number
-  // of windowed values made.
-  int LoudnessFrames(const double* weighted, int count, int channelSet, int kind);
-
-  // count frames of six interleaved inputs and their weighted inputs (as LoudnessFrames takes
-  // them): as Process_M and Process_Peak with the true peaks on on each frame, and Process_Loudness
-  // on its weighted inputs, to the last bit; each channel's true peaks over all frames, then the
-  // holds, the largest sample and the windows stepping through the frames side by side. weighted
-  // null takes the frames as the weighted inputs (a weighting that passes them through). Returns
-  // the number of windowed values made.
+  // count frames of six interleaved inputs and their weighted inputs (input k of frame i at
+  // weighted[8 i + k]): as Process_M and Process_Peak with the true peaks on on each frame, and
+  // Process_Loudness on its weighted inputs, to the last bit; each channel's true peaks over all
+  // frames, then the holds, the largest sample and the windows stepping through the frames side
+  // by side. weighted null takes the frames as the weighted inputs (a weighting that passes them
+  // through). Returns the number of windowed values made.
   int MeterFrames(const double* frames, const double* weighted, int count, int channelSet, int kind);
 
   // Crest factor in dB (Peak Max over IL, at least 0); refreshes mLongTermDb and mPeakMaxDb.

@@ -27,15 +27,9 @@ class RMS_MS {
   // is: no sample leaves the window before the window has been filled again.
   void Reset();
 
-  // Adds one sample's channel-weighted sum of squares; returns 1 when a block completed with it.
-  inline int ProcessSum(double s);
-
-  // n such sums, s[i * stride] for sample i: as n calls of ProcessSum, to the last bit, with
-  // onBlock(mean square) called on each sample that completes a block.
-  template <typename OnBlock>
-  inline void ProcessSums(const double* s, int stride, int n, OnBlock onBlock);
-
-  // The same sums into two windows side by side, so that their steps overlap.
+  // n samples' channel-weighted sums of squares, s[i * stride] for sample i, into two windows side
+  // by side, so that their steps overlap: onBlockA(mean square) on each sample that completes a
+  // block of a, onBlockB of b.
   template <typename OnBlockA, typename OnBlockB>
   static inline void ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,
                                        OnBlockB onBlockB);
@@ -91,12 +85,6 @@ inline double RMS_MS::WeightedSum(const double* y, int channelConfig) {
   return s;
 }
 
-inline int RMS_MS::ProcessSum(double s) {
-  int block = 0;
-  ProcessSums(&s, 1, 1, [&](double) { block = 1; });
-  return block;
-}
-
 // A window's running values held aside over a run of sums, written back at its end. They stay
 // in registers while the samples go to the ring.
 class RMS_MS::Run {
@@ -106,7 +94,7 @@ class RMS_MS::Run {
         mWindow(w.mBuffer, w.mWindowSamples, w.mUpdateRatio, w.mRuns, w.mFull.load(std::memory_order_relaxed) != 0,
                 w.mSum, w.mPos, w.mSinceBlock) {}
 
-  // ProcessSum's step for sample i of the run; true when it completed a block, whose mean
+  // The step for sample i of the run; true when it completed a block, whose mean
   // square BlockValue() then gives. Plain: on a plain sample (see Plain()). Apart from the RMS
   // meter's window: the ring is kept, exact sums or not, as the maximum follows the running sum
   // on every sample.
@@ -152,14 +140,6 @@ class RMS_MS::Run {
   double mBlockValue = 0.0;
   int mLastBlock = -1;
 };
-
-template <typename OnBlock>
-inline void RMS_MS::ProcessSums(const double* s, int stride, int n, OnBlock onBlock) {
-  Run run(*this);
-  for (int i = 0; i < n; ++i)
-    if (run.Step(i, s[i * stride])) onBlock(run.BlockValue());
-  run.Finish(n);
-}
 
 template <typename OnBlockA, typename OnBlockB>
 inline void RMS_MS::ProcessSumsOfBoth(RMS_MS& a, RMS_MS& b, const double* s, int stride, int n, OnBlockA onBlockA,

@@ -18,7 +18,8 @@ class W_Filter {
   // sets the normalisation. Sections the type does not use are left untouched.
   void Init(int type, double sampleRate);
 
-  // One sample through the cascade of the type, times the normalisation.
+  // One sample through the cascade of the type, times the normalisation. The reference the audio
+  // path's kernel equals bit for bit; the audio path runs ProcessChannels.
   inline double Process(double x);
 
   // Types 0 and 7 and above: the output is the input, to the bit.

@@ -29,17 +29,8 @@ class WindowRuns {
   // has no exact sum and keeps its running sum.
   bool Exact() const { return mExact; }
 
-  inline void Add(double s) {
-    Current c = TakeCurrent();
-    Add(s, c);
-    GiveCurrent(c);
-  }
-
-  // The sum of the window's samples, on the sample that completes a block of an exact window.
-  inline double WindowSum() const { return WindowSum(TakeCurrent()); }
-
-  // The run in progress, held aside by a caller that adds many values in a row, so that it
-  // stays in registers while the caller writes its own samples to memory.
+  // The run in progress, held aside by the caller that adds the values, so that it stays in
+  // registers while the caller writes its own samples to memory.
   struct Current {
     double sum;
     int count;
@@ -50,7 +41,7 @@ class WindowRuns {
     mCurrentCount = c.count;
   }
 
-  // Add and WindowSum with the run in progress held aside.
+  // Adds s to the run in progress c.
   inline void Add(double s, Current& c) {
     c.sum += s;
     if (++c.count == mStep) {
@@ -62,6 +53,7 @@ class WindowRuns {
   }
   // Values that can be added before the next one ends the run in progress.
   int BeforeRunEnd(const Current& c) const { return mStep - 1 - c.count; }
+  // The sum of the window's samples, on the sample that completes a block of an exact window.
   inline double WindowSum(const Current& c) const {
     double sum = 0.0;
     int i = mNext - mRunsPerWindow;

@@ -27,7 +27,6 @@ const int kRestoredFromPreset[] = {PARAM_METER_TYPE,    PARAM_RMS_CHANNEL_CONFIG
                                    PARAM_RMS_OFFSET,    PARAM_RMS_WEIGHTING,      PARAM_EBU_CHANNEL_CONFIG,
                                    PARAM_EBU_GAIN,      PARAM_EBU_REF_LEVEL,      PARAM_EBU_OFFSET};
 
-inline double Load(const std::atomic<double>& v) { return v.load(std::memory_order_relaxed); }
 inline void Store(std::atomic<double>& v, double x) { v.store(x, std::memory_order_relaxed); }
 
 // Channels (bit k for channel k + 1) that each configuration gains and meters; a value
@@ -146,6 +145,7 @@ void Vexlora3::InitParameter() {
   GetParam(PARAM_RMS_OFFSET)->InitInt("RMS Offset", mRMSOffset, 0, 1, "", "");
 
   IParam* weighting = GetParam(PARAM_RMS_WEIGHTING);
+  // Spelt as hosts and stored presets know it: the name stays.
   weighting->InitEnum("RMS Weighting Filer Mode", mRMSWeighting, 7, "", "");
   weighting->SetDisplayText(0, "---");
   weighting->SetDisplayText(1, "BS1770");
@@ -232,15 +232,7 @@ void Vexlora3::Reset() {
 }
 
 void Vexlora3::ApplyRMSWindow() {
-  if (!mRMSMeter) return;
-  RMSMM6& m = *mRMSMeter;
-  const double window = mRMSWindow;
-  if (window != Load(m.mWindowMs) && window >= m.mWindowMinMs && window <= m.mWindowMaxMs) {
-    Store(m.mWindowMs, window);
-    m.mWindowSamples = static_cast<int>(window * 0.001 * m.mSampleRate);
-    m.mUpdateRatio = window < 400.0 ? 0.75 : 1.0 - 100.0 / window;
-    m.Reset();
-  }
+  if (mRMSMeter) mRMSMeter->SetWindow(mRMSWindow);
 }
 
 void Vexlora3::ApplyRMSMode() {

@@ -53,6 +53,9 @@ enum EGUICommand {
   CMD_RESCAN_PRESETS = 41,
   CMD_SAVE_DEFAULT_PRESET = 42,
 };
+// Both arrive through OnParamChange: a parameter added at the end must not take a command's code.
+static_assert(static_cast<int>(PARAM_COUNT) < static_cast<int>(CMD_RESET_METERS),
+              "the editor's command codes must lie above the parameter indices");
 
 // "Type": which meter is fed and shown.
 enum EMeterType {

@@ -29,10 +29,12 @@ long IPlugCustomUI::Open(void* window, short x, short y) {
   return 1;
 }
 
+// The plug-in hears of the closing once the window is gone, as of the opening once it is there.
 long IPlugCustomUI::Close() {
   if (mWindow && mGraphics) {
     mGraphics->CloseWindow();
     mWindow = nullptr;
+    if (mPlug) mPlug->OnGUIClose();
   }
   return 1;
 }

@@ -55,7 +55,6 @@ class ProbeControl : public IControl {
     Log("down " + Pos(x, y));
     if (mPromptOnPress) PromptUserInput();
     if (mChooseOnPress) mLastChoice = mPlug->GetGraphics()->CreateIPopupMenu(mMenu.get(), &mRECT);
-    if (mPushOnPress >= 0) SetValueFromUserInput(mPushOnPress);
     IControl::OnMouseDown(x, y, mod);
   }
   void OnMouseUp(int x, int y, IMouseMod*) override { Log("up " + Pos(x, y)); }
@@ -88,7 +87,6 @@ class ProbeControl : public IControl {
   bool mTakesKeys = true;
   bool mPromptOnPress = false;
   bool mChooseOnPress = false;
-  double mPushOnPress = -1.0;
   std::unique_ptr<IPopupMenu> mMenu{new IPopupMenu};
   IPopupMenu* mLastChoice = nullptr;
 

@@ -265,7 +265,7 @@ TEST_F(EditorTest, ResizeKeepsOrDropsControls) {
 
 TEST_F(EditorTest, DeletedControlsLeaveNothingPointingAtThem) {
   ProbeControl* a = Add("a", IRECT(0, 0, 100, 100), kGain);
-  graphics->AttachKeyCatcher(new ProbeControl(&plug, "catcher", IRECT()));
+  graphics->SetKeyCatcher(new ProbeControl(&plug, "catcher", IRECT()));
   graphics->mHandleMouseOver = true;
   graphics->OnMouseOver(5, 5, &left);
   graphics->OnMouseDown(5, 5, &left);

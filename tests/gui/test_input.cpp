@@ -160,7 +160,7 @@ TEST_F(InputTest, KeysGoToTheControlUnderTheMouseElseTheKeyCatcher) {
   EXPECT_EQ(plug.TakeLog(), (Log{"under key 1", "under key 2"}));
 
   ProbeControl* catcher = new ProbeControl(&plug, "catcher", IRECT());
-  graphics->AttachKeyCatcher(catcher);
+  graphics->SetKeyCatcher(catcher);
   EXPECT_TRUE(graphics->OnKeyDown(10, 10, EDITOR_KEY_SPACE));
   EXPECT_TRUE(graphics->OnKeyDown(900, 900, EDITOR_KEY_LETTER_A));
   graphics->OnMouseDown(120, 120, &left);

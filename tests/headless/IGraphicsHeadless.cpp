@@ -7,19 +7,6 @@ bool IGraphicsHeadless::DrawScreen(IRECT* rect) {
   return mDrawScreenResult;
 }
 
-void IGraphicsHeadless::ForceEndUserEdit() {
-  ++mEndUserEdits;
-  mEntryOpen = false;
-}
-
-int IGraphicsHeadless::ShowMessageBox(const char* text, const char* caption, int type) {
-  mMessageBoxes.push_back({text ? text : "", caption ? caption : "", type});
-  if (mMessageBoxAnswers.empty()) return 1;
-  const int answer = mMessageBoxAnswers.front();
-  mMessageBoxAnswers.pop_front();
-  return answer;
-}
-
 // As the platform does: the capture goes before the menu opens, and the menu is modal.
 IPopupMenu* IGraphicsHeadless::CreateIPopupMenu(IPopupMenu* menu, IRECT* rect) {
   ReleaseMouseCapture();
@@ -94,11 +81,6 @@ void IGraphicsHeadless::PromptForFile(WDL_String* file, EFileAction action, WDL_
   file->Set(answer.c_str());
   const size_t slash = answer.rfind('/');
   if (dir && slash != std::string::npos) dir->Set(answer.substr(0, slash + 1).c_str());
-}
-
-bool IGraphicsHeadless::OpenURL(const char* url, const char*, const char*, const char*) {
-  mURLs.push_back(url ? url : "");
-  return true;
 }
 
 void* IGraphicsHeadless::OpenWindow(void* parent) {

@@ -30,31 +30,26 @@ class IGraphicsHeadless : public IGraphics {
     std::string extensions;
     EFileAction action;
   };
-  struct MessageBox {
-    std::string text;
-    std::string caption;
-    int type;
-  };
 
   IGraphicsHeadless(IPlugBase* plug, int w, int h, int fps = 0) : IGraphics(plug, w, h, fps) {}
 
   bool DrawScreen(IRECT* rect) override;
-  void ForceEndUserEdit() override;
-  int ShowMessageBox(const char* text, const char* caption, int type) override;
+  void ForceEndUserEdit() override { mEntryOpen = false; }
+  int ShowMessageBox(const char*, const char*, int) override { return 1; }
   IPopupMenu* CreateIPopupMenu(IPopupMenu* menu, IRECT* rect) override;
   void CreateTextEntry(IControl* control, IText* text, IRECT* rect, const char* str, IParam* param) override;
-  void HostPath(WDL_String* path) override { SetIfScripted(path, mHostPath); }
-  void PluginPath(WDL_String* path) override { SetIfScripted(path, mPluginPath); }
-  void DesktopPath(WDL_String* path) override { SetIfScripted(path, mDesktopPath); }
-  void AppSupportPath(WDL_String* path, bool) override { SetIfScripted(path, mAppSupportPath); }
+  void HostPath(WDL_String*) override {}
+  void PluginPath(WDL_String*) override {}
+  void DesktopPath(WDL_String*) override {}
+  void AppSupportPath(WDL_String*, bool) override {}
   void PromptForFile(WDL_String* file, EFileAction action, WDL_String* dir, const char* extensions) override;
   bool PromptForColor(IColor*, const char*) override { return false; }
-  bool OpenURL(const char* url, const char*, const char*, const char*) override;
+  bool OpenURL(const char*, const char*, const char*, const char*) override { return true; }
   void* OpenWindow(void* parent) override;
   void CloseWindow() override { mWindow = nullptr; }
   void* GetWindow() override { return mWindow; }
   bool GetTextFromClipboard(WDL_String*) override { return false; }
-  void UpdateFPS(int fps) override { mFPSUpdates.push_back(fps); }
+  void UpdateFPS(int) override {}
   void UpdateTooltips() override { ++mTooltipUpdates; }
   LICE_IBitmap* OSLoadBitmap(int, const char*) override { return nullptr; }
 
@@ -69,7 +64,6 @@ class IGraphicsHeadless : public IGraphics {
   void QueuePopupChoice(std::vector<std::string> path) { mPopupAnswers.push_back(std::move(path)); }
   // Queues the path the next file dialog returns; "" cancels.
   void QueueFileChoice(std::string path) { mFileAnswers.push_back(std::move(path)); }
-  void QueueMessageBoxAnswer(int answer) { mMessageBoxAnswers.push_back(answer); }
 
   // The back buffer's pixel, 0 outside it.
   LICE_pixel Pixel(int x, int y) const;
@@ -81,33 +75,26 @@ class IGraphicsHeadless : public IGraphics {
   using IGraphics::GetMouseControlIdx;
   int IdleTicks() const { return mIdleTicks; }
   IControl* KeyCatcher() const { return mKeyCatcher; }
+  // The control that gets the keys no other control takes, which the product leaves unset; owned,
+  // replaces the previous one.
+  void SetKeyCatcher(IControl* control) {
+    if (control == mKeyCatcher) return;
+    delete mKeyCatcher;
+    mKeyCatcher = control;
+  }
   void ClickForAutomation(int paramIdx) { mLastClickedParam = paramIdx; }
-
-  std::string mHostPath;
-  std::string mPluginPath;
-  std::string mDesktopPath;
-  std::string mAppSupportPath;
 
   std::vector<IRECT> mScreenDraws;
   bool mDrawScreenResult = true;
   std::vector<PopupShown> mPopups;
   std::vector<std::string> mScriptErrors;  // answers that named no choosable item
   std::vector<TextEntry> mTextEntries;
-  int mEndUserEdits = 0;
   std::vector<FilePrompt> mFilePrompts;
-  std::vector<MessageBox> mMessageBoxes;
-  std::vector<std::string> mURLs;
-  std::vector<int> mFPSUpdates;
   int mTooltipUpdates = 0;
 
  private:
-  static void SetIfScripted(WDL_String* path, const std::string& value) {
-    if (path && !value.empty()) path->Set(value.c_str());
-  }
-
   void* mWindow = nullptr;
   bool mEntryOpen = false;
   std::deque<std::vector<std::string>> mPopupAnswers;
   std::deque<std::string> mFileAnswers;
-  std::deque<int> mMessageBoxAnswers;
 };

@@ -42,10 +42,7 @@ bool InitFailingAt(Meter& m, long k, Args... args) {
 std::unique_ptr<RMSMM6> RMSMeter(double rate) {
   std::unique_ptr<RMSMM6> m(new RMSMM6());
   m->Init(10.0, 10000.0, rate);
-  m->mWindowMs = 400.0;
-  m->mWindowSamples = static_cast<int>(0.4 * rate);
-  m->mUpdateRatio = 0.75;
-  m->Reset();
+  m->SetWindow(400.0);
   return m;
 }
 

@@ -25,12 +25,7 @@ std::unique_ptr<RMSMM6> MakeMeter(double rate, double windowMs = 10.0, int mode 
   std::unique_ptr<RMSMM6> m(new RMSMM6());
   EXPECT_EQ(m->mBuffer, nullptr);
   m->Init(10.0, 10000.0, rate);
-  if (windowMs != m->mWindowMs) {
-    m->mWindowMs = windowMs;
-    m->mWindowSamples = static_cast<int>(windowMs * 0.001 * m->mSampleRate);
-    m->mUpdateRatio = windowMs < 400.0 ? 0.75 : 1.0 + (-100.0 / windowMs);
-    m->Reset();
-  }
+  m->SetWindow(windowMs);
   m->mMeterMode = mode;
   m->mLevelOffsetDb = mode == RMS_MODE_AVG3 ? 3.0 : 0.0;
   m->mPeakOffsetDb = 0.0;
@@ -66,6 +61,9 @@ bool Untouched(const RMSMM6& m, int c) {
 }
 
 const char* const kSetNames[] = {"Stereo", "Left", "Right", "4 Ch.", "6 Ch."};
+
+// A table row's window with the overlap the meter gives it.
+const double kOwnRatio = std::nan("");
 
 std::string TestData(const std::string& name) { return std::string(VEXLORA_EBU_TESTDATA) + "/" + name; }
 
@@ -234,6 +232,26 @@ TEST(RMSMeter, LongestWindowUsesTheWholeRingWhichNeverMoves) {
     FeedSine(*longest, 0x1, 12.0, RMS_CH_LEFT);
     EXPECT_EQ(longest->mBuffer, ring);
     EXPECT_NEAR(longest->mMomentaryMS, 0.5, 1e-6);
+  }
+}
+
+// A window within the meter's range is taken and the meter reset; the window it has, one outside
+// the range and one that is not a number change nothing.
+TEST(RMSMeter, SetWindowTakesAWindowWithinItsRangeAndResets) {
+  struct Case {
+    double windowMs;
+    bool taken;
+  };
+  const Case cases[] = {{10.0, false},    {10000.0, true}, {123.4, true},         {9.99, false},
+                        {10000.5, false}, {-400.0, false}, {std::nan(""), false}, {INFINITY, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms");
+    auto m = MakeMeter(48000.0);  // 10 ms
+    FeedSine(*m, 0x1, 0.1, RMS_CH_LEFT);
+    m->SetWindow(c.windowMs);
+    EXPECT_EQ(m->mWindowMs, c.taken ? c.windowMs : 10.0);
+    EXPECT_EQ(m->mWindowSamples, c.taken ? static_cast<int>(c.windowMs * 0.001 * 48000.0) : 480);
+    EXPECT_EQ(m->mLongTermCount, c.taken ? 0 : 4800) << "reset when taken, else left running";
   }
 }
 
@@ -573,9 +591,11 @@ struct RmsWindowBySample {
   long long count = 0;
   bool full = false;
   WindowRuns runs;
+  WindowRuns::Current current;
   RmsWindowBySample(int windowSamples, double ratio)
       : ring(static_cast<size_t>(windowSamples), 0.0), W(windowSamples), after((1.0 - ratio) * windowSamples) {
     runs.Start(W, ratio);
+    current = runs.TakeCurrent();
   }
   void Show(double v) {
     ms = v;
@@ -589,7 +609,7 @@ struct RmsWindowBySample {
     longSum += s;
     ++count;
     ++since;
-    runs.Add(s);
+    runs.Add(s, current);
     if (pos >= W) {
       pos = 0;
       if (!full) Show(sum / W);
@@ -602,7 +622,7 @@ struct RmsWindowBySample {
     if (sum < 0.0) sum = 0.0;
     if (!(since > after)) return 0;
     since = 0;
-    if (runs.Exact()) sum = runs.WindowSum();
+    if (runs.Exact()) sum = runs.WindowSum(current);
     Show(sum / W);
     return 1;
   }
@@ -614,13 +634,14 @@ struct RmsWindowBySample {
 // same values at the same samples, bit for bit, through silence, a wild sample and a NaN, at rates
 // from 8 to 384 kHz; and a reset leaves them as new.
 TEST(RMSMeter, WindowRunsEqualTheWindowSampleBySample) {
+  // The windows the meter sets, and two with an overlap that none of them has: those have no
+  // exact sums, and the meter still steps them.
   struct Case {
-    double windowMs, ratio;
+    double windowMs, otherRatio;
   };
   // clang-format off
   const Case cases[] = {
-    {10.0, 0.75}, {300.0, 0.75}, {600.0, 1.0 - 100.0 / 600.0}, {3000.0, 1.0 - 100.0 / 3000.0},
-    {10000.0, 1.0 - 100.0 / 10000.0},
+    {10.0, kOwnRatio}, {300.0, kOwnRatio}, {600.0, kOwnRatio}, {3000.0, kOwnRatio}, {10000.0, kOwnRatio},
     {2000.0, 0.999},  // a value every 2 ms: more runs than a window keeps
     {50.0, -0.5},     // a step longer than the window
   };
@@ -628,15 +649,13 @@ TEST(RMSMeter, WindowRunsEqualTheWindowSampleBySample) {
   auto same = [](double a, double b) { return a == b || (a != a && b != b); };
   for (double rate : {8000.0, 44100.0, 48001.0, 96000.0, 192000.0, 384000.0})
     for (const Case& c : cases) {
-      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.ratio) + ", rate " +
+      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.otherRatio) + ", rate " +
                    std::to_string(rate));
-      auto m = MakeMeter(rate);
-      m->mWindowMs = c.windowMs;
-      m->mWindowSamples = static_cast<int>(c.windowMs * 0.001 * rate);
-      m->mUpdateRatio = c.ratio;
+      auto m = MakeMeter(rate, c.windowMs);
+      if (!std::isnan(c.otherRatio)) m->mUpdateRatio = c.otherRatio;
       for (int pass = 0; pass < 2; ++pass) {
         m->Reset();  // the second time after the first pass has filled the ring
-        RmsWindowBySample ref(m->mWindowSamples, c.ratio);
+        RmsWindowBySample ref(m->mWindowSamples, m->mUpdateRatio);
         const long total = 2L * m->mWindowSamples + static_cast<long>(0.3 * rate);
         std::vector<double> frames(6 * static_cast<size_t>(total), 0.0), weighted(8 * 700, 0.0);
         for (long n = 0; n < total; ++n)

@@ -28,33 +28,45 @@ struct EbuWindow {
   double ratio;
 };
 const EbuWindow kEbuWindows[] = {{"momentary", 400.0, 0.75}, {"short-term", 3000.0, 1.0 - 100.0 / 3000.0}};
+
+// The EBU meter's two windows, stepped side by side as the meter steps them.
+struct EbuWindows {
+  RMS_MS w[2] = {};
+  explicit EbuWindows(double rate) {
+    for (int k = 0; k < 2; ++k) w[k].Init(kEbuWindows[k].windowMs, kEbuWindows[k].ratio, rate);
+  }
+  // n sums; each window's blocks onto its list.
+  void Step(const double* s, int n, std::vector<double> blocks[2]) {
+    RMS_MS::ProcessSumsOfBoth(
+        w[0], w[1], s, 1, n, [&](double ms) { blocks[0].push_back(ms); }, [&](double ms) { blocks[1].push_back(ms); });
+  }
+};
 }  // namespace
 
-// The same signal through two windows, one of them hit by a wild value: every block whose
+// The same signal through two meters' windows, one of them hit by a wild value: every block whose
 // window no longer holds it equals the other's to the last bit.
 TEST(WindowSums, EbuWindowBlocksReadOnlyTheirOwnSamples) {
-  for (const EbuWindow& c : kEbuWindows) {
-    for (double wild : kWildSamples) {
-      SCOPED_TRACE(std::string(c.name) + ", wild sample " + std::to_string(wild));
-      RMS_MS hit{};
-      RMS_MS clean{};
-      hit.Init(c.windowMs, c.ratio, 48000.0);
-      clean.Init(c.windowMs, c.ratio, 48000.0);
-      const long W = hit.mWindowSamples;
-      const long wildAt = W + 777;
-      int compared = 0;
-      for (long n = 0; n < wildAt + 3 * W; ++n) {
-        const double s = Tame(n) * Tame(n);
-        const int a = hit.ProcessSum(n == wildAt ? wild * wild : s);
-        const int b = clean.ProcessSum(s);
-        ASSERT_EQ(a, b) << "sample " << n;
-        if (a && n >= wildAt + W) {
-          ASSERT_EQ(hit.mValue, clean.mValue) << "block at sample " << n;
-          ++compared;
+  for (double wild : kWildSamples) {
+    SCOPED_TRACE("wild sample " + std::to_string(wild));
+    EbuWindows hit(48000.0), clean(48000.0);
+    const long wildAt = hit.w[1].mWindowSamples + 777;
+    int compared[2] = {0, 0};
+    for (long n = 0; n < wildAt + 3 * hit.w[1].mWindowSamples; ++n) {
+      const double s = Tame(n) * Tame(n);
+      const double h = n == wildAt ? wild * wild : s;
+      std::vector<double> a[2], b[2];
+      hit.Step(&h, 1, a);
+      clean.Step(&s, 1, b);
+      for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(a[k].size(), b[k].size()) << kEbuWindows[k].name << ", sample " << n;
+        if (!a[k].empty() && n >= wildAt + hit.w[k].mWindowSamples) {
+          ASSERT_EQ(a[k][0], b[k][0]) << kEbuWindows[k].name << ", block at sample " << n;
+          ASSERT_EQ(hit.w[k].mValue, clean.w[k].mValue) << kEbuWindows[k].name << ", block at sample " << n;
+          ++compared[k];
         }
       }
-      EXPECT_GE(compared, 5);
     }
+    for (int k = 0; k < 2; ++k) EXPECT_GE(compared[k], 5) << kEbuWindows[k].name;
   }
 }
 
@@ -65,10 +77,7 @@ TEST(WindowSums, RmsMeterValuesReadOnlyTheirOwnSamples) {
       std::unique_ptr<RMSMM6> meters[2] = {std::make_unique<RMSMM6>(), std::make_unique<RMSMM6>()};
       for (auto& m : meters) {
         m->Init(10.0, 10000.0, 48000.0);
-        m->mWindowMs = windowMs;
-        m->mWindowSamples = static_cast<int>(windowMs * 0.001 * m->mSampleRate);
-        m->mUpdateRatio = windowMs < 400.0 ? 0.75 : 1.0 - 100.0 / windowMs;
-        m->Reset();
+        m->SetWindow(windowMs);
       }
       RMSMM6& hit = *meters[0];
       RMSMM6& clean = *meters[1];
@@ -119,16 +128,18 @@ struct WindowBySample {
   double ratio, sum = 0.0, value = 0.0, max = 0.0;
   bool full = false;
   WindowRuns runs;
+  WindowRuns::Current current;
   WindowBySample(int windowSamples, double updateRatio)
       : ring(windowSamples, 0.0), W(windowSamples), ratio(updateRatio) {
     runs.Start(W, ratio);
+    current = runs.TakeCurrent();
   }
   bool Step(double s) {
     sum = sum + s;
     const double old = ring[pos];
     ring[pos++] = s;
     ++since;
-    runs.Add(s);
+    runs.Add(s, current);
     if (pos == W) {
       pos = 0;
       if (!full) max = sum / W;
@@ -139,7 +150,7 @@ struct WindowBySample {
     sum = sum - old;
     if (sum < 0.0) sum = 0.0;
     const bool block = since > (1.0 - ratio) * W;
-    if (block && runs.Exact()) sum = runs.WindowSum();
+    if (block && runs.Exact()) sum = runs.WindowSum(current);
     if (sum / W > max) max = sum / W;
     if (block) {
       since = 0;
@@ -150,39 +161,43 @@ struct WindowBySample {
 };
 }  // namespace
 
-// Both EBU windows fed runs of sums against the window taken sample by sample, bit for bit:
-// the maximum, the values and the blocks handed on, at rates from 8 to 384 kHz, through silence,
-// a wild sample and a NaN (which the maximum never takes).
+// Both EBU windows fed runs of sums side by side, each against the window taken sample by sample,
+// bit for bit: the maximum, the values and the blocks handed on, at rates from 8 to 384 kHz,
+// through silence, a wild sample and a NaN once both are full (which the maximum never takes).
 TEST(WindowSums, EbuWindowRunsEqualTheWindowSampleBySample) {
-  for (const EbuWindow& c : kEbuWindows)
-    for (double rate : {8000.0, 11025.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0}) {
-      SCOPED_TRACE(std::string(c.name) + ", rate " + std::to_string(rate));
-      RMS_MS w{};
-      w.Init(c.windowMs, c.ratio, rate);
-      WindowBySample ref(w.mWindowSamples, c.ratio);
-      const long total = 2L * w.mWindowSamples + static_cast<long>(rate);
-      std::vector<double> s(static_cast<size_t>(total));
-      for (long n = 0; n < total; ++n) s[n] = n > total / 3 && n < total / 2 ? 0.0 : Tame(n) * Tame(n);
-      s[total / 4] = 1e30;
-      s[w.mWindowSamples + 100] = std::nan("");
-      std::vector<double> blocks, refBlocks;
-      for (long at = 0, run = 0; at < total; ++run) {
-        const long n = std::min(total - at, 1 + (run * 131) % 700);
-        w.ProcessSums(&s[at], 1, static_cast<int>(n), [&](double ms) { blocks.push_back(ms); });
-        for (long i = at; i < at + n; ++i)
-          if (ref.Step(s[i])) refBlocks.push_back(ref.value);
-        at += n;
-        auto same = [](double a, double b) { return a == b || (a != a && b != b); };
-        ASSERT_TRUE(same(w.mMax, ref.max))
-            << "after sample " << at << ": " << w.mMax << ", sample by sample " << ref.max;
-        ASSERT_TRUE(same(w.mSum, ref.sum)) << "after sample " << at;
-        ASSERT_TRUE(same(w.mValue, ref.value)) << "after sample " << at;
+  for (double rate : {8000.0, 11025.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    EbuWindows windows(rate);
+    RMS_MS* w = windows.w;
+    WindowBySample refs[2] = {{w[0].mWindowSamples, kEbuWindows[0].ratio}, {w[1].mWindowSamples, kEbuWindows[1].ratio}};
+    const long total = 2L * w[1].mWindowSamples + static_cast<long>(rate);
+    std::vector<double> s(static_cast<size_t>(total));
+    for (long n = 0; n < total; ++n) s[n] = n > total / 3 && n < total / 2 ? 0.0 : Tame(n) * Tame(n);
+    s[total / 4] = 1e30;
+    s[w[1].mWindowSamples + 100] = std::nan("");
+    std::vector<double> blocks[2], refBlocks[2];
+    auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+    for (long at = 0, run = 0; at < total; ++run) {
+      const long n = std::min(total - at, 1 + (run * 131) % 700);
+      windows.Step(&s[at], static_cast<int>(n), blocks);
+      at += n;
+      for (int k = 0; k < 2; ++k) {
+        WindowBySample& ref = refs[k];
+        for (long i = at - n; i < at; ++i)
+          if (ref.Step(s[i])) refBlocks[k].push_back(ref.value);
+        ASSERT_TRUE(same(w[k].mMax, ref.max))
+            << kEbuWindows[k].name << ", after sample " << at << ": " << w[k].mMax << ", sample by sample " << ref.max;
+        ASSERT_TRUE(same(w[k].mSum, ref.sum)) << kEbuWindows[k].name << ", after sample " << at;
+        ASSERT_TRUE(same(w[k].mValue, ref.value)) << kEbuWindows[k].name << ", after sample " << at;
       }
-      ASSERT_EQ(blocks.size(), refBlocks.size());
-      for (size_t k = 0; k < blocks.size(); ++k)
-        ASSERT_TRUE(blocks[k] == refBlocks[k] || (blocks[k] != blocks[k] && refBlocks[k] != refBlocks[k])) << k;
-      EXPECT_GT(w.mMax, 0.0);
     }
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(blocks[k].size(), refBlocks[k].size()) << kEbuWindows[k].name;
+      for (size_t b = 0; b < blocks[k].size(); ++b)
+        ASSERT_TRUE(same(blocks[k][b], refBlocks[k][b])) << kEbuWindows[k].name << ", block " << b;
+      EXPECT_GT(w[k].mMax, 0.0) << kEbuWindows[k].name;
+    }
+  }
 }
 
 namespace {
@@ -211,12 +226,15 @@ TEST(WindowSums, AResetWindowReadsAsAFreshOne) {
     for (const Case& c : cases) {
       SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.ratio) + ", rate " +
                    std::to_string(rate));
-      RMS_MS reset{}, fresh{};
+      // The first programme steps a third window beside the one reset, as the meter steps its two.
+      RMS_MS reset{}, fresh{}, beside{};
       reset.Init(c.windowMs, c.ratio, rate);
+      beside.Init(c.windowMs, c.ratio, rate);
       const long W = reset.mWindowSamples;
       std::vector<double> s(static_cast<size_t>(W + W / 3 + 17));
       for (size_t n = 0; n < s.size(); ++n) s[n] = Before(static_cast<long>(n)) * Before(static_cast<long>(n));
-      reset.ProcessSums(s.data(), 1, static_cast<int>(s.size()), [](double) {});
+      RMS_MS::ProcessSumsOfBoth(
+          reset, beside, s.data(), 1, static_cast<int>(s.size()), [](double) {}, [](double) {});
       reset.Reset();
       fresh.Init(c.windowMs, c.ratio, rate);
       s.resize(static_cast<size_t>(2 * W + static_cast<long>(0.3 * rate)));
@@ -243,27 +261,31 @@ TEST(WindowSums, AResetWindowReadsAsAFreshOne) {
 // The same for the RMS meter, fed through the audio path's entry point, at every window of its
 // range and with windows without exact sums.
 TEST(WindowSums, AResetRmsMeterReadsAsAFreshOne) {
+  // The windows the meter sets, and two with an overlap that none of them has: those have no
+  // exact sums, and the meter still steps them.
+  const double kOwnRatio = std::nan("");
   struct Case {
-    double windowMs, ratio;
+    double windowMs, otherRatio;
   };
   // clang-format off
   const Case cases[] = {
-    {10.0, 0.75}, {300.0, 0.75}, {600.0, 1.0 - 100.0 / 600.0}, {10000.0, 1.0 - 100.0 / 10000.0},
+    {10.0, kOwnRatio}, {300.0, kOwnRatio}, {600.0, kOwnRatio}, {10000.0, kOwnRatio},
     {2000.0, 0.999},  // a value every 2 ms: more runs than a window keeps
     {50.0, -0.5},     // a step longer than the window
   };
   // clang-format on
   for (double rate : {8000.0, 44100.0, 96000.0, 384000.0})
     for (const Case& c : cases) {
-      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.ratio) + ", rate " +
+      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.otherRatio) + ", rate " +
                    std::to_string(rate));
       std::unique_ptr<RMSMM6> meters[2] = {std::make_unique<RMSMM6>(), std::make_unique<RMSMM6>()};
       for (auto& m : meters) {
         m->Init(10.0, 10000.0, rate);
-        m->mWindowMs = c.windowMs;
-        m->mWindowSamples = static_cast<int>(c.windowMs * 0.001 * rate);
-        m->mUpdateRatio = c.ratio;
-        m->Reset();
+        m->SetWindow(c.windowMs);
+        if (!std::isnan(c.otherRatio)) {
+          m->mUpdateRatio = c.otherRatio;
+          m->Reset();
+        }
       }
       RMSMM6& reset = *meters[0];
       RMSMM6& fresh = *meters[1];

@@ -52,7 +52,6 @@ class WindowComparison {
   ::testing::AssertionResult Matches(const MacWindowPixels& window, IGraphics* editor, const std::string& when);
 
   int Compared() const { return mCompared; }
-  int Differed() const { return mDiffered; }
   FullRedraw& Reference() { return mReference; }
 
  private:

@@ -38,12 +38,7 @@ std::string Describe(const Case& c) {
 struct ReferenceMeters {
   explicit ReferenceMeters(const Case& c) : rms(std::make_unique<RMSMM6>()), ebu(std::make_unique<EBUMM6>()) {
     rms->Init(10.0, 10000.0, c.rate);
-    if (c.window != 10.0) {
-      rms->mWindowMs.store(c.window);
-      rms->mWindowSamples = static_cast<int>(c.window * 0.001 * c.rate);
-      rms->mUpdateRatio = c.window < 400.0 ? 0.75 : 1.0 - 100.0 / c.window;
-      rms->Reset();
-    }
+    rms->SetWindow(c.window);
     rms->mMeterMode = c.mode;
     rms->mLevelOffsetDb.store(c.mode == RMS_MODE_AVG3 ? 3.0 : 0.0);
     ebu->Init(c.rate);

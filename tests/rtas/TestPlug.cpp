@@ -182,6 +182,11 @@ void TestPlug::OnGUIOpen() {
   }
 }
 
+void TestPlug::OnGUIClose() {
+  ++mGUICloses;
+  if (GetGraphics() && GetGraphics()->WindowIsOpen()) ++mWindowsOpenAtClose;
+}
+
 void TestPlug::OnGUIIdle() {
   IGraphics* graphics = GetGraphics();
   if (!graphics || !mLevelBar) return;

@@ -45,6 +45,7 @@ class TestPlug : public IPlugRTAS {
   void OnHostIdentified() override { ++mHostIdentified; }
   void OnWindowResize(int keepControls) override;
   void OnGUIOpen() override;
+  void OnGUIClose() override;
   void OnGUIIdle() override;
 
   double* InputScratch(int i) { return mInChannels.Get(i)->mScratch.Get(); }
@@ -74,6 +75,8 @@ class TestPlug : public IPlugRTAS {
   int mScale = 1;
   int mResizeTo = 0;  // a scale the next editor tick applies
   int mGUIOpens = 0;
+  int mGUICloses = 0;
+  int mWindowsOpenAtClose = 0;  // closes that came while the engine's window was still open
   std::atomic<double> mBlockPeak{0.0};
   std::vector<int> mKeys;
 

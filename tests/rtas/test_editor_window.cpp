@@ -145,6 +145,7 @@ TEST_F(EditorWindow, AResizeFromTheEditorIsAnsweredOnTheLoopsNextTurnAtTheNewSiz
 
   mEngine.RunEventLoop(1);  // the tick resizes the engine: the editor closes and asks the host
   EXPECT_FALSE(Graphics()->WindowIsOpen());
+  EXPECT_EQ(mPlug->mGUICloses, 1) << "the plug-in hears of the closing";
   EXPECT_TRUE(MacWorld::Timers().empty());
   EXPECT_EQ(mPlug->mResizes, std::vector<int>{1});
   EXPECT_EQ(mEngine.GetTokens().size(), 1u);
@@ -174,6 +175,7 @@ TEST_F(EditorWindow, TheFirstOpeningAtTheScaleOfItsDefaultsClosesAndOpensOnceMor
   gTestPlugConfig.openScale = 2;
   DigiHostInstance* instance = Open();
   EXPECT_FALSE(Graphics()->WindowIsOpen()) << "the resize inside the opening closed it again";
+  EXPECT_EQ(mPlug->mGUICloses, 1) << "the plug-in hears of the closing";
   EXPECT_EQ(mPlug->mResizes, std::vector<int>{1});
   EXPECT_EQ(mEngine.GetTokens().size(), 1u);
   EXPECT_EQ(ContentWidth(instance), 616);
@@ -199,7 +201,10 @@ TEST_F(EditorWindow, ClosesAndOpensAgainAndGoesWithItsInstance) {
   EXPECT_FALSE(Graphics()->WindowIsOpen());
   EXPECT_TRUE(MacWorld::Timers().empty());
   EXPECT_EQ(MacWorld::LiveControls(), 0);
+  EXPECT_EQ(mPlug->mGUICloses, 1) << "the plug-in hears of the closing";
+  EXPECT_EQ(mPlug->mWindowsOpenAtClose, 0) << "once the window is gone";
   instance->CloseEditor();  // closed already: nothing
+  EXPECT_EQ(mPlug->mGUICloses, 1);
 
   std::string error;
   ASSERT_TRUE(instance->OpenEditor(&error)) << error;
@@ -207,6 +212,7 @@ TEST_F(EditorWindow, ClosesAndOpensAgainAndGoesWithItsInstance) {
   EXPECT_EQ(instance->GetEditorPixels()->Pixel(150, 40), kGainBox);
   EXPECT_EQ(mPlug->mGUIOpens, 2);
   instance->CloseEditor();
+  EXPECT_EQ(mPlug->mGUICloses, 2);
   ASSERT_TRUE(instance->OpenEditor(&error)) << error;
   mEngine.RunEventLoop(1);
 
