@@ -32,8 +32,8 @@ class SVGCairoGuard {
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
   void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
-  // Counter-clockwise from angle from to angle to, at most one turn from its start (beyond a
-  // turn cairo draws every turn); angles that are not finite give no arc.
+  // As cairo_arc, at most one turn from its start (beyond a turn cairo draws every turn);
+  // angles that are not finite give no arc.
   void Arc(double cx, double cy, double r, double from, double to);
   void ClosePath();
 
@@ -46,7 +46,7 @@ class SVGCairoGuard {
   };
   Point Device(double x, double y) const;
   bool Inside(Point p) const { return p.x >= mLo && p.x <= mHi && p.y >= mLo && p.y <= mHi; }
-  Point Held(Point p) const;
+  Point Onto(Point p) const;  // onto the reach's edge
   // In device pixels, with the matrix set aside.
   void Emit(bool move, Point p);
   void EmitCurve(Point c1, Point c2, Point end);

@@ -7,14 +7,16 @@
 
 namespace {
 
-// The reach around the surface, in surfaces: 64 of the largest (32767 pixels) stay inside
-// cairo's coordinates.
+// The reach around the surface, in surfaces: 64 of the largest (32767 pixels), and a circle
+// about a point in reach, stay inside cairo's coordinates.
 constexpr double kReach = 64;
 
 // Device coordinates are held at 2^60 before they are cut at the reach (NaN beyond it), so that
 // a curve is halved a bounded number of times.
 constexpr double kFar = 1152921504606846976.0;
 constexpr int kMaxHalvings = 64;
+
+double Far(double v) { return v >= -kFar ? (v <= kFar ? v : kFar) : (v < 0 ? -kFar : kFar); }
 
 // An arc cairo does not draw itself is drawn in at most this many curves a turn, each within
 // 1/256 pixel of the arc up to radii of some 10^19 pixels.
@@ -31,14 +33,13 @@ SVGCairoGuard::SVGCairoGuard(cairo_t* cr, int band, bool filled) : mCr(cr), mFil
 
 double SVGCairoGuard::Width(double w, int band) { return w >= 0 ? std::min(w, kReach * std::max(band, 1)) : 0; }
 
-SVGCairoGuard::Point SVGCairoGuard::Held(Point p) const {
-  auto held = [](double v) { return v >= -kFar ? (v <= kFar ? v : kFar) : (v < 0 ? -kFar : kFar); };
-  return {held(p.x), held(p.y)};
-}
-
 SVGCairoGuard::Point SVGCairoGuard::Device(double x, double y) const {
   cairo_matrix_transform_point(&mMatrix, &x, &y);
-  return Held({x, y});
+  return {Far(x), Far(y)};
+}
+
+SVGCairoGuard::Point SVGCairoGuard::Onto(Point p) const {
+  return {std::min(std::max(p.x, mLo), mHi), std::min(std::max(p.y, mLo), mHi)};
 }
 
 void SVGCairoGuard::Emit(bool move, Point p) {
@@ -77,10 +78,7 @@ void SVGCairoGuard::Segment(Point p, Point q) {
       if ((p.y - edge) * (q.y - edge) < 0) add((edge - p.y) / dy);
     }
     t[n++] = 1;
-    for (int i = 0; i < n; ++i) {
-      const Point c = at(t[i]);
-      Emit(false, {std::min(std::max(c.x, mLo), mHi), std::min(std::max(c.y, mLo), mHi)});
-    }
+    for (int i = 0; i < n; ++i) Emit(false, Onto(at(t[i])));
     mAtCurrent = Inside(q);
     return;
   }
@@ -133,7 +131,9 @@ void SVGCairoGuard::Piece(const Point (&c)[4], int depth) {
     return;
   }
   const bool beyond = x1 < mLo || x0 > mHi || y1 < mLo || y0 > mHi;
-  if (beyond || depth >= kMaxHalvings || std::max(x1 - x0, y1 - y0) <= mReach / 2) {
+  // A small piece across the edge is straight: it lies at least 3/4 of the reach from the
+  // surface, beyond the stroke's half width.
+  if (beyond || depth >= kMaxHalvings || std::max(x1 - x0, y1 - y0) <= mReach / 4) {
     Segment(c[0], c[3]);
     return;
   }
@@ -153,7 +153,7 @@ void SVGCairoGuard::MoveTo(double x, double y) {
   if (mAtCurrent) {
     cairo_move_to(mCr, x, y);
   } else if (mFilled) {
-    Emit(true, {std::min(std::max(p.x, mLo), mHi), std::min(std::max(p.y, mLo), mHi)});
+    Emit(true, Onto(p));
   }
 }
 

@@ -11,8 +11,8 @@
 namespace {
 
 // A shape is scaled by at most 10000 times (1000000 %), by its shape scale and by its aspect
-// each: far beyond any surface, where cairo's path coordinates stay in range and its arcs and
-// curves are split into a bounded number of pieces.
+// each: far beyond any surface, where the outlines' points keep their precision through the
+// matrix and cairo takes the matrix (it refuses one whose determinant overflows).
 constexpr double kMaxShapeScale = 1e4;
 
 // ceil(2^32 / a): n * kReciprocal.of[a] >> 32 is n / a exactly for every n below 2^16, as

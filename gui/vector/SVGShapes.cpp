@@ -13,7 +13,7 @@ constexpr double kMaxTickCount = 3600;
 constexpr double kMaxStarPoints = 360;
 
 // Corner radii beyond 2^21 pixels lie far outside every surface, where the picture no longer
-// changes with them, and keep cairo's path coordinates in their range.
+// changes with them; the corners' centres, found from the radius, keep their precision.
 constexpr double kMaxCornerRadius = 2097152;
 
 constexpr double kRad = M_PI / 180;
