@@ -564,6 +564,7 @@ TEST(Renderer, FiniteValuesOfAnySizeDrawInWorkBoundedByTheSurface) {
       {"triangle of a 40 by 1e20-pixel rectangle, its tip on the surface", kind(SVG_KIND_TRIANGLE), kNothing, nullptr,
        40, 1e20},
       {"rounded star of a 1e100-pixel rectangle", kind(SVG_KIND_STAR), kNothing, nullptr, 1e100, 1e100},
+      {"vertical lines of an INT_MAX-square rectangle, each INT_MAX long", lines(true), kFull, nullptr, kWide, kWide},
 
       // A span beyond a full turn draws one turn from its start (-3.6e6 is 0 turned 10000
       // times, -1e9 is 80).
