@@ -28,7 +28,7 @@ void Note(double* most, double v) {
   if (*most == *most && !(v <= *most)) *most = v;
 }
 
-// A device box given in user coordinates: a point (h = 0) or a circle's extent.
+// A device box given in user coordinates: a point (r = 0) or a circle of radius r.
 void Box(cairo_t* cr, double x, double y, double r) {
   // A context in error takes no more calls.
   if (!gWatching || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
