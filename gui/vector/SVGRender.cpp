@@ -11,8 +11,8 @@
 namespace {
 
 // A shape is scaled by at most 10000 times (1000000 %), by its shape scale and by its aspect
-// each: far beyond any surface, where cairo's path coordinates stay in range and its arcs and
-// curves are split into a bounded number of pieces.
+// each: far beyond any surface, where the outlines' points keep their precision through the
+// matrix and cairo takes the matrix (it refuses one whose determinant overflows).
 constexpr double kMaxShapeScale = 1e4;
 
 // ceil(2^32 / a): n * kReciprocal.of[a] >> 32 is n / a exactly for every n below 2^16, as
@@ -192,9 +192,13 @@ void SVG_NAtom::PreTransform(cairo_matrix_t* m, const SVGShapeGeometry& geo, boo
   }
 }
 
-void SVG_NAtom::StrokeOrFill(cairo_t* cr, const SVGShapeGeometry& geo) const {
+bool SVG_NAtom::Filled() const {
   const bool alwaysStroked = mKind >= SVG_KIND_NEEDLE && mKind <= SVG_KIND_VLINES;
-  if (mFill && !alwaysStroked) {
+  return mFill && !alwaysStroked;
+}
+
+void SVG_NAtom::StrokeOrFill(cairo_t* cr, const SVGShapeGeometry& geo) const {
+  if (Filled()) {
     cairo_fill(cr);
     return;
   }
@@ -207,8 +211,9 @@ void SVG_NAtom::StrokeOrFill(cairo_t* cr, const SVGShapeGeometry& geo) const {
 
 double SVG_NAtom::StrokeWidth(const SVGShapeGeometry& geo) const {
   // In device pixels, whatever the shape's transforms.
-  return mPixelUnits ? std::max(mLineWidth, 1.0) * std::sqrt(mScaleX * mScaleY)
-                     : std::max(1.0, mLineWidth / 100 * geo.w * 0.5);
+  return SVGCairoGuard::Width(mPixelUnits ? std::max(mLineWidth, 1.0) * std::sqrt(mScaleX * mScaleY)
+                                          : std::max(1.0, mLineWidth / 100 * geo.w * 0.5),
+                              geo.band);
 }
 
 void SVG_NAtom::DrawPass(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow) {

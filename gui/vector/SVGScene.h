@@ -206,6 +206,7 @@ class SVG_NAtom {
   void PreTransform(cairo_matrix_t* m, const SVGShapeGeometry& geo, bool shadow) const;
   void Outline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow);
   void TextOutline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow);
+  bool Filled() const;  // else stroked
   void StrokeOrFill(cairo_t* cr, const SVGShapeGeometry& geo) const;
   double StrokeWidth(const SVGShapeGeometry& geo) const;
   void DrawFrameworkText(IGraphics* g, IRECT* rect);

@@ -12,11 +12,8 @@ namespace {
 constexpr double kMaxTickCount = 3600;
 constexpr double kMaxStarPoints = 360;
 
-// Strokes reach at most 2^22 pixels from their line: cairo's coordinates end at 2^23.
-constexpr double kMaxReach = 4194304;
-
 // Corner radii beyond 2^21 pixels lie far outside every surface, where the picture no longer
-// changes with them, and keep cairo's path coordinates in their range.
+// changes with them; the corners' centres, found from the radius, keep their precision.
 constexpr double kMaxCornerRadius = 2097152;
 
 constexpr double kRad = M_PI / 180;
@@ -28,14 +25,14 @@ Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 Point operator/(Point a, double d) { return {a.x / d, a.y / d}; }
 
-void CurveTo(cairo_t* cr, Point c1, Point c2, Point end) { cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, end.x, end.y); }
+void CurveTo(SVGCairoGuard& pen, Point c1, Point c2, Point end) { pen.CurveTo(c1.x, c1.y, c2.x, c2.y, end.x, end.y); }
 
-void Line(cairo_t* cr, double x0, double y0, double x1, double y1) {
-  cairo_move_to(cr, x0, y0);
-  cairo_line_to(cr, x1, y1);
+void Line(SVGCairoGuard& pen, double x0, double y0, double x1, double y1) {
+  pen.MoveTo(x0, y0);
+  pen.LineTo(x1, y1);
 }
 
-void RoundRect(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g, bool shadow) {
+void RoundRect(SVGCairoGuard& pen, const SVG_NAtom& a, const SVGShapeGeometry& g, bool shadow) {
   const double x0 = (1 - g.sx) * g.W / 2, y0 = (1 - g.sy) * g.H / 2;
   const double x1 = x0 + g.w, y1 = y0 + g.h;
   // From the whole rectangle, not the shape box, and not limited to the box.
@@ -45,33 +42,24 @@ void RoundRect(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g, bool 
   // The shadow rounds every corner; a radius of 0 makes the arc a line to its centre.
   const double rTL = (shadow || a.mCornerTopLeft) ? r : 0, rTR = (shadow || a.mCornerTopRight) ? r : 0;
   const double rBL = (shadow || a.mCornerBottomLeft) ? r : 0, rBR = (shadow || a.mCornerBottomRight) ? r : 0;
-  cairo_arc(cr, x1 - rTR, y0 + rTR, rTR, -M_PI / 2, 0);
-  cairo_arc(cr, x1 - rBR, y1 - rBR, rBR, 0, M_PI / 2);
-  cairo_arc(cr, x0 + rBL, y1 - rBL, rBL, M_PI / 2, M_PI);
-  cairo_arc(cr, x0 + rTL, y0 + rTL, rTL, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
+  pen.Arc(x1 - rTR, y0 + rTR, rTR, -M_PI / 2, 0);
+  pen.Arc(x1 - rBR, y1 - rBR, rBR, 0, M_PI / 2);
+  pen.Arc(x0 + rBL, y1 - rBL, rBL, M_PI / 2, M_PI);
+  pen.Arc(x0 + rTL, y0 + rTL, rTL, M_PI, 3 * M_PI / 2);
+  pen.ClosePath();
 }
 
-void Arc(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
+void Arc(SVGCairoGuard& pen, const SVG_NAtom& a, const SVGShapeGeometry& g) {
   double a0 = a.mArcStart, a1 = a.mArcEnd;
   if (a.mArcAnimate) {
     a0 = SVGBlend(a0, a.mArcStartTo, a.mArcValue);
     a1 = SVGBlend(a1, a.mArcEndTo, a.mArcValue);
   }
-  // An angle that is not a number, or endless, gives no arc (cairo cannot draw one).
-  double from = (a0 - 90) * kRad, to = (a1 - 90) * kRad;
-  if (!std::isfinite(from) || !std::isfinite(to)) return;
-  // Beyond a full turn cairo draws every turn, one after the other: the arc draws one turn
-  // from its start.
-  if (to - from > 2 * M_PI) {
-    from = std::fmod(from, 2 * M_PI);
-    to = from + 2 * M_PI;
-  }
-  cairo_arc(cr, g.cx, g.cy, std::sqrt(g.W * g.H) / 2, from, to);
-  if (a.mArcClosed != 0) cairo_close_path(cr);
+  pen.Arc(g.cx, g.cy, std::sqrt(g.W * g.H) / 2, (a0 - 90) * kRad, (a1 - 90) * kRad);
+  if (a.mArcClosed != 0) pen.ClosePath();
 }
 
-void Star(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g, bool shadow) {
+void Star(SVGCairoGuard& pen, const SVG_NAtom& a, const SVGShapeGeometry& g, bool shadow) {
   const double rox = std::max(1.0, g.w / 2), roy = std::max(1.0, g.h / 2);
   const double keep = 1 - a.mStarInnerInset / 100;
   const double rix = std::max(1.0, g.w / 2 * keep), riy = std::max(1.0, g.h / 2 * keep);
@@ -93,19 +81,19 @@ void Star(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g, bool shado
   for (double t = 0; t < 360; t += step) {
     const Point p0 = at(t, rox, roy), p1 = at(t + step / 2, rix, riy), p2 = at(t + step, rox, roy);
     if (!a.mStarRounded) {
-      cairo_line_to(cr, p0.x, p0.y);
-      cairo_line_to(cr, p1.x, p1.y);
-      cairo_line_to(cr, p2.x, p2.y);
+      pen.LineTo(p0.x, p0.y);
+      pen.LineTo(p1.x, p1.y);
+      pen.LineTo(p2.x, p2.y);
     } else {
       const Point across = ((p1 - p0) + (p2 - p1)) / 8;
-      CurveTo(cr, p0 + (p1 - p0) / 8, p1 - across, p1);
-      CurveTo(cr, p1 + across, p2 - (p2 - p1) / 8, p2);
+      CurveTo(pen, p0 + (p1 - p0) / 8, p1 - across, p1);
+      CurveTo(pen, p1 + across, p2 - (p2 - p1) / 8, p2);
     }
   }
-  cairo_close_path(cr);
+  pen.ClosePath();
 }
 
-void Ticks(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
+void Ticks(SVGCairoGuard& pen, const SVG_NAtom& a, const SVGShapeGeometry& g) {
   const double outer = 1 - a.mTickOuterInset / 100, inner = 1 - a.mTickInnerInset / 100;
   const double r0x = std::max(1.0, g.w / 2 * outer), r0y = std::max(1.0, g.h / 2 * outer);
   const double r1x = std::max(1.0, g.w / 2 * inner), r1y = std::max(1.0, g.h / 2 * inner);
@@ -124,7 +112,7 @@ void Ticks(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
   double t = s;
   for (int i = 0; i < maxTicks && t <= e; ++i, t += d) {
     const double phi = (t - 90) * kRad;
-    Line(cr, g.cx + r0x * std::cos(phi), g.cy + r0y * std::sin(phi), g.cx + r1x * std::cos(phi),
+    Line(pen, g.cx + r0x * std::cos(phi), g.cy + r0y * std::sin(phi), g.cx + r1x * std::cos(phi),
          g.cy + r1y * std::sin(phi));
   }
 }
@@ -132,7 +120,7 @@ void Ticks(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
 // Lines across at the centre and every spacing towards both edges (one side only: towards
 // the bottom or the right); horizontal unless vertical. Only the lines whose stroke can reach
 // the surface are drawn, so the work is bounded by the surface whatever the rectangle.
-void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double lengthPct, double spacingPct, bool oneSided,
+void Raster(cairo_t* cr, SVGCairoGuard& pen, const SVGShapeGeometry& g, bool vertical, double lengthPct, double spacingPct, bool oneSided,
             double lineWidth) {
   const double across = vertical ? g.h : g.w, along = vertical ? g.w : g.h;
   const double L = std::max(1.0, lengthPct / 100 * across / 2);
@@ -160,10 +148,9 @@ void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double length
   const double length = std::hypot(ux, uy);
   const double next = (ux * vy - uy * vx) / length;
   if (!std::isfinite(ox) || !std::isfinite(oy) || !(std::fabs(next) > 0)) return;
-  // The k of the lines through the surface's corners, widened by the reach of a stroke (cairo's
-  // coordinates end at 2^23 pixels, and no stroke reaches from further): the lines between
-  // are those that can cover a pixel.
-  const double reach = 1 + std::max(0.0, SVGBounded(lineWidth / 2, kMaxReach));
+  // The k of the lines through the surface's corners, widened by the reach of a stroke: the
+  // lines between are those that can cover a pixel.
+  const double reach = 1 + lineWidth / 2;
   double lo = INFINITY, hi = -INFINITY;
   for (const double x : {-reach, g.band + reach}) {
     for (const double y : {-reach, g.band + reach}) {
@@ -176,14 +163,14 @@ void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double length
   // Lines closer together than 1/256 of a pixel, or of their width where it is wider, cover
   // what one in so many of them and the last cover: neither cairo's coordinates (1/256 of a
   // pixel) nor the eye tells the two apart.
-  const double closest = std::max(1.0, SVGBounded(lineWidth, 2 * kMaxReach)) / 256;
+  const double closest = std::max(1.0, lineWidth) / 256;
   const double every = std::max(1.0, std::floor(closest / (std::fabs(next) * gap)));
 
   auto line = [&](double k) {
     if (vertical) {
-      Line(cr, g.cx + k, g.cy - L, g.cx + k, g.cy + L);
+      Line(pen, g.cx + k, g.cy - L, g.cx + k, g.cy + L);
     } else {
-      Line(cr, g.cx - L, g.cy + k, g.cx + L, g.cy + k);
+      Line(pen, g.cx - L, g.cy + k, g.cx + L, g.cy + k);
     }
   };
   // The lines first .. last on one side whose k lies in from .. to, give or take one, from
@@ -201,17 +188,17 @@ void Raster(cairo_t* cr, const SVGShapeGeometry& g, bool vertical, double length
   if (!oneSided) side(-1, 1, -hi, -lo);
 }
 
-void Curve(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
+void Curve(SVGCairoGuard& pen, const SVG_NAtom& a, const SVGShapeGeometry& g) {
   const int n = a.mCurvePoints.GetSize();
   if (n < 2) return;
   // Design point (128, 128) is the rectangle's top-left corner.
   auto map = [&](double u, double v) -> Point { return {(u - 128) / 256 * g.W, (v - 128) / 256 * g.H}; };
   auto segment = [&](const SVG_CurvePoint* from, const SVG_CurvePoint* to) {
-    CurveTo(cr, map(from->mOutX, from->mOutY), map(to->mInX, to->mInY), map(to->mX, to->mY));
+    CurveTo(pen, map(from->mOutX, from->mOutY), map(to->mInX, to->mInY), map(to->mX, to->mY));
   };
   const SVG_CurvePoint* first = a.mCurvePoints.Get(0);
   const Point start = map(first->mX, first->mY);
-  cairo_move_to(cr, start.x, start.y);
+  pen.MoveTo(start.x, start.y);
   for (int i = 1; i < n; ++i) segment(a.mCurvePoints.Get(i - 1), a.mCurvePoints.Get(i));
   // Closed by one more curve, not by a close-path step.
   if (a.mCurveClosed) segment(a.mCurvePoints.Get(n - 1), first);
@@ -220,43 +207,44 @@ void Curve(cairo_t* cr, const SVG_NAtom& a, const SVGShapeGeometry& g) {
 }  // namespace
 
 void SVG_NAtom::Outline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow) {
+  SVGCairoGuard pen(cr, geo.band, Filled());
   switch (mKind) {
     case SVG_KIND_ROUND_RECT:
-      RoundRect(cr, *this, geo, shadow);
+      RoundRect(pen, *this, geo, shadow);
       break;
     case SVG_KIND_ELLIPSE:
-      cairo_arc(cr, geo.cx, geo.cy, std::sqrt(geo.W * geo.H) / 2, 0, 2 * M_PI);
-      cairo_close_path(cr);
+      pen.Arc(geo.cx, geo.cy, std::sqrt(geo.W * geo.H) / 2, 0, 2 * M_PI);
+      pen.ClosePath();
       break;
     case SVG_KIND_ARC:
-      Arc(cr, *this, geo);
+      Arc(pen, *this, geo);
       break;
     case SVG_KIND_STAR:
-      Star(cr, *this, geo, shadow);
+      Star(pen, *this, geo, shadow);
       break;
     case SVG_KIND_TRIANGLE: {
       const double b = std::max(1.0, mTriangleHalfBase / 100 * geo.W / 2);
       const double t = std::max(1.0, mTriangleHeight / 100 * geo.H);
-      cairo_move_to(cr, geo.cx - b, t);
-      cairo_line_to(cr, geo.cx, 0);
-      cairo_line_to(cr, geo.cx + b, t);
-      cairo_close_path(cr);
+      pen.MoveTo(geo.cx - b, t);
+      pen.LineTo(geo.cx, 0);
+      pen.LineTo(geo.cx + b, t);
+      pen.ClosePath();
       break;
     }
     case SVG_KIND_NEEDLE:
-      Line(cr, geo.cx, std::max(1.0, mNeedleLength / 100 * geo.H), geo.cx, 0);
+      Line(pen, geo.cx, std::max(1.0, mNeedleLength / 100 * geo.H), geo.cx, 0);
       break;
     case SVG_KIND_TICKS:
-      Ticks(cr, *this, geo);
+      Ticks(pen, *this, geo);
       break;
     case SVG_KIND_HLINES:
-      Raster(cr, geo, false, mHLinesLength, mHLinesSpacing, mHLinesOneSided, StrokeWidth(geo));
+      Raster(cr, pen, geo, false, mHLinesLength, mHLinesSpacing, mHLinesOneSided, StrokeWidth(geo));
       break;
     case SVG_KIND_VLINES:
-      Raster(cr, geo, true, mVLinesLength, mVLinesSpacing, mVLinesOneSided, StrokeWidth(geo));
+      Raster(cr, pen, geo, true, mVLinesLength, mVLinesSpacing, mVLinesOneSided, StrokeWidth(geo));
       break;
     case SVG_KIND_CURVE:
-      Curve(cr, *this, geo);
+      Curve(pen, *this, geo);
       break;
     case SVG_KIND_TEXT_CAIRO:
       TextOutline(cr, geo, shadow);

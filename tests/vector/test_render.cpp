@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cairo_reach.h"
 #include "vector_test_support.h"
 
 namespace {
@@ -340,8 +341,12 @@ bool SamePixels(const Surface& a, const Surface& b) {
 
 // Each case sets up an atom drawn on a 40 x 40 surface under a control rectangle of W x H (a
 // pixel-unit shadow's offset leaves the surface smaller than the rectangle); a reference,
-// where given, is the same atom with a value whose picture the bound one must give.
+// where given, is the same atom with a value whose picture the bound one must give. Each draw
+// also hands cairo nothing beyond 64 surfaces around the surface, and at most 16 path steps for
+// each of its pixels.
 enum Result { kNothing, kFull, kAsReference };
+constexpr double kReachInSurfaces = 64;
+constexpr long kStepsPerPixel = 16;
 using AtomSetup = std::function<void(SVG_NAtom&)>;
 struct BoundCase {
   const char* what;
@@ -357,7 +362,12 @@ void ExpectBoundPictures(const std::vector<BoundCase>& cases) {
     atom.mColor = IColor(255, 200, 0, 0);
     c.setup(atom);
     Surface s(40, 40);
+    StartWatchingCairo();
     atom.RenderCairo(s.get(), c.W, c.H);
+    const CairoReach reach = StopWatchingCairo();
+    EXPECT_LE(reach.farthest, kReachInSurfaces) << c.what;
+    EXPECT_LE(reach.widest, kReachInSurfaces) << c.what;
+    EXPECT_LE(reach.steps, kStepsPerPixel * 40 * 40) << c.what;
     switch (c.result) {
       case kNothing:
         EXPECT_TRUE(s.Empty()) << c.what;
@@ -497,7 +507,65 @@ TEST(Renderer, FiniteValuesOfAnySizeDrawInWorkBoundedByTheSurface) {
     };
   };
   constexpr double kWide = INT_MAX;  // a centre of 2^30 - 0.5
+  // Moved by half its size, the centre of a huge rectangle lies on the surface's corner.
+  auto centred = [](AtomSetup setup) {
+    return [=](SVG_NAtom& a) {
+      setup(a);
+      a.mTranslate = true;
+      a.mTranslateX = a.mTranslateY = -50;
+    };
+  };
+  auto kind = [](int k) { return [=](SVG_NAtom& a) { a.mKind = k; }; };
+  auto star = [](SVG_NAtom& a) {
+    a.mKind = SVG_KIND_STAR;
+    a.mFill = false;
+    a.mPixelUnits = true;
+    a.mScaleX = a.mScaleY = 1e12;
+  };
+  auto square = [](SVG_NAtom& a) {
+    a.mKind = SVG_KIND_CURVE;
+    for (auto [x, y] : {std::pair{128, 128}, {256, 128}, {256, 256}, {128, 256}})
+      a.mCurvePoints.Add(Node(x, y, x, y, x, y));
+  };
   ExpectBoundPictures({
+      // An ellipse or an arc takes its radius from the whole rectangle, far from the surface.
+      {"ellipse in a 1e20-pixel rectangle", kind(SVG_KIND_ELLIPSE), kNothing, nullptr, 1e20, 1e20},
+      {"ellipse in a 1e100-pixel rectangle", kind(SVG_KIND_ELLIPSE), kNothing, nullptr, 1e100, 1e100},
+      {"ellipse in an endless rectangle", kind(SVG_KIND_ELLIPSE), kNothing, nullptr, INFINITY, INFINITY},
+      {"stroked ellipse in a 1e100-pixel rectangle", stroked(kind(SVG_KIND_ELLIPSE)), kNothing, nullptr, 1e100, 1e100},
+      {"arc in a 1e100-pixel rectangle", ArcFromTo(0, 90), kNothing, nullptr, 1e100, 1e100},
+      {"arc in an endless rectangle", ArcFromTo(0, 90), kNothing, nullptr, INFINITY, INFINITY},
+      {"arc in a 1e100 by 40-pixel rectangle", ArcFromTo(0, 90), kNothing, nullptr, 1e100, 40},
+      // About a centre on the surface, the fill covers all of it and the stroke lies far off.
+      {"ellipse of a 1e100-pixel rectangle about the surface's corner", centred(kind(SVG_KIND_ELLIPSE)), kFull, nullptr,
+       1e100, 1e100},
+      {"stroked ellipse of a 1e100-pixel rectangle about the surface's corner",
+       centred(stroked(kind(SVG_KIND_ELLIPSE))), kNothing, nullptr, 1e100, 1e100},
+      {"arc of a 1e20-pixel rectangle about the surface's corner", centred(ArcFromTo(0, 360)), kFull, nullptr, 1e20,
+       1e20},
+      // Strokes as wide as any value gives cover the surface.
+      {"star stroked at GUI scale 1e12", star, kFull, nullptr},
+      {"rectangle stroked 1e12 % wide",
+       [](SVG_NAtom& a) {
+         a.mKind = SVG_KIND_ROUND_RECT;
+         a.mFill = false;
+         a.mLineWidth = 1e12;
+       },
+       kFull, nullptr},
+      {"needle stroked 1e300 pixels wide",
+       [](SVG_NAtom& a) {
+         a.mKind = SVG_KIND_NEEDLE;
+         a.mPixelUnits = true;
+         a.mLineWidth = 1e300;
+       },
+       kFull, nullptr},
+      // Points far beyond the surface: what lies on it is drawn as it lies.
+      {"curve of a 1e20-pixel rectangle, its top-left quarter over the surface", square, kFull, nullptr, 1e20, 1e20},
+      {"triangle of a 40 by 1e20-pixel rectangle, its tip on the surface", kind(SVG_KIND_TRIANGLE), kNothing, nullptr,
+       40, 1e20},
+      {"rounded star of a 1e100-pixel rectangle", kind(SVG_KIND_STAR), kNothing, nullptr, 1e100, 1e100},
+      {"vertical lines of an INT_MAX-square rectangle, each INT_MAX long", lines(true), kFull, nullptr, kWide, kWide},
+
       // A span beyond a full turn draws one turn from its start (-3.6e6 is 0 turned 10000
       // times, -1e9 is 80).
       {"arc from -3.6e6 to 90 degrees", ArcFromTo(-3.6e6, 90), kAsReference, ArcFromTo(0, 360)},

@@ -1,9 +1,9 @@
 // Ticks, line rasters, curves and cairo text, probed on the atom's surface with a tolerance.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
+#include "cairo_reach.h"
 #include "vector_test_support.h"
 
 namespace {
@@ -94,18 +94,24 @@ TEST(TickShape, AnEndBeforeTheStartOrAZeroStepDrawsNoTicks) {
 }
 
 TEST(TickShape, TheTickLoopEndsWhenTheStepVanishesOrTheCountIsHuge) {
-  const auto start = std::chrono::steady_clock::now();
-  // A step far below the angle's resolution: adding it changes nothing.
+  // Each tick is a move and a line handed to cairo.
+  auto steps = [](SVG_NAtom& atom) {
+    StartWatchingCairo();
+    EXPECT_FALSE(RenderAtom(atom, 50, 50)->Empty());
+    return StopWatchingCairo().steps;
+  };
+  // A step far below the angle's resolution: adding it changes nothing, and the 45 intervals
+  // still end the loop.
   SVG_NAtom vanishing;
   MakeTicks(&vanishing);
   vanishing.mTickStart = 1e22;
   vanishing.mTickEnd = std::nextafter(1e22, INFINITY);
-  EXPECT_FALSE(RenderAtom(vanishing, 50, 50)->Empty());
+  EXPECT_EQ(steps(vanishing), 2 * 46);
+  // A tick every tenth of a degree at most.
   SVG_NAtom huge;
   MakeTicks(&huge);
   huge.mTickCount = 1e15;
-  EXPECT_FALSE(RenderAtom(huge, 50, 50)->Empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LE(steps(huge), 2 * 3601);
 }
 
 TEST(TickShape, InsetsCutTheTicksAtBothEnds) {
