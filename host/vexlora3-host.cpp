@@ -61,9 +61,9 @@ void Usage(FILE* out) {
                "                    shows at the end, written as a PNG picture\n"
                "A file of 1, 4, 5 or 6 channels is metered in the channel configurations that\n"
                "cover its channels unless --preset or --set chooses them; a note says when a\n"
-               "configuration leaves some of the file's channels out, and which, and which of\n"
-               "its inputs the file has no channel for, which read silence. Samples that are\n"
-               "not numbers (NaN or infinite) are metered as silence, and a note counts them.\n"
+               "configuration leaves some of the file's channels out, naming them and the\n"
+               "inputs the file has no channel for, which read silence. Samples that are not\n"
+               "numbers (NaN or infinite) are metered as silence, and a note counts them.\n"
                "Exit status:\n"
                "  0  the readings printed\n"
                "  1  a refusal or a failure, said on stderr\n"
@@ -72,7 +72,8 @@ void Usage(FILE* out) {
                "     frames its header announced (both counts said on stderr). The headers\n"
                "     read for it: WAV, W64 and RF64 (samples of a fixed width, IMA and MS ADPCM,\n"
                "     GSM 6.10), AIFF and AIFF-C (samples of a fixed width, GSM 6.10), FLAC, and\n"
-               "     MP3 with a Xing or Info frame. Ogg and other MP3 files announce no length.\n",
+               "     MP3 with a Xing or Info frame. Ogg and other MP3 files announce no length;\n"
+               "     other containers are not checked.\n",
                kProgram);
 }
 

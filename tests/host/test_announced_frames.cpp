@@ -59,9 +59,10 @@ std::string Comm(uint32_t frames, uint32_t size = 18) {
 }
 
 // An MPEG-1 Layer III stereo frame of 128 kbit/s at 44.1 kHz (417 bytes) with a Xing or Info
-// tag after its 32 bytes of side information.
-std::string XingFrame(const char* name, uint32_t flags, uint32_t frames) {
-  std::string f = std::string("\xFF\xFB\x90\x00", 4) + std::string(32, '\0') + name + BE(flags, 4) + BE(frames, 4);
+// tag after its 32 bytes of side information, and its check word before them where it has one.
+std::string XingFrame(const char* name, uint32_t flags, uint32_t frames, bool checked = false) {
+  std::string f = std::string(checked ? "\xFF\xFA\x90\x00" : "\xFF\xFB\x90\x00", 4) + std::string(checked ? 34 : 32, '\0') +
+                  name + BE(flags, 4) + BE(frames, 4);
   return f + std::string(417 - f.size(), '\0');
 }
 std::string Id3(uint32_t size) {
@@ -90,6 +91,11 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
       {"the size of a stream of no known length", Wave(kPcm16Stereo + Riff("data", samples, 0xFFFFFFFF)), wav, 100, 0},
       {"chunks before the data", Wave(Riff("JUNK", "abc") + std::string(1, '\0') + kPcm16Stereo + Riff("LIST", "") +
            Riff("data", samples, 40000)), wav, 100, 10000},
+      {"more chunks before the data than a writer makes", Wave([] {
+           std::string junk;
+           for (int i = 0; i < 2000; ++i) junk += Riff("JUNK", "");
+           return junk;
+         }() + kPcm16Stereo + Riff("data", samples, 40000)), wav, 100, 0},
       {"a chunk beyond the end before the data", Wave(Riff("JUNK", "", 0xFFFFFFF0) + Riff("data", samples, 40000)),
            wav, 100, 0},
       {"the header alone, cut", "RIFF" + LE(100, 4) + "WA", wav, 0, 0},
@@ -104,6 +110,8 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
            Riff("fact", LE(5000, 4)) + Riff("data", samples, 2048 * 3)), ima, 0, 5000},
       {"IMA ADPCM with blocks of 0 bytes", Wave(Riff("fmt ", Format(0x11, 2, 0, 4, 2041)) +
            Riff("data", samples, 2048 * 3)), ima, 0, 0},
+      {"the fact count of a codec read otherwise", Wave(Riff("fmt ", Format(0x40, 1, 64, 4, 256)) +
+           Riff("fact", LE(5000, 4)) + Riff("data", samples, 40000)), SF_FORMAT_WAV | SF_FORMAT_G721_32, 0, 0},
       {"a fact chunk cut", Wave(kImaStereo) + "fact" + LE(4, 4) + LE(9, 2), ima, 0, 0},
       {"RF64's ds64 data size", "RF64" + LE(0xFFFFFFFF, 4) + "WAVE" +
            Riff("ds64", LE(0, 8) + LE(0x123456780ull, 8) + LE(0, 8) + LE(0, 4)) + kPcm16Stereo +
@@ -132,6 +140,7 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
       {"an MP3's Xing frame", XingFrame("Xing", 0xF, 80), mp3, 91000, 91000},
       {"an MP3's Info frame after an ID3 tag", Id3(20) + std::string(20, '\0') + XingFrame("Info", 1, 80), mp3, 91000,
            91000},
+      {"an MP3's Xing frame with a check word", XingFrame("Xing", 1, 80, true), mp3, 91000, 91000},
       {"an MP3 without a Xing frame", XingFrame("Abcd", 1, 80), mp3, 91000, 0},
       {"an MP3's Xing frame without its count", XingFrame("Xing", 0xE, 80), mp3, 91000, 0},
       {"an MP3's Xing frame cut", XingFrame("Xing", 1, 80).substr(0, 40), mp3, 91000, 0},

@@ -685,8 +685,8 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
       const std::string line = "vexlora3-host: " + cut + " ended after " + std::to_string(held) +
                                " frames; its header announced ";
       const size_t at = r.err.find(line);
-      ASSERT_NE(at, std::string::npos) << r.err;
-      const long long announced = std::stoll(r.err.substr(at + line.size()));
+      EXPECT_NE(at, std::string::npos) << r.err;
+      const long long announced = at == std::string::npos ? 0 : std::stoll(r.err.substr(at + line.size()));
       EXPECT_GE(announced, 10 * rate);
       EXPECT_LE(announced, wholeReads);
       if (c.frameBytes) {
