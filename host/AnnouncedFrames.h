@@ -4,10 +4,11 @@
 // counts what a cut file holds, and for MPEG without a Xing frame it is a guess from the size.
 #include <sndfile.h>
 
-// For the file open at fd, opened by the library as info says: the frames its header states,
-// 0 when it states none, or states them in a way this does not read, or the header is damaged.
-// Stated: a WAV's (RIFF, RIFX), W64's and RF64's data size (ds64's in an RF64) over the frame's
-// bytes, for IMA and MS ADPCM and GSM 6.10 the data's whole blocks or the fact chunk's count if
-// larger; AIFF's and AIFF-C's COMM count (not for IMA ADPCM or DWVW); FLAC's STREAMINFO count;
-// MPEG's Xing or Info frame. Nothing is read beyond the file's end.
+// For the regular file open at fd, as the library opened it (info): the frames its header
+// states; 0 where it states none, states them in a way not read here, or is damaged. Read: a
+// WAV's (RIFF, RIFX), W64's and RF64's data size (an RF64's in ds64) over a frame's bytes, and
+// for IMA and MS ADPCM and GSM 6.10 the data's whole blocks or the fact chunk's count if more;
+// the COMM count of AIFF and AIFF-C (not for IMA ADPCM or DWVW); FLAC's STREAMINFO count, and an
+// MP3's Xing or Info frame's, both as the library gives them. Nothing beyond the file's end is
+// read, nor more than 1024 chunks before the one sought.
 sf_count_t AnnouncedFrames(int fd, const SF_INFO& info);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -309,12 +310,23 @@ void Deinterleave(const float* from, float** in, int at, int count) {
   }
 }
 
-// The samples of the run's channels in count frames of channels interleaved that are no number.
+// The samples of the run's channels in count frames of channels interleaved that are no number
+// (all bits of the exponent set). Every channel first, in one pass the compiler vectorizes; the
+// run's alone only where that finds any.
 long long NotNumbers(const float* frames, sf_count_t count, int channels, rms::ChannelRun run) {
-  long long n = 0;
+  auto broken = [](float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    return (bits & 0x7F800000u) == 0x7F800000u;
+  };
+  const size_t samples = static_cast<size_t>(count) * static_cast<size_t>(channels);
+  uint32_t all = 0;  // a piece holds fewer than 2^32 samples
+  for (size_t i = 0; i < samples; ++i) all += broken(frames[i]);
+  if (all == 0 || (run.first == 0 && run.count == channels)) return all;
+  long long inRun = 0;
   for (sf_count_t s = 0; s < count; ++s)
-    for (int c = run.first; c < run.first + run.count; ++c) n += !std::isfinite(frames[s * channels + c]);
-  return n;
+    for (int c = run.first; c < run.first + run.count; ++c) inRun += broken(frames[s * channels + c]);
+  return inRun;
 }
 
 struct SentValue {
@@ -406,8 +418,8 @@ int Run(const Options& options) {
           break;
         }
         framesRead += pieceHas;
-        // The plug-in meters a sample that is no number as silence; counted here to be said.
-        // The samples converted here are numbers.
+        // The plug-in meters a sample that is no number as silence: such samples are counted
+        // here for a note. Those converted from 16- and 24-bit PCM are all numbers.
         if (!pieces.Direct()) notNumbers += NotNumbers(interleaved.data(), pieceHas, channels, metered);
       }
       const sf_count_t left = pieceHas - pieceTaken;
