@@ -45,7 +45,9 @@ uint64_t Number(const unsigned char* p, int bytes, bool big) {
   return v;
 }
 
-sf_count_t Count(uint64_t v) { return v > static_cast<uint64_t>(SF_COUNT_MAX) ? SF_COUNT_MAX : static_cast<sf_count_t>(v); }
+sf_count_t Count(uint64_t v) {
+  return v > static_cast<uint64_t>(SF_COUNT_MAX) ? SF_COUNT_MAX : static_cast<sf_count_t>(v);
+}
 
 // Bytes a sample of the library's subtype takes where every sample takes the same; else 0.
 int SampleBytes(int subtype) {

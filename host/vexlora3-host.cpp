@@ -218,8 +218,7 @@ std::string List(const std::vector<int>& numbers) {
 // file whose channels that configuration does not all meter, and which channels it leaves out
 // and which of its inputs the file has no channel for. It gives back the run of the file's
 // channels that are metered.
-rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options,
-                                     int channels) {
+rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
   const ChannelChoice* choice = nullptr;
   for (const ChannelChoice& c : kChannelChoices)
     if (c.channels == channels) choice = &c;

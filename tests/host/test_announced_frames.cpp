@@ -46,7 +46,9 @@ const std::string kW64Suffix("\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A",
 std::string W64Chunk(const std::string& name, const std::string& body, uint64_t size) {
   return name + kW64Suffix + LE(size, 8) + body + std::string(-body.size() & 7, '\0');
 }
-std::string W64Chunk(const std::string& name, const std::string& body) { return W64Chunk(name, body, 24 + body.size()); }
+std::string W64Chunk(const std::string& name, const std::string& body) {
+  return W64Chunk(name, body, 24 + body.size());
+}
 std::string W64(const std::string& chunks) {
   return std::string("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16) + LE(40 + chunks.size(), 8) + "wave" +
          kW64Suffix + chunks;
@@ -61,13 +63,13 @@ std::string Comm(uint32_t frames, uint32_t size = 18) {
 // An MPEG-1 Layer III stereo frame of 128 kbit/s at 44.1 kHz (417 bytes) with a Xing or Info
 // tag after its 32 bytes of side information, and its check word before them where it has one.
 std::string XingFrame(const char* name, uint32_t flags, uint32_t frames, bool checked = false) {
-  std::string f = std::string(checked ? "\xFF\xFA\x90\x00" : "\xFF\xFB\x90\x00", 4) + std::string(checked ? 34 : 32, '\0') +
-                  name + BE(flags, 4) + BE(frames, 4);
+  std::string f = std::string(checked ? "\xFF\xFA\x90\x00" : "\xFF\xFB\x90\x00", 4) +
+                  std::string(checked ? 34 : 32, '\0') + name + BE(flags, 4) + BE(frames, 4);
   return f + std::string(417 - f.size(), '\0');
 }
 std::string Id3(uint32_t size) {
-  return std::string("ID3\x04\x00\x00", 6) + static_cast<char>(size >> 21 & 0x7F) + static_cast<char>(size >> 14 & 0x7F) +
-         static_cast<char>(size >> 7 & 0x7F) + static_cast<char>(size & 0x7F);
+  return std::string("ID3\x04\x00\x00", 6) + static_cast<char>(size >> 21 & 0x7F) +
+         static_cast<char>(size >> 14 & 0x7F) + static_cast<char>(size >> 7 & 0x7F) + static_cast<char>(size & 0x7F);
 }
 
 }  // namespace

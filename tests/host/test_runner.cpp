@@ -391,15 +391,18 @@ TEST_F(Runner, SamplesThatAreNotNumbersAreMeteredAsSilenceAndCounted) {
     silenced[2 * i] = silenced[2 * i + 1] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0));
   std::vector<float> broken = silenced;
   // Three in the first channel, one in the second.
-  const std::pair<size_t, float> bad[] = {{2 * 500, NAN}, {2 * 30000, -INFINITY}, {2 * 60001, NAN}, {2 * 1000 + 1, INFINITY}};
+  const std::pair<size_t, float> bad[] = {
+      {2 * 500, NAN}, {2 * 30000, -INFINITY}, {2 * 60001, NAN}, {2 * 1000 + 1, INFINITY}};
   for (const auto& [at, value] : bad) {
     broken[at] = value;
     silenced[at] = 0.0f;
   }
   const std::string clean = WriteWav("silenced.wav", 48000, 2, silenced);
+  const std::string floats = WriteWav("broken.wav", 48000, 2, broken);
   auto note = [](int count) {
     return "vexlora3-host: note: " + std::to_string(count) +
-           (count == 1 ? " sample that is not a number (NaN or infinite) was" : " samples that are not numbers (NaN or infinite) were") +
+           (count == 1 ? " sample that is not a number (NaN or infinite) was"
+                       : " samples that are not numbers (NaN or infinite) were") +
            " metered as silence\n";
   };
   struct Case {
@@ -407,12 +410,12 @@ TEST_F(Runner, SamplesThatAreNotNumbersAreMeteredAsSilenceAndCounted) {
     std::string file;
     int count;
   } cases[] = {
-      {{}, WriteWav("broken.wav", 48000, 2, broken), 4},
-      {{"--set", "Type=EBU"}, WriteWav("broken.wav", 48000, 2, broken), 4},
+      {{}, floats, 4},
+      {{"--set", "Type=EBU"}, floats, 4},
       {{}, WriteWav("broken-double.wav", 48000, 2, broken, SF_FORMAT_DOUBLE), 4},
-      {{"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, WriteWav("broken.wav", 48000, 2, broken), 3},
-      {{"--set", "RMS Channel Config=Right"}, WriteWav("broken.wav", 48000, 2, broken), 1},
-      {{"--set", "RMS Channel Config=Left", "--block", "7"}, WriteWav("broken.wav", 48000, 2, broken), 3},
+      {{"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, floats, 3},
+      {{"--set", "RMS Channel Config=Right"}, floats, 1},
+      {{"--set", "RMS Channel Config=Left", "--block", "7"}, floats, 3},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
@@ -566,16 +569,16 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
 
 namespace {
 
-// The frames the library reads from a file, and the count it gives when it opens it.
-std::pair<long long, long long> LibraryFrames(const std::string& path) {
+// The frames the library reads from a file; -1 if it refuses it.
+long long LibraryFrames(const std::string& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {-1, -1};
+  if (!f) return -1;
   std::vector<float> piece(4096 * static_cast<size_t>(info.channels));
   long long read = 0;
   for (sf_count_t n; (n = sf_readf_float(f, piece.data(), 4096)) > 0;) read += n;
   sf_close(f);
-  return {read, info.frames};
+  return read;
 }
 
 // A constant-bit-rate MP3 as the library writes it, its first frame the encoder's Info frame;
@@ -663,13 +666,13 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
       WriteWav("whole-" + std::string(c.name), rate, c.channels, whole, c.subtype, c.container);
       WriteWav("cut-" + std::string(c.name), rate, c.channels, tenSeconds, c.subtype, c.container);
     }
-    const long long wholeReads = LibraryFrames(cut).first;  // all of the 10 s, as the library reads them
+    const long long wholeReads = LibraryFrames(cut);  // all of the 10 s, as the library reads them
     if (c.cut) {
       const auto size = std::filesystem::file_size(cut);
-      std::filesystem::resize_file(cut, c.frameBytes ? size - 9 * static_cast<uintmax_t>(rate) * c.frameBytes
-                                                     : size / 10);
+      std::filesystem::resize_file(cut,
+                                   c.frameBytes ? size - 9 * static_cast<uintmax_t>(rate) * c.frameBytes : size / 10);
     }
-    const long long held = LibraryFrames(cut).first;
+    const long long held = LibraryFrames(cut);
     ASSERT_GT(held, 0);
     if (c.cut) {
       ASSERT_LT(held, wholeReads / 5);
@@ -682,8 +685,8 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
     if (c.states) {
       // The count announced: no fewer than the frames written, no more than the whole file reads.
       EXPECT_EQ(r.status, 3) << r.err;
-      const std::string line = "vexlora3-host: " + cut + " ended after " + std::to_string(held) +
-                               " frames; its header announced ";
+      const std::string line =
+          "vexlora3-host: " + cut + " ended after " + std::to_string(held) + " frames; its header announced ";
       const size_t at = r.err.find(line);
       EXPECT_NE(at, std::string::npos) << r.err;
       const long long announced = at == std::string::npos ? 0 : std::stoll(r.err.substr(at + line.size()));
