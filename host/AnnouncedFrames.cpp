@@ -39,12 +39,14 @@ class Bytes {
   uint64_t mSize = 0;
 };
 
+// The unsigned number of bytes bytes at p, in either byte order.
 uint64_t Number(const unsigned char* p, int bytes, bool big) {
   uint64_t v = 0;
   for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[big ? bytes - 1 - i : i]) << (8 * i);
   return v;
 }
 
+// A count as the library's type holds it, a larger one at its largest.
 sf_count_t Count(uint64_t v) {
   return v > static_cast<uint64_t>(SF_COUNT_MAX) ? SF_COUNT_MAX : static_cast<sf_count_t>(v);
 }
