@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "AnnouncedFrames.h"
 #include "DigiHostEngine.h"
 #include "IPlugProcess.h"
 #include "PcmPieces.h"
@@ -60,13 +62,19 @@ void Usage(FILE* out) {
                "                    shows at the end, written as a PNG picture\n"
                "A file of 1, 4, 5 or 6 channels is metered in the channel configurations that\n"
                "cover its channels unless --preset or --set chooses them; a note says when a\n"
-               "configuration leaves some of the file's channels out.\n"
+               "configuration leaves some of the file's channels out, naming them and the\n"
+               "inputs the file has no channel for, which read silence. Samples that are not\n"
+               "numbers (NaN or infinite) are metered as silence, and a note counts them.\n"
                "Exit status:\n"
                "  0  the readings printed\n"
                "  1  a refusal or a failure, said on stderr\n"
                "  2  a bad command line\n"
                "  3  the readings of the frames there printed, but the file ended before the\n"
-               "     frames its header announced (both counts said on stderr)\n",
+               "     frames its header announced (both counts said on stderr). The headers\n"
+               "     read for it: WAV, W64 and RF64 (samples of a fixed width, IMA and MS ADPCM,\n"
+               "     GSM 6.10), AIFF and AIFF-C (samples of a fixed width, GSM 6.10), FLAC, and\n"
+               "     MP3 with a Xing or Info frame. Ogg and other MP3 files announce no length;\n"
+               "     other containers are not checked.\n",
                kProgram);
 }
 
@@ -196,11 +204,21 @@ const ChannelChoice kChannelChoices[] = {
 const char* const kEBUConfig = "EBU Channel Config";
 const char* const kRMSConfig = "RMS Channel Config";
 
+// Numbers as a list: "2", "1 and 3", "3, 4 and 5".
+std::string List(const std::vector<int>& numbers) {
+  std::string list;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+  return list;
+}
+
 // A mono file, or one of 4 to 6 channels, is metered as a whole (the default "Stereo" would
 // average a silent second input into a mono file's level) unless the options choose a
 // configuration; a note says which the active meter type uses, for those files and for any
-// file whose channels that configuration does not all meter.
-void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
+// file whose channels that configuration does not all meter, and which channels it leaves out
+// and which of its inputs the file has no channel for. It gives back the run of the file's
+// channels that are metered.
+rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
   const ChannelChoice* choice = nullptr;
   for (const ChannelChoice& c : kChannelChoices)
     if (c.channels == channels) choice = &c;
@@ -223,23 +241,47 @@ void ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Opti
   const rms::ChannelRun inputs =
       ebu ? rms::ChannelRun{0, config < static_cast<size_t>(ebu::kConfigCount) ? ebu::kChannelsUsed[config] : 0}
           : rms::SetOf(static_cast<int>(config));
+  const int end = inputs.first + inputs.count;
+  const int from = inputs.first < channels ? inputs.first : channels, to = end < channels ? end : channels;
+  const rms::ChannelRun metered{from, to - from};
   const bool covered = inputs.first == 0 && inputs.count >= channels;
-  if (!choice && covered) return;
-  std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s\n", kProgram, channels,
+  if (!choice && covered) return metered;
+  std::vector<int> leftOut, silent;
+  for (int c = 0; c < channels; ++c)
+    if (c < from || c >= to) leftOut.push_back(c + 1);
+  for (int c = inputs.first > channels ? inputs.first : channels; c < end; ++c) silent.push_back(c + 1);
+  std::string more;
+  if (!leftOut.empty()) {
+    more += (leftOut.size() > 1 ? "; channels " : "; channel ") + List(leftOut) +
+            (leftOut.size() > 1 ? " are not metered" : " is not metered");
+  }
+  if (!silent.empty()) {
+    more += (silent.size() > 1 ? "; inputs " : "; input ") + List(silent) +
+            (silent.size() > 1 ? " are not in the file and read silence" : " is not in the file and reads silence");
+  }
+  std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s%s\n", kProgram, channels,
                channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig,
                config < entries.size() ? entries[config].c_str() : "?",
-               (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "");
+               (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "", more.c_str());
+  return metered;
 }
 
 // A missing or unreadable file, or a folder, is refused in the runner's words, not the library's.
-void CheckReadable(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
-  struct stat status;
-  const bool folder = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-  close(fd);
-  if (folder) throw Failure{"cannot read " + path + ": " + std::strerror(EISDIR), 1};
-}
+// The file stays open for its header's own counts.
+struct ReadableFile {
+  explicit ReadableFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+      close(fd);
+      throw Failure{"cannot read " + path + ": " + std::strerror(EISDIR), 1};
+    }
+  }
+  ~ReadableFile() { close(fd); }
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  int fd;
+};
 
 // An output that cannot be written is refused before the file plays. Nothing is left where
 // nothing was, and a file already there keeps its bytes until the run writes it.
@@ -258,47 +300,6 @@ void CheckWritable(const std::string& path) {
 // Why a write just failed, when the system says.
 std::string Reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
 
-// The frames the file's header announces, 0 when it announces none. Where a WAV file's data
-// chunk claims more than the file holds, the library reports the frames there; the chunk
-// keeps the claim, which for samples of a fixed width is its bytes over a frame's.
-sf_count_t AnnouncedFrames(SNDFILE* file, const SF_INFO& format) {
-  if (format.frames == SF_COUNT_MAX) return 0;
-  const int container = format.format & SF_FORMAT_TYPEMASK;
-  if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) return format.frames;
-  int width = 0;
-  switch (format.format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-      width = 1;
-      break;
-    case SF_FORMAT_PCM_16:
-      width = 2;
-      break;
-    case SF_FORMAT_PCM_24:
-      width = 3;
-      break;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-      width = 4;
-      break;
-    case SF_FORMAT_DOUBLE:
-      width = 8;
-      break;
-    default:
-      return format.frames;
-  }
-  SF_CHUNK_INFO chunk{};
-  std::strcpy(chunk.id, "data");
-  chunk.id_size = 4;
-  SF_CHUNK_ITERATOR* data = sf_get_chunk_iterator(file, &chunk);
-  if (!data || sf_get_chunk_size(data, &chunk) != SF_ERR_NO_ERROR) return format.frames;
-  const sf_count_t claimed =
-      static_cast<sf_count_t>(chunk.datalen) / (static_cast<sf_count_t>(width) * format.channels);
-  return claimed > format.frames ? claimed : format.frames;
-}
-
 // count frames of Channels interleaved samples into the channels' buffers from frame at on.
 template <int Channels>
 void Deinterleave(const float* from, float** in, int at, int count) {
@@ -308,6 +309,25 @@ void Deinterleave(const float* from, float** in, int at, int count) {
   }
 }
 
+// The samples of the run's channels in count frames of channels interleaved that are no number
+// (all bits of the exponent set). Every channel first, in one pass the compiler vectorizes; the
+// run's alone only where that finds any.
+long long NotNumbers(const float* frames, sf_count_t count, int channels, rms::ChannelRun run) {
+  auto broken = [](float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    return (bits & 0x7F800000u) == 0x7F800000u;
+  };
+  const size_t samples = static_cast<size_t>(count) * static_cast<size_t>(channels);
+  uint32_t all = 0;  // a piece holds fewer than 2^32 samples
+  for (size_t i = 0; i < samples; ++i) all += broken(frames[i]);
+  if (all == 0 || (run.first == 0 && run.count == channels)) return all;
+  long long inRun = 0;
+  for (sf_count_t s = 0; s < count; ++s)
+    for (int c = run.first; c < run.first + run.count; ++c) inRun += broken(frames[s * channels + c]);
+  return inRun;
+}
+
 struct SentValue {
   double seconds;
   std::string name;
@@ -315,7 +335,7 @@ struct SentValue {
 };
 
 int Run(const Options& options) {
-  CheckReadable(options.file);
+  const ReadableFile readable(options.file);
   if (!options.csv.empty()) CheckWritable(options.csv);
   if (!options.editor.empty()) CheckWritable(options.editor);
   SF_INFO format{};
@@ -326,7 +346,7 @@ int Run(const Options& options) {
     ~Closer() { sf_close(f); }
   } closer{file};
   const int channels = format.channels;
-  const sf_count_t announced = AnnouncedFrames(file, format);
+  const sf_count_t announced = AnnouncedFrames(readable.fd, format);
 
   DigiHostEngine engine;
   std::string error;
@@ -353,7 +373,7 @@ int Run(const Options& options) {
     if (IsOutParameter(set.first)) throw Failure{set.first + " is a reading the plug-in writes; it cannot be set", 1};
     instance->SetControlPlain(index, PlainValueFor(instance, index, set.first, set.second));
   }
-  ChooseChannelConfigs(instance, plug, options, channels);
+  const rms::ChannelRun metered = ChooseChannelConfigs(instance, plug, options, channels);
   if (!options.editor.empty()) {
     if (!instance->OpenEditor(&error)) throw Failure{"the editor cannot be shown: " + error, 1};
     // A scale set before the first opening has the editor open once more at its size.
@@ -382,6 +402,7 @@ int Run(const Options& options) {
   sf_count_t pieceHas = 0;    // frames in the piece
   sf_count_t pieceTaken = 0;  // of them handed on
   sf_count_t framesRead = 0;
+  long long notNumbers = 0;
   bool fileEnded = false;
   auto read = [&](float** in, int maxFrames) {
     int n = 0;
@@ -396,6 +417,9 @@ int Run(const Options& options) {
           break;
         }
         framesRead += pieceHas;
+        // The plug-in meters a sample that is no number as silence: such samples are counted
+        // here for a note. Those converted from 16- and 24-bit PCM are all numbers.
+        if (!pieces.Direct()) notNumbers += NotNumbers(interleaved.data(), pieceHas, channels, metered);
       }
       const sf_count_t left = pieceHas - pieceTaken;
       const int take = left < maxFrames - n ? static_cast<int>(left) : maxFrames - n;
@@ -501,6 +525,11 @@ int Run(const Options& options) {
     if (std::fclose(csv) != 0 || !written) throw Failure{"cannot write " + options.csv + Reason(), 1};
   }
 
+  if (notNumbers > 0) {
+    const bool one = notNumbers == 1;
+    std::fprintf(stderr, "%s: note: %lld %s (NaN or infinite) %s metered as silence\n", kProgram, notNumbers,
+                 one ? "sample that is not a number" : "samples that are not numbers", one ? "was" : "were");
+  }
   if (framesRead < announced) {
     std::fprintf(stderr, "%s: %s ended after %lld frames; its header announced %lld\n", kProgram, options.file.c_str(),
                  static_cast<long long>(framesRead), static_cast<long long>(announced));

@@ -249,23 +249,21 @@ TEST_F(Runner, CsvHoldsEveryOutValueSentWithItsTime) {
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(line, "block time,parameter,value");
   int rows = 0;
-  double lastTime = 0.0;
   std::string lastIL;
   while (std::getline(lines, line)) {
-    ++rows;
     std::istringstream fields(line);
     std::string time, name, value;
     std::getline(fields, time, ',');
     std::getline(fields, name, ',');
     std::getline(fields, value, ',');
     EXPECT_EQ(name.compare(0, 8, "OUT:EBU "), 0) << line;
-    EXPECT_GE(std::stod(time), lastTime);
-    lastTime = std::stod(time);
+    // The k-th seven go after the file's frame 2400 k - 1, in the block of 512 that holds it.
+    const long k = rows / 7 + 1;
+    EXPECT_EQ(std::lround(std::stod(time) * 48000.0), (2400 * k - 1) / 512 * 512) << line;
     if (name == "OUT:EBU IL") lastIL = value;
+    ++rows;
   }
   EXPECT_EQ(rows, 7 * 100) << "seven values every 50 ms for 5 s";
-  EXPECT_LT(lastTime, 5.0);
-  EXPECT_GT(lastTime, 4.9);
   EXPECT_NEAR(std::stod(lastIL), -23.0, 1e-3);
 }
 
@@ -300,7 +298,8 @@ TEST_F(Runner, CsvTimesAreBlockTimes) {
 }
 
 // A file of 4 to 6 channels is metered in the configurations that cover all of them unless the
-// options choose one, and the runner says which it used. A 997 Hz sine at -20 dBFS on every
+// options choose one, and the runner says which it used, which of the file's channels it leaves
+// out and which of its inputs the file has no channel for. A 997 Hz sine at -20 dBFS on every
 // channel: 10 log10 of the channel weights' sum above -20 LUFS, the LFE not counted.
 TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
   auto sines = [this](int channels) {
@@ -324,34 +323,39 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
       {1, {"--set", "RMS Meter Mode=AVG"}, "OUT:RMS IL", "-23.0",
        "1 channel is metered as RMS Channel Config \"Left\"\n"},
       {1, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=Stereo"}, "OUT:RMS IL", "-26.0",
-       "1 channel is metered as RMS Channel Config \"Stereo\", as chosen"},
+       "1 channel is metered as RMS Channel Config \"Stereo\", as chosen; input 2 is not in the file and reads silence\n"},
       {1, {}, "OUT:RMS IL", "-23.0", "1 channel is metered as RMS Channel Config \"Left\"\n"},
       {1, {"--set", "Type=EBU"}, "OUT:EBU IL", "-23.0", "1 channel is metered as EBU Channel Config \"1.0\"\n"},
       {1, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-23.0",
-       "1 channel is metered as EBU Channel Config \"2.0\", as chosen"},
+       "1 channel is metered as EBU Channel Config \"2.0\", as chosen; input 2 is not in the file and reads silence\n"},
       {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "4 channels are metered as EBU Channel Config \"4.0\"\n"},
       {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "5 channels are metered as EBU Channel Config \"4.1\"\n"},
       {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4", "6 channels are metered as EBU Channel Config \"5.1\"\n"},
       {4, {}, "OUT:RMS IL", "-17.0", "4 channels are metered as RMS Channel Config \"4 Ch.\"\n"},
-      {5, {}, "OUT:RMS IL", "-16.0", "5 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+      {5, {}, "OUT:RMS IL", "-16.0",
+       "5 channels are metered as RMS Channel Config \"6 Ch.\"; input 6 is not in the file and reads silence\n"},
       {6, {}, "OUT:RMS IL", "-15.2", "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
       {6, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-20.0",
-       "6 channels are metered as EBU Channel Config \"2.0\", as chosen"},
+       "6 channels are metered as EBU Channel Config \"2.0\", as chosen; channels 3, 4, 5 and 6 are not metered\n"},
       {6, {"--preset", "LUFS EBU R128"}, "OUT:EBU IL", "-20.0",
-       "6 channels are metered as EBU Channel Config \"2.0\", as chosen"},
+       "6 channels are metered as EBU Channel Config \"2.0\", as chosen; channels 3, 4, 5 and 6 are not metered\n"},
       {6, {"--set", "EBU Channel Config=2.0"}, "OUT:RMS IL", "-15.2",
        "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
-      // A stereo file in a configuration that leaves a channel out, whoever chose it.
+      // A file in a configuration that leaves a channel out, whoever chose it; a mono file in
+      // "Right" is not metered at all.
       {2, {"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, "OUT:EBU IL", "-23.0",
-       "2 channels are metered as EBU Channel Config \"1.0\", as chosen"},
+       "2 channels are metered as EBU Channel Config \"1.0\", as chosen; channel 2 is not metered\n"},
       {2, {"--preset", "dB K-20", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
-       "2 channels are metered as EBU Channel Config \"1.0\", as chosen"},
+       "2 channels are metered as EBU Channel Config \"1.0\", as chosen; channel 2 is not metered\n"},
       {2, {"--preset", "TASA Leq(M)", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
-       "2 channels are metered as EBU Channel Config \"1.0\", as chosen"},
+       "2 channels are metered as EBU Channel Config \"1.0\", as chosen; channel 2 is not metered\n"},
       {2, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
-       "2 channels are metered as RMS Channel Config \"Right\", as chosen"},
+       "2 channels are metered as RMS Channel Config \"Right\", as chosen; channel 1 is not metered\n"},
+      {6, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
+       "6 channels are metered as RMS Channel Config \"Right\", as chosen; channels 1, 3, 4, 5 and 6 are not metered\n"},
       {1, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-inf",
-       "1 channel is metered as RMS Channel Config \"Right\", as chosen"},
+       "1 channel is metered as RMS Channel Config \"Right\", as chosen; channel 1 is not metered; input 2 is not in "
+       "the file and reads silence\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -361,7 +365,7 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
     RunResult r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Readings(r.out)[c.reading].first, c.shown) << r.out;
-    EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, std::string("vexlora3-host: note: the file's ") + c.note);
   }
   // A stereo file in the configurations that cover both channels is metered as it always was.
   const std::vector<std::vector<std::string>> covering = {{},
@@ -374,6 +378,56 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
     RunResult stereo = Run(args);
     ASSERT_EQ(stereo.status, 0) << stereo.err;
     EXPECT_TRUE(stereo.err.empty()) << args.front() << ":\n" << stereo.err;
+  }
+}
+
+// Samples that are no number reach the meters as silence: the readings are those of the file
+// with silence in their place, the status stays 0, and a note counts those in the channels
+// metered.
+TEST_F(Runner, SamplesThatAreNotNumbersAreMeteredAsSilenceAndCounted) {
+  const int n = 2 * 48000;
+  std::vector<float> silenced(2 * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    silenced[2 * i] = silenced[2 * i + 1] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0));
+  std::vector<float> broken = silenced;
+  // Three in the first channel, one in the second.
+  const std::pair<size_t, float> bad[] = {
+      {2 * 500, NAN}, {2 * 30000, -INFINITY}, {2 * 60001, NAN}, {2 * 1000 + 1, INFINITY}};
+  for (const auto& [at, value] : bad) {
+    broken[at] = value;
+    silenced[at] = 0.0f;
+  }
+  const std::string clean = WriteWav("silenced.wav", 48000, 2, silenced);
+  const std::string floats = WriteWav("broken.wav", 48000, 2, broken);
+  auto note = [](int count) {
+    return "vexlora3-host: note: " + std::to_string(count) +
+           (count == 1 ? " sample that is not a number (NaN or infinite) was"
+                       : " samples that are not numbers (NaN or infinite) were") +
+           " metered as silence\n";
+  };
+  struct Case {
+    std::vector<std::string> options;
+    std::string file;
+    int count;
+  } cases[] = {
+      {{}, floats, 4},
+      {{"--set", "Type=EBU"}, floats, 4},
+      {{}, WriteWav("broken-double.wav", 48000, 2, broken, SF_FORMAT_DOUBLE), 4},
+      {{"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, floats, 3},
+      {{"--set", "RMS Channel Config=Right"}, floats, 1},
+      {{"--set", "RMS Channel Config=Left", "--block", "7"}, floats, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back(c.file);
+    SCOPED_TRACE(c.file + " with " + std::to_string(c.options.size()) + " options, " + std::to_string(c.count));
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(note(c.count)), std::string::npos) << r.err;
+    args.back() = clean;
+    const RunResult same = Run(args);
+    EXPECT_EQ(r.out, same.out);
+    EXPECT_EQ(same.err.find("not a"), std::string::npos) << same.err;
   }
 }
 
@@ -513,47 +567,142 @@ TEST_F(Runner, FloorsAndMissingDataReadAsTheEditorShowsThem) {
   }
 }
 
+namespace {
+
+// The frames the library reads from a file; -1 if it refuses it.
+long long LibraryFrames(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return -1;
+  std::vector<float> piece(4096 * static_cast<size_t>(info.channels));
+  long long read = 0;
+  for (sf_count_t n; (n = sf_readf_float(f, piece.data(), 4096)) > 0;) read += n;
+  sf_close(f);
+  return read;
+}
+
+// A constant-bit-rate MP3 as the library writes it, its first frame the encoder's Info frame;
+// without it, as a streaming encoder writes one: no frame of the file states a count.
+void WriteMp3(const std::string& path, int rate, int channels, const std::vector<float>& frames, bool infoFrame) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  int mode = SF_BITRATE_MODE_CONSTANT;
+  sf_command(f, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));
+  sf_writef_float(f, frames.data(), static_cast<sf_count_t>(frames.size() / static_cast<size_t>(channels)));
+  sf_close(f);
+  if (infoFrame) return;
+  std::string bytes = Slurp(path);
+  // An MPEG-1 Layer III frame: 144 x bit rate / rate bytes, and one of padding where flagged.
+  ASSERT_GE(bytes.size(), 40u);
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  ASSERT_EQ(b[0], 0xFF);
+  ASSERT_EQ(b[1] & 0xFE, 0xFA) << "MPEG-1 Layer III";
+  ASSERT_EQ(bytes.compare(36, 4, "Info"), 0) << "the library's encoder writes its Info frame first";
+  const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  const int rates[] = {44100, 48000, 32000};
+  ASSERT_LT(b[2] >> 4, 15);
+  ASSERT_LT(b[2] >> 2 & 3, 3);
+  const size_t frameBytes = 144 * 1000 * static_cast<size_t>(kbps[b[2] >> 4]) / rates[b[2] >> 2 & 3] + (b[2] >> 1 & 1);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(frameBytes);
+}
+
+}  // namespace
+
 // A file whose data stop before the frames its header announces is metered for the frames it
 // holds, and says so: the readings of those frames, one line naming both counts, a status of
-// its own. A stereo 997 Hz tone of 10 s cut to 1 s.
-TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOut) {
-  const int rate = 48000;
-  std::vector<float> frames(2 * 10 * static_cast<size_t>(rate));
-  for (size_t i = 0; i < frames.size(); ++i)
-    frames[i] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * static_cast<double>(i / 2) / rate));
-  const std::vector<float> second(frames.begin(), frames.begin() + 2 * rate);
+// its own; a whole file, and a file whose header states no count, neither. A 997 Hz tone of
+// 10 s cut to about 1 s, in every container whose header the runner reads, and in those that
+// state no count.
+TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContainer) {
+  const int rate = 44100;
+  auto tone = [](int channels, int frames) {
+    std::vector<float> data(static_cast<size_t>(channels) * frames);
+    for (size_t i = 0; i < data.size(); ++i)
+      data[i] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * static_cast<double>(i / channels) / rate));
+    return data;
+  };
+  // clang-format off
   struct Case {
     const char* name;
-    int container;
+    int container;  // 0: MP3 with its Info frame, -1: without
     int subtype;
-    int frameBytes;  // 0: cut the file to a tenth
+    int channels;
+    int frameBytes;  // the bytes of a frame, to cut at 1 s exactly; 0: cut to a tenth
+    bool states;     // whether its header states a count
+    bool cut = true;  // false: the library refuses the file cut short, as it does an Ogg file
   } cases[] = {
-      {"pcm16.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, 4},
-      {"float.wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT, 8},
-      {"pcm24.wav", SF_FORMAT_WAVEX, SF_FORMAT_PCM_24, 6},
-      {"pcm16.flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 0},
+      {"pcm16.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, 2, 4, true},
+      {"float.wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT, 2, 8, true},
+      {"pcm24.wavex", SF_FORMAT_WAVEX, SF_FORMAT_PCM_24, 2, 6, true},
+      {"pcm16-rifx.wav", SF_FORMAT_WAV | SF_ENDIAN_BIG, SF_FORMAT_PCM_16, 2, 4, true},
+      {"ima.wav", SF_FORMAT_WAV, SF_FORMAT_IMA_ADPCM, 2, 0, true},
+      {"ms.wav", SF_FORMAT_WAV, SF_FORMAT_MS_ADPCM, 2, 0, true},
+      {"gsm.wav", SF_FORMAT_WAV, SF_FORMAT_GSM610, 1, 0, true},
+      {"pcm16.w64", SF_FORMAT_W64, SF_FORMAT_PCM_16, 2, 4, true},
+      {"ima.w64", SF_FORMAT_W64, SF_FORMAT_IMA_ADPCM, 2, 0, true},
+      {"pcm16.rf64", SF_FORMAT_RF64, SF_FORMAT_PCM_16, 2, 4, true},
+      {"float.rf64", SF_FORMAT_RF64, SF_FORMAT_FLOAT, 2, 8, true},
+      {"pcm16.aiff", SF_FORMAT_AIFF, SF_FORMAT_PCM_16, 2, 4, true},
+      {"float.aifc", SF_FORMAT_AIFF, SF_FORMAT_FLOAT, 2, 8, true},
+      {"gsm.aifc", SF_FORMAT_AIFF, SF_FORMAT_GSM610, 1, 0, true},
+      {"pcm16.flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 2, 0, true},
+      {"info.mp3", 0, 0, 2, 0, true},
+      {"cbr.mp3", -1, 0, 2, 0, false},
+      {"vorbis.ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS, 2, 0, false, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string cut = WriteWav(std::string("cut-") + c.name, rate, 2, frames, c.subtype, c.container);
-    const std::string whole = WriteWav(std::string("whole-") + c.name, rate, 2, second, c.subtype, c.container);
-    const auto size = std::filesystem::file_size(cut);
-    std::filesystem::resize_file(cut,
-                                 c.frameBytes ? size - 9 * static_cast<uintmax_t>(rate) * c.frameBytes : size / 10);
-
-    const RunResult r = Run({"--set", "Type=EBU", cut});
-    EXPECT_EQ(r.status, 3) << r.err;
-    const std::string firstLine = r.err.substr(0, r.err.find('\n'));
-    if (c.frameBytes) {
-      EXPECT_EQ(r.err, "vexlora3-host: " + cut + " ended after 48000 frames; its header announced 480000\n");
-      const RunResult intact = Run({"--set", "Type=EBU", whole});
-      ASSERT_EQ(intact.status, 0) << intact.err;
-      EXPECT_TRUE(intact.err.empty()) << intact.err;
-      EXPECT_EQ(r.out, intact.out) << "the frames there are metered";
+    const std::vector<float> whole = tone(c.channels, rate), tenSeconds = tone(c.channels, 10 * rate);
+    const std::string wholePath = mHome.Path() + "/whole-" + c.name, cut = mHome.Path() + "/cut-" + c.name;
+    if (c.container <= 0) {
+      WriteMp3(wholePath, rate, c.channels, whole, c.container == 0);
+      WriteMp3(cut, rate, c.channels, tenSeconds, c.container == 0);
     } else {
-      EXPECT_EQ(firstLine.rfind("vexlora3-host: " + cut + " ended after ", 0), 0u) << r.err;
-      EXPECT_NE(firstLine.find("; its header announced 480000"), std::string::npos) << r.err;
-      EXPECT_NE(Readings(r.out)["OUT:EBU IL"].first, "") << r.out;
+      WriteWav("whole-" + std::string(c.name), rate, c.channels, whole, c.subtype, c.container);
+      WriteWav("cut-" + std::string(c.name), rate, c.channels, tenSeconds, c.subtype, c.container);
+    }
+    const long long wholeReads = LibraryFrames(cut);  // all of the 10 s, as the library reads them
+    if (c.cut) {
+      const auto size = std::filesystem::file_size(cut);
+      std::filesystem::resize_file(cut,
+                                   c.frameBytes ? size - 9 * static_cast<uintmax_t>(rate) * c.frameBytes : size / 10);
+    }
+    const long long held = LibraryFrames(cut);
+    ASSERT_GT(held, 0);
+    if (c.cut) {
+      ASSERT_LT(held, wholeReads / 5);
+    }
+
+    const RunResult intact = Run({"--set", "Type=EBU", wholePath});
+    EXPECT_EQ(intact.status, 0) << intact.err;
+    EXPECT_EQ(intact.err.find("announced"), std::string::npos) << intact.err;
+    const RunResult r = Run({"--set", "Type=EBU", cut});
+    if (c.states) {
+      // The count announced: no fewer than the frames written, no more than the whole file reads.
+      EXPECT_EQ(r.status, 3) << r.err;
+      const std::string line =
+          "vexlora3-host: " + cut + " ended after " + std::to_string(held) + " frames; its header announced ";
+      const size_t at = r.err.find(line);
+      EXPECT_NE(at, std::string::npos) << r.err;
+      const long long announced = at == std::string::npos ? 0 : std::stoll(r.err.substr(at + line.size()));
+      EXPECT_GE(announced, 10 * rate);
+      EXPECT_LE(announced, wholeReads);
+      if (c.frameBytes) {
+        EXPECT_EQ(announced, 10 * rate);
+      }
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err.find("announced"), std::string::npos) << r.err;
+    }
+    EXPECT_NE(Readings(r.out)["OUT:EBU IL"].first, "") << r.out;
+    if (c.frameBytes) {
+      EXPECT_EQ(held, rate);
+      EXPECT_EQ(r.out, intact.out) << "the frames there are metered";
     }
   }
   EXPECT_NE(Run({"--help"}).out.find("frames its header announced"), std::string::npos) << "the status is documented";

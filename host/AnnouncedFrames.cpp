@@ -1,0 +1,247 @@
+#include "AnnouncedFrames.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Chunks looked at before the one sought: more is no header a writer makes.
+const int kMaxChunks = 1024;
+
+// Reads of a regular file's bytes that never reach past its end.
+class Bytes {
+ public:
+  explicit Bytes(int fd) : mFd(fd) {
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+      mSize = static_cast<uint64_t>(status.st_size);
+  }
+  uint64_t Size() const { return mSize; }
+  // n bytes from offset on into out; false unless the file holds them all.
+  bool Read(uint64_t offset, void* out, size_t n) const {
+    if (offset > mSize || n > mSize - offset) return false;
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = pread(mFd, static_cast<char*>(out) + got, n - got, static_cast<off_t>(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<size_t>(r);
+    }
+    return true;
+  }
+
+ private:
+  int mFd;
+  uint64_t mSize = 0;
+};
+
+// The unsigned number of bytes bytes at p, in either byte order.
+uint64_t Number(const unsigned char* p, int bytes, bool big) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[big ? bytes - 1 - i : i]) << (8 * i);
+  return v;
+}
+
+// A count as the library's type holds it, a larger one at its largest.
+sf_count_t Count(uint64_t v) {
+  return v > static_cast<uint64_t>(SF_COUNT_MAX) ? SF_COUNT_MAX : static_cast<sf_count_t>(v);
+}
+
+// Bytes a sample of the library's subtype takes where every sample takes the same; else 0.
+int SampleBytes(int subtype) {
+  switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      return 1;
+    case SF_FORMAT_PCM_16:
+      return 2;
+    case SF_FORMAT_PCM_24:
+      return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      return 4;
+    case SF_FORMAT_DOUBLE:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// What a WAV, W64 or RF64 header says of its sound data.
+struct WaveHeader {
+  bool data = false;  // a data size stated
+  uint64_t dataBytes = 0;
+  uint64_t factFrames = 0;
+  uint64_t blockAlign = 0;
+  uint64_t blockFrames = 0;  // the format's samples per block, where it has them
+};
+
+void TakeFormat(const unsigned char* fmt, uint64_t size, bool big, WaveHeader* header) {
+  if (size >= 16) header->blockAlign = Number(fmt + 12, 2, big);
+  if (size >= 20 && Number(fmt + 16, 2, big) >= 2) header->blockFrames = Number(fmt + 18, 2, big);
+}
+
+// RIFF, RIFX and RF64: chunks of a 4-byte id and size, at even offsets. A data size of
+// 0xFFFFFFFF is RF64's pointer to its ds64 chunk, and in a WAV the size of a stream whose
+// length its writer did not know.
+WaveHeader ReadRiff(const Bytes& bytes, bool rf64) {
+  WaveHeader header;
+  unsigned char head[4];
+  if (!bytes.Read(0, head, sizeof(head))) return header;
+  const bool big = std::memcmp(head, "RIFX", 4) == 0;
+  bool ds64 = false;
+  uint64_t ds64Data = 0;
+  uint64_t at = 12;
+  for (int n = 0; n < kMaxChunks; ++n) {
+    unsigned char chunk[8];
+    if (!bytes.Read(at, chunk, sizeof(chunk))) break;
+    const uint64_t size = Number(chunk + 4, 4, big);
+    const uint64_t body = at + 8;
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      if (size != 0xFFFFFFFFu) {
+        header.data = true;
+        header.dataBytes = size;
+      } else if (rf64 && ds64) {
+        header.data = true;
+        header.dataBytes = ds64Data;
+      }
+      break;
+    }
+    unsigned char field[20];
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (size >= 16 && bytes.Read(body, field, size >= 20 ? 20 : 16)) TakeFormat(field, size, big, &header);
+    } else if (std::memcmp(chunk, "fact", 4) == 0) {
+      if (size >= 4 && bytes.Read(body, field, 4)) header.factFrames = Number(field, 4, big);
+    } else if (rf64 && std::memcmp(chunk, "ds64", 4) == 0) {
+      ds64 = size >= 16 && bytes.Read(body, field, 16);
+      if (ds64) ds64Data = Number(field + 8, 8, false);
+    }
+    at = body + size + (size & 1);
+  }
+  return header;
+}
+
+// W64: chunks of a 16-byte GUID and an 8-byte size that counts the 24 bytes of both, at
+// offsets of whole 8 bytes. The GUIDs of its own chunks: their name, then these 12 bytes.
+const unsigned char kW64Suffix[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+bool IsW64(const unsigned char* guid, const char* name) {
+  return std::memcmp(guid, name, 4) == 0 && std::memcmp(guid + 4, kW64Suffix, sizeof(kW64Suffix)) == 0;
+}
+
+WaveHeader ReadW64(const Bytes& bytes) {
+  WaveHeader header;
+  uint64_t at = 40;  // the riff GUID, the file's size, the wave GUID
+  for (int n = 0; n < kMaxChunks; ++n) {
+    unsigned char chunk[24];
+    if (!bytes.Read(at, chunk, sizeof(chunk))) break;
+    const uint64_t size = Number(chunk + 16, 8, false);
+    if (size < 24) break;
+    const uint64_t body = at + 24;
+    if (IsW64(chunk, "data")) {
+      header.data = true;
+      header.dataBytes = size - 24;
+      break;
+    }
+    unsigned char field[20];
+    if (IsW64(chunk, "fmt ")) {
+      if (size - 24 >= 16 && bytes.Read(body, field, size - 24 >= 20 ? 20 : 16))
+        TakeFormat(field, size - 24, false, &header);
+    } else if (IsW64(chunk, "fact")) {
+      if (size - 24 >= 4 && bytes.Read(body, field, 4)) header.factFrames = Number(field, 4, false);
+    }
+    const uint64_t step = size + (-size & 7);
+    if (step < size || step > bytes.Size() - at) break;
+    at += step;
+  }
+  return header;
+}
+
+sf_count_t WaveFrames(const WaveHeader& header, const SF_INFO& info) {
+  if (!header.data || info.channels <= 0) return 0;
+  const int subtype = info.format & SF_FORMAT_SUBMASK;
+  const int width = SampleBytes(subtype);
+  if (width) return Count(header.dataBytes / (static_cast<uint64_t>(width) * static_cast<uint64_t>(info.channels)));
+  if (subtype != SF_FORMAT_IMA_ADPCM && subtype != SF_FORMAT_MS_ADPCM && subtype != SF_FORMAT_GSM610) return 0;
+  // The library reads whole blocks: their frames, or the fact chunk's count where its writer
+  // counted more (the library writes an IMA file's count over its channels).
+  uint64_t frames = 0;
+  if (header.blockAlign && header.blockFrames) {
+    const uint64_t blocks = header.dataBytes / header.blockAlign;
+    frames = blocks > UINT64_MAX / header.blockFrames ? UINT64_MAX : blocks * header.blockFrames;
+  }
+  return Count(frames > header.factFrames ? frames : header.factFrames);
+}
+
+// AIFF and AIFF-C: chunks of a 4-byte id and a big-endian size, at even offsets. COMM counts
+// sample frames for samples of a fixed width and GSM 6.10; for IMA ADPCM it counts blocks (the
+// library's own files half as many for two channels), so that is left unread, as is DWVW.
+sf_count_t AiffFrames(const Bytes& bytes, const SF_INFO& info) {
+  const int subtype = info.format & SF_FORMAT_SUBMASK;
+  if (!SampleBytes(subtype) && subtype != SF_FORMAT_GSM610) return 0;
+  uint64_t at = 12;
+  for (int n = 0; n < kMaxChunks; ++n) {
+    unsigned char chunk[8];
+    if (!bytes.Read(at, chunk, sizeof(chunk))) break;
+    const uint64_t size = Number(chunk + 4, 4, true);
+    if (std::memcmp(chunk, "COMM", 4) == 0) {
+      unsigned char comm[6];  // channels, frames
+      if (size < 18 || !bytes.Read(at + 8, comm, sizeof(comm))) break;
+      return Count(Number(comm + 2, 4, true));
+    }
+    at += 8 + size + (size & 1);
+  }
+  return 0;
+}
+
+// An MPEG file states its frames in a Xing (or Info) frame, its first, after any ID3v2 tag:
+// the library's count comes from there. Without one the library's count is a guess.
+bool HasXingCount(const Bytes& bytes) {
+  uint64_t at = 0;
+  unsigned char id3[10];
+  if (bytes.Read(0, id3, sizeof(id3)) && std::memcmp(id3, "ID3", 3) == 0) {
+    if ((id3[6] | id3[7] | id3[8] | id3[9]) & 0x80) return false;
+    at = 10 + (static_cast<uint64_t>(id3[6]) << 21 | id3[7] << 14 | id3[8] << 7 | id3[9]) + (id3[5] & 0x10 ? 10 : 0);
+  }
+  unsigned char frame[4];
+  if (!bytes.Read(at, frame, sizeof(frame)) || frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0) return false;
+  const int version = frame[1] >> 3 & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+  const int layer = frame[1] >> 1 & 3;    // 1: Layer III
+  if (version == 1 || layer != 1) return false;
+  const bool mono = frame[3] >> 6 == 3;
+  // The tag follows the side information, and the check word where there is one.
+  const uint64_t side = (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17)) + (frame[1] & 1 ? 0 : 2);
+  unsigned char tag[12];  // name, flags, frames
+  if (!bytes.Read(at + 4 + side, tag, sizeof(tag))) return false;
+  if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) return false;
+  return (tag[7] & 1) && Number(tag + 8, 4, true) > 0;
+}
+
+}  // namespace
+
+sf_count_t AnnouncedFrames(int fd, const SF_INFO& info) {
+  const Bytes bytes(fd);
+  switch (info.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+      return WaveFrames(ReadRiff(bytes, false), info);
+    case SF_FORMAT_RF64:
+      return WaveFrames(ReadRiff(bytes, true), info);
+    case SF_FORMAT_W64:
+      return WaveFrames(ReadW64(bytes), info);
+    case SF_FORMAT_AIFF:
+      return AiffFrames(bytes, info);
+    case SF_FORMAT_FLAC:
+      return info.frames == SF_COUNT_MAX ? 0 : info.frames;
+    case SF_FORMAT_MPEG:
+      return info.frames != SF_COUNT_MAX && HasXingCount(bytes) ? info.frames : 0;
+    default:
+      return 0;
+  }
+}

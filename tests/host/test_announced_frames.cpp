@@ -1,0 +1,186 @@
+// The counts headers state, read from their bytes: what each kind of header says, and damaged
+// headers read as stating nothing, without a read past the file's end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "AnnouncedFrames.h"
+#include "TempHome.h"
+
+namespace {
+
+std::string LE(uint64_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+  return s;
+}
+
+std::string BE(uint64_t v, int bytes) {
+  std::string s;
+  for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+  return s;
+}
+
+std::string Riff(const std::string& id, const std::string& body, uint64_t size) { return id + LE(size, 4) + body; }
+std::string Riff(const std::string& id, const std::string& body) { return Riff(id, body, body.size()); }
+
+// A WAV format chunk's body: tag, channels, rate, bytes a second, block, bits, and for the
+// block codecs the extra size and samples per block.
+std::string Format(int tag, int channels, int block, int bits, int blockFrames = 0) {
+  std::string fmt = LE(tag, 2) + LE(channels, 2) + LE(44100, 4) + LE(44100 * block, 4) + LE(block, 2) + LE(bits, 2);
+  if (blockFrames) fmt += LE(2, 2) + LE(blockFrames, 2);
+  return fmt;
+}
+
+const std::string kPcm16Stereo = Riff("fmt ", Format(1, 2, 4, 16));
+const std::string kImaStereo = Riff("fmt ", Format(0x11, 2, 2048, 4, 2041));
+
+std::string Wave(const std::string& chunks) { return "RIFF" + LE(4 + chunks.size(), 4) + "WAVE" + chunks; }
+
+const std::string kW64Suffix("\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 12);
+std::string W64Chunk(const std::string& name, const std::string& body, uint64_t size) {
+  return name + kW64Suffix + LE(size, 8) + body + std::string(-body.size() & 7, '\0');
+}
+std::string W64Chunk(const std::string& name, const std::string& body) {
+  return W64Chunk(name, body, 24 + body.size());
+}
+std::string W64(const std::string& chunks) {
+  return std::string("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16) + LE(40 + chunks.size(), 8) + "wave" +
+         kW64Suffix + chunks;
+}
+
+std::string Aiff(const std::string& chunks) { return "FORM" + BE(4 + chunks.size(), 4) + "AIFF" + chunks; }
+std::string Comm(uint32_t frames, uint32_t size = 18) {
+  return "COMM" + BE(size, 4) + BE(2, 2) + BE(frames, 4) + BE(16, 2) + std::string("\x40\x0E\xAC\x44", 4) +
+         std::string(6, '\0');
+}
+
+// An MPEG-1 Layer III stereo frame of 128 kbit/s at 44.1 kHz (417 bytes) with a Xing or Info
+// tag after its 32 bytes of side information, and its check word before them where it has one.
+std::string XingFrame(const char* name, uint32_t flags, uint32_t frames, bool checked = false) {
+  std::string f = std::string(checked ? "\xFF\xFA\x90\x00" : "\xFF\xFB\x90\x00", 4) +
+                  std::string(checked ? 34 : 32, '\0') + name + BE(flags, 4) + BE(frames, 4);
+  return f + std::string(417 - f.size(), '\0');
+}
+std::string Id3(uint32_t size) {
+  return std::string("ID3\x04\x00\x00", 6) + static_cast<char>(size >> 21 & 0x7F) +
+         static_cast<char>(size >> 14 & 0x7F) + static_cast<char>(size >> 7 & 0x7F) + static_cast<char>(size & 0x7F);
+}
+
+}  // namespace
+
+TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
+  TempHome home;
+  const int wav = SF_FORMAT_WAV | SF_FORMAT_PCM_16, ima = SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM;
+  const int mp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  const std::string samples(400, '\x11');
+  // clang-format off
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int format;
+    sf_count_t libraryFrames;  // the library's count, for the headers it comes from
+    sf_count_t stated;
+  } cases[] = {
+      {"a WAV's data size", Wave(kPcm16Stereo + Riff("data", samples, 40000)), wav, 100, 10000},
+      {"a RIFX's, big-endian", "RIFX" + BE(100, 4) + "WAVE" + "fmt " + BE(16, 4) + std::string(16, '\0') + "data" +
+           BE(40000, 4) + samples, wav, 100, 10000},
+      {"the size of a stream of no known length", Wave(kPcm16Stereo + Riff("data", samples, 0xFFFFFFFF)), wav, 100, 0},
+      {"chunks before the data", Wave(Riff("JUNK", "abc") + std::string(1, '\0') + kPcm16Stereo + Riff("LIST", "") +
+           Riff("data", samples, 40000)), wav, 100, 10000},
+      {"more chunks before the data than a writer makes", Wave([] {
+           std::string junk;
+           for (int i = 0; i < 2000; ++i) junk += Riff("JUNK", "");
+           return junk;
+         }() + kPcm16Stereo + Riff("data", samples, 40000)), wav, 100, 0},
+      {"a chunk beyond the end before the data", Wave(Riff("JUNK", "", 0xFFFFFFF0) + Riff("data", samples, 40000)),
+           wav, 100, 0},
+      {"the header alone, cut", "RIFF" + LE(100, 4) + "WA", wav, 0, 0},
+      {"a data chunk's size cut", Wave(kPcm16Stereo) + "data" + LE(1, 2), wav, 0, 0},
+      {"no data chunk", Wave(kPcm16Stereo + Riff("LIST", "abcd")), wav, 0, 0},
+      {"a format chunk cut", Wave("fmt " + LE(20, 4) + LE(0x11, 2)), ima, 0, 0},
+      {"IMA ADPCM's whole blocks", Wave(kImaStereo + Riff("fact", LE(1000, 4)) + Riff("data", samples, 2048 * 3 + 7)),
+           ima, 0, 3 * 2041},
+      {"IMA ADPCM's fact count, where more", Wave(kImaStereo + Riff("fact", LE(7000, 4)) +
+           Riff("data", samples, 2048 * 3)), ima, 0, 7000},
+      {"IMA ADPCM without its block's frames", Wave(Riff("fmt ", Format(0x11, 2, 2048, 4)) +
+           Riff("fact", LE(5000, 4)) + Riff("data", samples, 2048 * 3)), ima, 0, 5000},
+      {"IMA ADPCM with blocks of 0 bytes", Wave(Riff("fmt ", Format(0x11, 2, 0, 4, 2041)) +
+           Riff("data", samples, 2048 * 3)), ima, 0, 0},
+      {"the fact count of a codec read otherwise", Wave(Riff("fmt ", Format(0x40, 1, 64, 4, 256)) +
+           Riff("fact", LE(5000, 4)) + Riff("data", samples, 40000)), SF_FORMAT_WAV | SF_FORMAT_G721_32, 0, 0},
+      {"a fact chunk cut", Wave(kImaStereo) + "fact" + LE(4, 4) + LE(9, 2), ima, 0, 0},
+      {"RF64's ds64 data size", "RF64" + LE(0xFFFFFFFF, 4) + "WAVE" +
+           Riff("ds64", LE(0, 8) + LE(0x123456780ull, 8) + LE(0, 8) + LE(0, 4)) + kPcm16Stereo +
+           Riff("data", samples, 0xFFFFFFFF), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 100, 0x123456780ll / 4},
+      {"RF64 with a ds64 chunk too short", "RF64" + LE(0xFFFFFFFF, 4) + "WAVE" + Riff("ds64", LE(0, 8)) +
+           kPcm16Stereo + Riff("data", samples, 0xFFFFFFFF), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 100, 0},
+      {"RF64 without ds64", "RF64" + LE(0xFFFFFFFF, 4) + "WAVE" + kPcm16Stereo + Riff("data", samples, 0xFFFFFFFF),
+           SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 100, 0},
+      {"a W64's data size", W64(W64Chunk("fmt ", Format(1, 2, 4, 16)) + W64Chunk("data", samples, 24 + 40000)),
+           SF_FORMAT_W64 | SF_FORMAT_PCM_16, 100, 10000},
+      {"a W64 chunk shorter than its own header", W64(W64Chunk("fmt ", "", 8) + W64Chunk("data", samples, 24 + 40000)),
+           SF_FORMAT_W64 | SF_FORMAT_PCM_16, 100, 0},
+      {"a W64 chunk whose size wraps when rounded", W64(W64Chunk("JUNK", "", UINT64_MAX) + W64Chunk("data", samples, 40024)),
+           SF_FORMAT_W64 | SF_FORMAT_PCM_16, 100, 0},
+      {"a W64 chunk beyond the end", W64(W64Chunk("JUNK", "", UINT64_MAX - 7) + W64Chunk("data", samples, 40024)),
+           SF_FORMAT_W64 | SF_FORMAT_PCM_16, 100, 0},
+      {"AIFF's COMM count", Aiff(Comm(12345) + "SSND" + BE(408, 4) + BE(0, 8) + samples),
+           SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 100, 12345},
+      {"AIFF's COMM cut short", Aiff(Comm(12345).substr(0, 12)), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 0, 0},
+      {"AIFF's COMM too small", Aiff(Comm(12345, 6)), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 0, 0},
+      {"AIFF's COMM beyond a chunk beyond the end", Aiff("SSND" + BE(0xFFFFFFF0, 4) + Comm(12345)),
+           SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 0, 0},
+      {"AIFF-C's IMA ADPCM, counted in blocks", Aiff(Comm(12345)), SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, 100, 0},
+      {"FLAC's count, as the library gives it", "fLaC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 4321, 4321},
+      {"FLAC's unknown count", "fLaC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_COUNT_MAX, 0},
+      {"an MP3's Xing frame", XingFrame("Xing", 0xF, 80), mp3, 91000, 91000},
+      {"an MP3's Info frame after an ID3 tag", Id3(20) + std::string(20, '\0') + XingFrame("Info", 1, 80), mp3, 91000,
+           91000},
+      {"an MP3's Xing frame with a check word", XingFrame("Xing", 1, 80, true), mp3, 91000, 91000},
+      {"an MP3 without a Xing frame", XingFrame("Abcd", 1, 80), mp3, 91000, 0},
+      {"an MP3's Xing frame without its count", XingFrame("Xing", 0xE, 80), mp3, 91000, 0},
+      {"an MP3's Xing frame cut", XingFrame("Xing", 1, 80).substr(0, 40), mp3, 91000, 0},
+      {"an ID3 tag beyond the end", Id3(1 << 27) + XingFrame("Xing", 1, 80), mp3, 91000, 0},
+      {"an ID3 size not of 7-bit bytes", std::string("ID3\x04\x00\x00\x00\x00\x00\x80", 10) + XingFrame("Xing", 1, 80),
+           mp3, 91000, 0},
+      {"no MPEG frame", "ID3", mp3, 91000, 0},
+      {"an Ogg file", "OggS", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1000, 0},
+      {"an AU file", ".snd", SF_FORMAT_AU | SF_FORMAT_PCM_16, 1000, 0},
+  };
+  // clang-format on
+  const std::string path = home.Path() + "/header";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    // Exactly the bytes there, each read checked against the file's end.
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    SF_INFO info{};
+    info.channels = 2;
+    info.format = c.format;
+    info.frames = c.libraryFrames;
+    EXPECT_EQ(AnnouncedFrames(fd, info), c.stated);
+    close(fd);
+  }
+
+  // A pipe's bytes are the library's to read: none taken, nothing stated.
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const std::string bytes = Wave(kPcm16Stereo + Riff("data", samples, 40000));
+  ASSERT_EQ(write(pipeEnds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  SF_INFO info{};
+  info.channels = 2;
+  info.format = wav;
+  EXPECT_EQ(AnnouncedFrames(pipeEnds[0], info), 0);
+  char first;
+  EXPECT_EQ(read(pipeEnds[0], &first, 1), 1);
+  EXPECT_EQ(first, 'R');
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
