@@ -280,9 +280,10 @@ TEST_F(WholeRun, RenderThreadAndHostThreadAtOnce) {
     for (int c = 0; c < nIn; ++c)
       for (int s = 0; s < nFrames; ++s) in[c][s] = static_cast<float>(0.1 * std::sin(0.05 * double(pos + s)));
   });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  // A number of rounds and of blocks, not a time: each thread does its share however the
+  // machine runs them.
   int round = 0;
-  while (std::chrono::steady_clock::now() < until || instance->GetBlocksRendered() < 50) {
+  while (round < 1000 || instance->GetBlocksRendered() < 100) {
     instance->SetControlPlain(kType, round % 2);
     instance->SetControlPlain(kRMSWindow, 100 + 10 * (round % 50));
     instance->SetControlPlain(kEBUGain, (round % 7) - 3);
