@@ -40,10 +40,11 @@ function(vexlora_test_pictures target)
 endfunction()
 
 # Every test has a time limit of its own, far beyond its normal time, so that work that no
-# longer ends fails its test rather than holding the suite up. The sanitizers make the code
-# several times slower, and their builds give every test as much more.
+# longer ends fails its test rather than holding the suite up. In Release a test takes at most
+# 3 s, one named slow at most 10 s; under the sanitizers up to 30 s and 230 s (ThreadSanitizer,
+# on a busy machine), and their builds give five times as long.
 set(VEXLORA_TEST_TIMEOUT 60)
-set(VEXLORA_SLOW_TEST_TIMEOUT 180)
+set(VEXLORA_SLOW_TEST_TIMEOUT 300)
 if(VEXLORA_SANITIZE OR VEXLORA_TSAN)
   math(EXPR VEXLORA_TEST_TIMEOUT "${VEXLORA_TEST_TIMEOUT} * 5")
   math(EXPR VEXLORA_SLOW_TEST_TIMEOUT "${VEXLORA_SLOW_TEST_TIMEOUT} * 5")
@@ -71,14 +72,13 @@ function(vexlora_tests name)
     VEXLORA_EBU_TESTDATA="${VEXLORA_EBU_TESTDATA}"
     VEXLORA_TRUE_PEAK_TAPS="${VEXLORA_TRUE_PEAK_TAPS}"
     VEXLORA_REQUIRE_REFERENCE_DATA=${required})
+  set(others "")
   if(ARG_SLOW)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SLOW}"
-                         PROPERTIES TIMEOUT ${VEXLORA_TEST_TIMEOUT})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SLOW}"
                          PROPERTIES TIMEOUT ${VEXLORA_SLOW_TEST_TIMEOUT})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${VEXLORA_TEST_TIMEOUT})
+    set(others TEST_FILTER "-${ARG_SLOW}")
   endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${others} PROPERTIES TIMEOUT ${VEXLORA_TEST_TIMEOUT})
 endfunction()
 
 # Fails the configuration when the libraries' declared dependencies form a cycle: a library
