@@ -63,15 +63,10 @@ function(vexlora_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   vexlora_leak_suppressions(${name})
   vexlora_test_pictures(${name})
-  if(VEXLORA_REQUIRE_REFERENCE_DATA)
-    set(required 1)
-  else()
-    set(required 0)
-  endif()
   target_compile_definitions(${name} PRIVATE
     VEXLORA_EBU_TESTDATA="${VEXLORA_EBU_TESTDATA}"
     VEXLORA_TRUE_PEAK_TAPS="${VEXLORA_TRUE_PEAK_TAPS}"
-    VEXLORA_REQUIRE_REFERENCE_DATA=${required})
+    VEXLORA_REQUIRE_REFERENCE_DATA=$<BOOL:${VEXLORA_REQUIRE_REFERENCE_DATA}>)
   set(others "")
   if(ARG_SLOW)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SLOW}"
