@@ -33,9 +33,27 @@ function(vexlora_leak_suppressions target)
   endif()
 endfunction()
 
-# One GoogleTest program per test folder.
+# Where the tests write the pictures they draw (tests/common/TestPictures.h).
+function(vexlora_test_pictures target)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+  target_compile_definitions(${target} PRIVATE VEXLORA_PICTURE_DIR="${CMAKE_BINARY_DIR}/pictures")
+endfunction()
+
+# Every test has a time limit of its own, far beyond its normal time, so that work that no
+# longer ends fails its test rather than holding the suite up. In Release a test takes at most
+# 3 s, one named slow at most 10 s; under the sanitizers up to 30 s and 230 s (ThreadSanitizer,
+# on a busy machine), and their builds give five times as long.
+set(VEXLORA_TEST_TIMEOUT 60)
+set(VEXLORA_SLOW_TEST_TIMEOUT 300)
+if(VEXLORA_SANITIZE OR VEXLORA_TSAN)
+  math(EXPR VEXLORA_TEST_TIMEOUT "${VEXLORA_TEST_TIMEOUT} * 5")
+  math(EXPR VEXLORA_SLOW_TEST_TIMEOUT "${VEXLORA_SLOW_TEST_TIMEOUT} * 5")
+endif()
+
+# One GoogleTest program per test folder. SLOW names the tests (a GoogleTest filter) that are
+# slow by nature and get the longer limit.
 function(vexlora_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SLOW" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.mm)
   if(NOT srcs)
     return()
@@ -44,10 +62,18 @@ function(vexlora_tests name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/common)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   vexlora_leak_suppressions(${name})
+  vexlora_test_pictures(${name})
   target_compile_definitions(${name} PRIVATE
     VEXLORA_EBU_TESTDATA="${VEXLORA_EBU_TESTDATA}"
-    VEXLORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    VEXLORA_TRUE_PEAK_TAPS="${VEXLORA_TRUE_PEAK_TAPS}"
+    VEXLORA_REQUIRE_REFERENCE_DATA=$<BOOL:${VEXLORA_REQUIRE_REFERENCE_DATA}>)
+  set(others "")
+  if(ARG_SLOW)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SLOW}"
+                         PROPERTIES TIMEOUT ${VEXLORA_SLOW_TEST_TIMEOUT})
+    set(others TEST_FILTER "-${ARG_SLOW}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${others} PROPERTIES TIMEOUT ${VEXLORA_TEST_TIMEOUT})
 endfunction()
 
 # Fails the configuration when the libraries' declared dependencies form a cycle: a library

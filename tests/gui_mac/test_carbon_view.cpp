@@ -2,10 +2,10 @@
 // as the engine gets them, the frame timer's redraw requests and drawing, help tags, resizing,
 // and a tick that closes its own view.
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TestPictures.h"
 #include "carbon_view_support.h"
 
 namespace {
@@ -31,8 +31,6 @@ struct HostHandler {
     InstallEventHandler(GetWindowEventTarget(window), Proc, 1, &down, this, nullptr);
   }
 };
-
-std::string Picture(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
 
 }  // namespace
 
@@ -257,7 +255,7 @@ TEST_F(CarbonViewTest, TheTickTurnsDirtyControlsIntoARedrawOfThePane) {
   EXPECT_EQ(all.size.height, 352);
   ASSERT_TRUE(MacWorld::RedrawWindow(window));
   const MacWindowPixels& pixels = *MacWorld::WindowPixels(window);
-  pixels.WritePNG(Picture("carbon-view-composited.png"));
+  pixels.WritePNG(PicturePath("carbon-view-composited.png"));
   EXPECT_EQ(pixels.Pixel(2 * 10, 2 * 10), 0xFFFF0000u);
   EXPECT_EQ(pixels.Pixel(2 * 60 - 1, 2 * 40 - 1), 0xFFFF0000u);
   EXPECT_EQ(pixels.Pixel(2 * 60, 2 * 40), 0xFF282828u);
@@ -289,7 +287,7 @@ TEST_F(CarbonViewTest, ANonCompositedWindowIsUpdatedAndShowsTheEditorCentredInAW
   MacWorld::FireTimers(1);
   EXPECT_EQ(MacWorld::ControlUpdates(window), 1);
   const MacWindowPixels& pixels = *MacWorld::WindowPixels(window);
-  pixels.WritePNG(Picture("carbon-view-non-composited.png"));
+  pixels.WritePNG(PicturePath("carbon-view-non-composited.png"));
   EXPECT_EQ(pixels.Pixel(41, 5), kBlack);
   EXPECT_EQ(pixels.Pixel(42, 0), 0xFFFF0000u) << "centred: (700 - 616) / 2 to the right";
   EXPECT_EQ(pixels.Pixel(42 + 19, 9), 0xFFFF0000u);

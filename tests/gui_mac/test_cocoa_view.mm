@@ -5,18 +5,16 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TestPictures.h"
 #include "cocoa_view_support.h"
 #include "lice.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
-
-std::string Picture(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
 
 Log gKeysElsewhere;
 
@@ -379,7 +377,7 @@ TEST_F(CocoaEditorTest, TheTimerAsksForTheDirtyAreaAndTheViewDrawsItIntoTheWindo
   EXPECT_DOUBLE_EQ(marked.size.height, 352.0);
   ASSERT_TRUE(MacWorld::DisplayWindow(window));
   const MacWindowPixels* pixels = MacWorld::BackingStore(window);
-  pixels->WritePNG(Picture("cocoa-view.png"));
+  pixels->WritePNG(PicturePath("cocoa-view.png"));
   EXPECT_EQ(pixels->Pixel(10, 20), 0xFFDC1E1Eu) << "the editor's top left at the window's";
   EXPECT_EQ(pixels->Pixel(109, 69), 0xFFDC1E1Eu);
   EXPECT_EQ(pixels->Pixel(110, 70), 0xFF14143Cu);

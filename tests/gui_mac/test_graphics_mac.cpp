@@ -16,6 +16,7 @@
 #include "IPlugBase.h"
 #include "MacWorld.h"
 #include "TempHome.h"
+#include "TestPictures.h"
 #include "lice.h"
 
 namespace {
@@ -79,8 +80,6 @@ class MacEngineTest : public ::testing::Test {
   void SetUp() override { MacWorld::Reset(); }
   void TearDown() override { MacWorld::Reset(); }
 
-  std::string Picture(const std::string& name) const { return (std::filesystem::current_path() / name).string(); }
-
   TempHome mHome;
 };
 
@@ -139,7 +138,7 @@ TEST_F(MacEngineTest, PixelsAreDoubledFromADeviceScaleAbove1Point9) {
         EXPECT_EQ(window.Pixel(x, y), kOpaque | MacEngine::Colour(x / 2, y / 2)) << x << "," << y;
       }
     }
-    window.WritePNG(Picture("mac-engine-doubled.png"));
+    window.WritePNG(PicturePath("mac-engine-doubled.png"));
   }
 }
 

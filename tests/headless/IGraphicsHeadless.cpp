@@ -1,6 +1,6 @@
 #include "IGraphicsHeadless.h"
 
-#include <sys/stat.h>
+#include "TestPictures.h"
 
 bool IGraphicsHeadless::DrawScreen(IRECT* rect) {
   mScreenDraws.push_back(rect ? *rect : IRECT());
@@ -102,8 +102,6 @@ LICE_pixel IGraphicsHeadless::Pixel(int x, int y) const {
 }
 
 std::string IGraphicsHeadless::WritePNG(const char* name) const {
-  const std::string folder = VEXLORA_PICTURE_DIR;
-  mkdir(folder.c_str(), 0755);
-  const std::string path = folder + "/" + (name ? name : "editor") + ".png";
+  const std::string path = PicturePath(std::string(name ? name : "editor") + ".png");
   return LICE_WritePNG(path.c_str(), mDrawBitmap) ? path : std::string();
 }

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceData.h"
 #include "TempHome.h"
+#include "TestPictures.h"
 #include "lice.h"
 
 namespace {
@@ -139,7 +141,7 @@ TEST_F(Runner, EditorPicturesOfTheSampleFileInBothViewsAtScalesOneAndTwo) {
   for (const Case& c : cases) {
     const std::string name = std::string("runner-editor-") + c.type + "-" + std::to_string(c.scale) + ".png";
     SCOPED_TRACE(name);
-    const std::string path = (std::filesystem::current_path() / name).string();
+    const std::string path = PicturePath(name);
     std::filesystem::remove(path);
     const std::vector<std::string> settings = {"--set", std::string("Type=") + c.type, "--set",
                                                "GUI Scale=" + std::to_string(c.scale)};
@@ -195,8 +197,7 @@ TEST_F(Runner, EditorPicturesOfSteadyAndShortFilesShowTheirBarsAndOverLEDs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path =
-        (std::filesystem::current_path() / (std::string("runner-editor-") + c.name + ".png")).string();
+    const std::string path = PicturePath(std::string("runner-editor-") + c.name + ".png");
     std::filesystem::remove(path);
     const RunResult shown = Run({"--editor", path, c.file});
     ASSERT_EQ(shown.status, 0) << shown.err;
@@ -213,7 +214,7 @@ TEST_F(Runner, EditorPicturesOfSteadyAndShortFilesShowTheirBarsAndOverLEDs) {
 
   // In the EBU view the one frame's bars reach the true peak its drained filters give (-6.2 dBTP
   // at about y 176), as its readout does, not the -18 dB of its own sample (about y 211).
-  const std::string path = (std::filesystem::current_path() / "runner-editor-one-frame-ebu.png").string();
+  const std::string path = PicturePath("runner-editor-one-frame-ebu.png");
   std::filesystem::remove(path);
   const RunResult ebu = Run({"--set", "Type=EBU", "--editor", path, cases[3].file});
   ASSERT_EQ(ebu.status, 0) << ebu.err;
@@ -486,7 +487,7 @@ TEST_F(Runner, TransientAtTheEndReachesTheTruePeak) {
 }
 
 TEST_F(Runner, EBUTestSignalsReadAsTheTestSetSays) {
-  if (!HaveEBUFiles()) GTEST_SKIP() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
+  if (!HaveEBUFiles()) REFERENCE_DATA_MISSING() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
   RunResult r = Run({"--set", "Type=EBU", "--block", "1024", EBUFile("seq-3341-1-16bit.wav")});
   ASSERT_EQ(r.status, 0) << r.err;
   auto readings = Readings(r.out);

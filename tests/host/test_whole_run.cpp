@@ -280,10 +280,10 @@ TEST_F(WholeRun, RenderThreadAndHostThreadAtOnce) {
     for (int c = 0; c < nIn; ++c)
       for (int s = 0; s < nFrames; ++s) in[c][s] = static_cast<float>(0.1 * std::sin(0.05 * double(pos + s)));
   });
-  // A number of rounds, not a time: as much work beside the render thread however busy the machine.
-  const int kRounds = 500;
+  // A number of rounds and of blocks, not a time: each thread does its share however the
+  // machine runs them.
   int round = 0;
-  while (round < kRounds || instance->GetBlocksRendered() < 50) {
+  while (round < 1000 || instance->GetBlocksRendered() < 100) {
     instance->SetControlPlain(kType, round % 2);
     instance->SetControlPlain(kRMSWindow, 100 + 10 * (round % 50));
     instance->SetControlPlain(kEBUGain, (round % 7) - 3);
@@ -296,7 +296,6 @@ TEST_F(WholeRun, RenderThreadAndHostThreadAtOnce) {
   }
   instance->StopRendering();
   mEngine.Stop();
-  EXPECT_GE(instance->GetBlocksRendered(), 50);
   int fromRender = 0;
   for (const DigiControlEvent& e : instance->TakeEvents()) fromRender += e.fOnRenderThread ? 1 : 0;
   EXPECT_GT(fromRender, 0) << "the OUT controls were written from the render thread meanwhile";

@@ -2,11 +2,11 @@
 #include <png.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "ApplicationServices/ApplicationServices.h"
 #include "MacWorldFixture.h"
+#include "TestPictures.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ TEST_F(CoreGraphicsTest, ImagesOnlyOverPixelsTheyCanRead) {
 TEST_F(CoreGraphicsTest, WindowPixelsAreWrittenAsPNG) {
   MacWindowPixels window(3, 2, 1.0, kOpaque | 0x123456);
   window.SetPixel(2, 1, kOpaque | 0xABCDEF);
-  const std::string path = (std::filesystem::current_path() / "mac-window-pixels.png").string();
+  const std::string path = PicturePath("mac-window-pixels.png");
   ASSERT_TRUE(window.WritePNG(path));
   png_image read = {};
   read.version = PNG_IMAGE_VERSION;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceData.h"
 #include "ebu_test_support.h"
 #include "programme_signal.h"
 #include "vector_units.h"
@@ -522,7 +523,7 @@ TEST(EBUMeter, MomentaryMaximumIsTheLargestWindowMeanSquare) {
 class EBUTestSignals : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TestDataPresent()) GTEST_SKIP() << "EBU loudness test signals not found in " << VEXLORA_EBU_TESTDATA;
+    if (!TestDataPresent()) REFERENCE_DATA_MISSING() << "EBU loudness test signals not found in " << VEXLORA_EBU_TESTDATA;
   }
 
   // Plays a stereo file through a new meter in "2.0".

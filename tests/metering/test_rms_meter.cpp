@@ -14,6 +14,7 @@
 
 #include "LoudnessMath.h"
 #include "RMSMM6.h"
+#include "ReferenceData.h"
 #include "W_Filter.h"
 #include "vector_units.h"
 
@@ -304,7 +305,7 @@ TEST(RMSMeter, PeakMaxAndTruePeakOfTheSet) {
 TEST(RMSMeter, TruePeakOfTheEbuTestSignals) {
   double probeRate = 0.0;
   if (ReadWav(TestData("seq-3341-19-24bit.wav"), &probeRate).empty())
-    GTEST_SKIP() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
+    REFERENCE_DATA_MISSING() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
   struct Case {
     const char* file;
     double dBTP;
@@ -468,7 +469,7 @@ TEST(RMSMeterWithWeighting, BS1770ReadsTheEbuLoudnessOfTheTestTones) {
     SCOPED_TRACE(c.file);
     double rate = 0.0;
     const auto ch = ReadWav(TestData(c.file), &rate);
-    if (ch.empty()) GTEST_SKIP() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
+    if (ch.empty()) REFERENCE_DATA_MISSING() << "EBU test signals not found in " << VEXLORA_EBU_TESTDATA;
     ASSERT_EQ(ch.size(), 2u);
     auto m = MakeMeter(rate, 3000.0);
     W_Filter w[6];

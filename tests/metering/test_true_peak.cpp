@@ -14,6 +14,7 @@
 #include "CMAudioProcessor.h"
 #include "ChannelPeakHold.h"
 #include "ISPD_ITU.h"
+#include "ReferenceData.h"
 #include "vector_units.h"
 
 namespace {
@@ -83,9 +84,9 @@ TEST(TruePeakDetector, TablesAreLaidOutByPhaseAndSymmetric) {
 
 // The standard's table as published: rows are coefficients, columns phases.
 TEST(TruePeakDetector, FourTimesTableMatchesThePublishedTable) {
-  const std::string path = std::string(VEXLORA_SOURCE_DIR) + "/../shared/reference/bs1770-true-peak-taps.txt";
+  const std::string path = VEXLORA_TRUE_PEAK_TAPS;
   std::ifstream in(path);
-  if (!in) GTEST_SKIP() << "published tap table not found at " << path;
+  if (!in) REFERENCE_DATA_MISSING() << "published tap table not found at " << path;
   std::vector<double> values;
   std::string line;
   while (std::getline(in, line)) {

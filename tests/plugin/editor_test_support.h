@@ -1,8 +1,6 @@
 #pragma once
 // The meter's editor as the host shows it: opened once, ticked by the editor timer, redrawn
 // whole for pictures, and written as PNG files under the build folder.
-#include <sys/stat.h>
-
 #include <string>
 
 #include "DigiHostEngine.h"
@@ -10,6 +8,7 @@
 #include "IGraphics.h"
 #include "IPlugProcess.h"
 #include "SVGControls.h"
+#include "TestPictures.h"
 #include "plugin_test_support.h"
 
 namespace editor_test {
@@ -30,18 +29,13 @@ inline void RedrawAll(IGraphics* g) {
 }
 
 inline std::string WritePNG(IGraphics* g, const std::string& name) {
-  const std::string folder = VEXLORA_PICTURE_DIR;
-  mkdir(folder.c_str(), 0755);
-  const std::string path = folder + "/" + name + ".png";
+  const std::string path = PicturePath(name + ".png");
   return LICE_WritePNG(path.c_str(), g->GetDrawBitmap()) ? path : std::string();
 }
 
-// The host window's pixels under the same folder, made when missing: no test counts on another
-// having made it. Whether the picture was written.
+// The host window's pixels under the same folder. Whether the picture was written.
 inline bool WritePNG(const MacWindowPixels& pixels, const std::string& name) {
-  const std::string folder = VEXLORA_PICTURE_DIR;
-  mkdir(folder.c_str(), 0755);
-  return pixels.WritePNG(folder + "/" + name + ".png");
+  return pixels.WritePNG(PicturePath(name + ".png"));
 }
 
 // A part of the window enlarged factor times, pixel by pixel, for a closer look at small texts.
@@ -51,9 +45,7 @@ inline std::string WriteZoomPNG(IGraphics* g, const std::string& name, IRECT are
   for (int y = 0; y < zoom.getHeight(); ++y)
     for (int x = 0; x < zoom.getWidth(); ++x)
       *LICE_PixelAt(&zoom, x, y) = *LICE_PixelAt(src, area.L + x / factor, area.T + y / factor);
-  const std::string folder = VEXLORA_PICTURE_DIR;
-  mkdir(folder.c_str(), 0755);
-  const std::string path = folder + "/" + name + ".png";
+  const std::string path = PicturePath(name + ".png");
   return LICE_WritePNG(path.c_str(), &zoom) ? path : std::string();
 }
 

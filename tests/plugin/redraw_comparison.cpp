@@ -1,7 +1,6 @@
 #include "redraw_comparison.h"
 
 #include <cxxabi.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "IPlugProcess.h"
 #include "SVGControls.h"
 #include "SVGPresetMenu.h"
+#include "TestPictures.h"
 
 namespace redraw_test {
 
@@ -45,18 +45,13 @@ int TopControlAt(IGraphics* editor, int x, int y) {
   return -1;
 }
 
-std::string PictureFolder() {
-  const std::string folder = std::string(VEXLORA_PICTURE_DIR) + "/redraw";
-  mkdir(VEXLORA_PICTURE_DIR, 0755);
-  mkdir(folder.c_str(), 0755);
-  return folder;
-}
+std::string RedrawPicture(const std::string& name) { return PicturePath("redraw/" + name); }
 
 }  // namespace
 
 WindowComparison::WindowComparison(std::string name, Namer namer) : mName(std::move(name)), mNamer(namer) {
   for (int n = 1; n <= kPicturedDifferences; ++n) {
-    const std::string stem = PictureFolder() + "/" + mName + "-" + std::to_string(n);
+    const std::string stem = RedrawPicture(mName + "-" + std::to_string(n));
     for (const char* kind : {"-window.png", "-redraw.png", "-differences.png"}) std::remove((stem + kind).c_str());
   }
 }
@@ -143,7 +138,7 @@ std::string WindowComparison::Describe(IGraphics* editor, int x, int y) const {
     }
   }
   if (mDiffered <= kPicturedDifferences) {
-    const std::string stem = PictureFolder() + "/" + mName + "-" + std::to_string(mDiffered);
+    const std::string stem = RedrawPicture(mName + "-" + std::to_string(mDiffered));
     window.WritePNG(stem + "-window.png");
     LICE_WritePNG((stem + "-redraw.png").c_str(), reference);
     // The full redraw, darkened, with the differing pixels in magenta.
@@ -281,7 +276,7 @@ IExtPresetMenu_SVG1* HostedRedraw::PresetMenu() const {
 
 void HostedRedraw::WriteWindow(const std::string& name) const {
   if (const MacWindowPixels* pixels = mInstance->GetEditorPixels())
-    pixels->WritePNG(PictureFolder() + "/" + name + ".png");
+    pixels->WritePNG(RedrawPicture(name + ".png"));
 }
 
 void HostedRedraw::Set(int param, double plain) { mInstance->SetControlPlain(param + PARAM_CONTROL_OFFSET, plain); }

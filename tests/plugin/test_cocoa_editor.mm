@@ -1,11 +1,10 @@
 // The meter's editor in a Cocoa view: the frame timer asks for the whole editor at first, and
 // the window shows the engine's back buffer pixel for pixel, at one and at two pixels a point.
-#include <sys/stat.h>
-
 #include <string>
 
 #include "CocoaWorld.h"
 #include "IGraphicsMac.h"
+#include "TestPictures.h"
 #include "lice.h"
 #include "plugin_test_support.h"
 
@@ -49,8 +48,7 @@ TEST_P(CocoaEditor, TheWindowShowsTheMetersBackBuffer) {
   ASSERT_TRUE(MacWorld::DisplayWindow(window));
 
   const MacWindowPixels* pixels = MacWorld::BackingStore(window);
-  mkdir(VEXLORA_PICTURE_DIR, 0755);
-  EXPECT_TRUE(pixels->WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/cocoa-editor-" + std::to_string(scale) + "x.png"));
+  EXPECT_TRUE(pixels->WritePNG(PicturePath("cocoa-editor-" + std::to_string(scale) + "x.png")));
   LICE_IBitmap* buffer = editor->GetDrawBitmap();
   int differing = 0;
   int unlike = 0;

@@ -3,18 +3,17 @@
 // grip and from the host, the first opening at the scale of "default.fxp", closing, reopening,
 // the automation click, and freeing it all.
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CarbonWorld.h"
 #include "DigiHostEngine.h"
 #include "FicHost.h"
 #include "IPlugProcess.h"
+#include "LoopWhilePlaying.h"
 #include "SVGControls.h"
+#include "TestPictures.h"
 #include "WindowWorldChecks.h"
 #include "plugin_test_support.h"
 
@@ -24,8 +23,6 @@ namespace {
 
 const uint32_t kBarCover = 0xFF3E3E3Eu;
 const uint32_t kEBUBackground = 0xFF4E79A3u;
-
-std::string Picture(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
 
 class HostedEditorWindow : public ::testing::Test {
  protected:
@@ -69,16 +66,11 @@ class HostedEditorWindow : public ::testing::Test {
     return 1.0 - static_cast<double>(covered) / r.H();
   }
   // Turns the host's event loop on this thread, the editor's, until done says so; false when
-  // that takes longer than the audio could need.
+  // it does not within two seconds of audio in blocks of 512 frames, several times what the
+  // meters need to settle on a level (the momentary loudness's 400 ms, read every 100 ms).
   template <class Done>
   bool LoopUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-      mEngine.RunEventLoop(1);
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return LoopWhilePlaying(mEngine, *mInstance, 2 * 48000 / 512, done);
   }
 
   UserFolder mFolder;  // outlives the engine and its instances
@@ -114,7 +106,7 @@ TEST_F(HostedEditorWindow, BarsAndReadoutsFollowTheAudioThatTheRenderThreadPlays
   ASSERT_TRUE(LoopUntil([&] { return std::fabs(LitPart(0) - BarPart(-20.0)) < 0.02; })) << LitPart(0);
   EXPECT_NEAR(LitPart(1), BarPart(-20.0), 0.02);
   EXPECT_LT(LitPart(2), 0.01) << "no third channel";
-  Pixels().WritePNG(Picture("hosted-editor-minus-20.png"));
+  Pixels().WritePNG(PicturePath("hosted-editor-minus-20.png"));
   const IRECT& field = RectOf(momentary);
   std::vector<uint32_t> quieter;
   for (int y = field.T; y < field.B; ++y)
@@ -123,7 +115,7 @@ TEST_F(HostedEditorWindow, BarsAndReadoutsFollowTheAudioThatTheRenderThreadPlays
   level = -6.0;
   ASSERT_TRUE(LoopUntil([&] { return Shown(momentary) == "-6.0"; })) << Shown(momentary);
   ASSERT_TRUE(LoopUntil([&] { return std::fabs(LitPart(0) - BarPart(-6.0)) < 0.02; })) << LitPart(0);
-  Pixels().WritePNG(Picture("hosted-editor-minus-6.png"));
+  Pixels().WritePNG(PicturePath("hosted-editor-minus-6.png"));
   int changed = 0;
   size_t i = 0;
   for (int y = field.T; y < field.B; ++y)
@@ -159,7 +151,7 @@ TEST_F(HostedEditorWindow, TheFirstOpeningAtScaleTwoFromTheDefaultPresetOpensOnc
   EXPECT_EQ(mInstance->GetEditorRect().bottom, 704);
   EXPECT_EQ(WindowWidth(), 1232);
   EXPECT_EQ(WindowHeight(), 704);
-  Pixels().WritePNG(Picture("hosted-editor-default-scale-2.png"));
+  Pixels().WritePNG(PicturePath("hosted-editor-default-scale-2.png"));
   EXPECT_EQ(Pixels().Pixel(2 * 8, 2 * 200), kEBUBackground);
   EXPECT_EQ(Pixels().Pixel(2 * 300, 2 * 340), kEBUBackground);
   EXPECT_LT(LitPart(0), 0.01) << "silence";
@@ -192,7 +184,7 @@ TEST_F(HostedEditorWindow, GUIScaleFromTheGripAndFromTheHostReopensTheViewAtTheN
   EXPECT_EQ(WindowWidth(), 677);
   EXPECT_EQ(WindowHeight(), 387);
   EXPECT_EQ(mInstance->GetEditorRect().right, 677);
-  Pixels().WritePNG(Picture("hosted-editor-grip-1.1.png"));
+  Pixels().WritePNG(PicturePath("hosted-editor-grip-1.1.png"));
   EXPECT_EQ(Pixels().Pixel(9, 220), kEBUBackground);
 
   // "GUI Scale" from the host.
@@ -203,7 +195,7 @@ TEST_F(HostedEditorWindow, GUIScaleFromTheGripAndFromTheHostReopensTheViewAtTheN
   EXPECT_EQ(WindowHeight(), 704);
   EXPECT_EQ(mEngine.GetTokens().size(), 2u);
   EXPECT_EQ(mInstance->GetEditorLayouts(), 3);
-  Pixels().WritePNG(Picture("hosted-editor-host-scale-2.png"));
+  Pixels().WritePNG(PicturePath("hosted-editor-host-scale-2.png"));
   EXPECT_EQ(Pixels().Pixel(2 * 8, 2 * 200), kEBUBackground);
   EXPECT_EQ(*mPlug->mResizeControl->GetRECT(), IRECT(1216, 688, 1232, 704)) << "the grip at the new scale";
 

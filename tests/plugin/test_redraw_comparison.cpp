@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceData.h"
 #include "SVGPresetMenu.h"
 #include "redraw_comparison.h"
 
@@ -167,8 +168,8 @@ TEST_P(EditorWindowAgainstFullRedraw, AfterEveryTick) {
     // Real material: a sine at 1.41 FS with a true peak of +3 dBTP, then tone bursts.
     const auto over = ReadEBUFile("seq-3341-19-24bit.wav", 0.2);
     const auto bursts = ReadEBUFile("seq-3341-13-1-24bit.wav", 0.6);
-    // Played when the test set is there (else left out, as the set is optional).
-    if (std::filesystem::exists(VEXLORA_EBU_TESTDATA)) {
+    // Played when the test set is there (else left out, unless the build requires it).
+    if (kReferenceDataRequired || std::filesystem::exists(VEXLORA_EBU_TESTDATA)) {
       ASSERT_FALSE(over.empty() || bursts.empty()) << "the test set's files cannot be read";
       mRun.Play(0.2, FromFile(over, Now()), "seq-3341-19");
       mRun.Play(0.6, FromFile(bursts, Now()), "seq-3341-13-1");

@@ -10,6 +10,7 @@
 
 #include "CarbonWorld.h"
 #include "SVGPresetMenu.h"
+#include "TestPictures.h"
 #include "editor_test_support.h"
 
 using namespace plugin_test;
@@ -121,7 +122,7 @@ TEST_F(WindowLevels, SteadySignalsLightTheBarsAndTheOverLEDs) {
     EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarLit);
     EXPECT_EQ(Pixels().Pixel(kBarX + 32, kBarLowY), kBarLit) << "the second channel's bar";
     EXPECT_EQ(Pixels().Pixel(kBarX, kLEDY) == kLEDLit, c.ledLit);
-    Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-steady-" + std::to_string(&c - cases) + ".png");
+    Pixels().WritePNG(PicturePath("window-steady-" + std::to_string(&c - cases) + ".png"));
   }
 }
 
@@ -251,7 +252,7 @@ TEST_F(WindowLevels, ChangesInAStoppedHostShowTheActiveMeterAsItStands) {
     for (const Shows& s : c.shows) EXPECT_EQ(Shown(p.*s.control), s.text);
     Loop(1);  // a control's second drawing after a change
     const std::vector<uint32_t> shown = window();
-    Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-stopped-" + std::to_string(&c - cases) + ".png");
+    Pixels().WritePNG(PicturePath("window-stopped-" + std::to_string(&c - cases) + ".png"));
     Loop(5);
     EXPECT_TRUE(window() == shown) << "while nothing changes the window stands still";
     EXPECT_FALSE(p.mBarsDue);
@@ -279,7 +280,7 @@ TEST_F(WindowLevels, QuietSignalsUnderALowReferenceShowTheirLevel) {
   for (int control : {p.mRMSILControl, p.mRMSMLControl, p.mRMSMLMaxControl})
     EXPECT_EQ(Shown(control), "57.3") << control;
   EXPECT_EQ(Shown(p.mRMSPeakMaxControl), "-45.0");
-  Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-tasa-minus-45.png");
+  Pixels().WritePNG(PicturePath("window-tasa-minus-45.png"));
 }
 
 // The number under each bar is the hold: after a fade to silence the bar has fallen and the
@@ -293,7 +294,7 @@ TEST_F(WindowLevels, TheTextUnderABarReadsItsHoldAfterAFade) {
   });
   for (int c = 0; c < 2; ++c) EXPECT_EQ(Shown(Plug()->mBarValueControls[c]), " -6.0") << "bar " << c;
   EXPECT_EQ(Pixels().Pixel(kBarX, kBarLowY), kBarCover) << "the bar has fallen";
-  Pixels().WritePNG(std::string(VEXLORA_PICTURE_DIR) + "/window-after-fade.png");
+  Pixels().WritePNG(PicturePath("window-after-fade.png"));
 }
 
 // "True Peak Max" is the largest of all six channels': a 6-channel file whose loudest channel

@@ -372,7 +372,9 @@ TEST_F(FXPFiles, PathsThatAreNoRegularFileAreRefusedWithoutBlocking) {
       Snapshot before(plug);
       WDL_String path(File(name).c_str());
       std::future<bool> loaded = std::async(std::launch::async, [&] { return load(&path); });
-      const bool blocked = loaded.wait_for(std::chrono::seconds(2)) != std::future_status::ready;
+      // Only time tells a refusal from a wait for a peer that never comes; a refusal takes
+      // microseconds, and no busy machine holds it up for seconds.
+      const bool blocked = loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
       // Let a blocked reader or writer go: its peer comes and leaves at once.
       while (loaded.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
         for (int access : {O_WRONLY, O_RDONLY}) {

@@ -17,9 +17,10 @@ TEST_F(Hosted, RenderThreadAndHostThreadChangingControlsAndRestoringChunks) {
     for (int c = 0; c < nIn; ++c)
       for (int s = 0; s < nFrames; ++s) in[c][s] = static_cast<float>(((pos + s) % 100) / 100.0);
   });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  // A number of rounds and of blocks, not a time: each thread does its share however the
+  // machine runs them.
   int rounds = 0;
-  while (std::chrono::steady_clock::now() < until || instance->GetBlocksRendered() < 50) {
+  while (rounds < 1000 || instance->GetBlocksRendered() < 100) {
     instance->SetControlPlain(2, (rounds % 20) - 10.0);
     instance->SetControlPlain(3, rounds % 3);
     ASSERT_EQ(instance->RestoreChunk(chunk), noErr);

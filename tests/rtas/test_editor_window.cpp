@@ -2,12 +2,9 @@
 // and the port, drawn by the editor's timer while the render thread plays, resized by the
 // host's re-layout, closed and opened again, and freed with its window in either order.
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "CPlugInView.h"
 #include "CarbonWorld.h"
@@ -15,6 +12,8 @@
 #include "IGraphicsCarbon.h"
 #include "IGraphicsMac.h"
 #include "IPlugDigiView.h"
+#include "LoopWhilePlaying.h"
+#include "TestPictures.h"
 #include "WindowWorldChecks.h"
 
 namespace {
@@ -24,8 +23,6 @@ const uint32_t kBarBack = 0xFF141414u;
 const uint32_t kBar = 0xFF00C800u;
 const uint32_t kGainBox = 0xFFC87800u;
 const uint32_t kGripColour = 0xFFC8C8C8u;
-
-std::string Picture(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
 
 // How far up the test editor's level bar is lit, in window pixels, at the editor's scale.
 int LitBarHeight(const MacWindowPixels& pixels, int scale) {
@@ -86,7 +83,7 @@ TEST_F(EditorWindow, OpensAtTheViewRectangleWithTheWindowsPortAndDrawsOnItsTimer
 
   mEngine.RunEventLoop(1);
   const MacWindowPixels& pixels = *instance->GetEditorPixels();
-  pixels.WritePNG(Picture("editor-window-opened.png"));
+  pixels.WritePNG(PicturePath("editor-window-opened.png"));
   EXPECT_EQ(pixels.Pixel(300, 200), kBackground);
   EXPECT_EQ(pixels.Pixel(40, 100), kBarBack) << "the level bar, no audio yet";
   EXPECT_EQ(pixels.Pixel(150, 40), kGainBox);
@@ -116,19 +113,17 @@ TEST_F(EditorWindow, TheLevelBarFollowsTheAudioWhileTheRenderThreadPlays) {
     for (int c = 0; c < nIn; ++c)
       for (int s = 0; s < nFrames; ++s) in[c][s] = a * static_cast<float>(std::sin(2.0 * M_PI * (pos + s) / 48.0));
   });
-  // The editor's thread turns the host's event loop while the audio plays.
+  // The editor's thread turns the host's event loop while the audio plays. The bar shows the
+  // last block's peak: a block wholly at the new amplitude (the one under way at a change may
+  // not be) is enough; a few are allowed.
   auto barReaches = [&](int height) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      mEngine.RunEventLoop(1);
-      if (std::abs(LitBarHeight(*instance->GetEditorPixels(), 1) - height) <= 2) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return LoopWhilePlaying(mEngine, *instance, 4, [&] {
+      return std::abs(LitBarHeight(*instance->GetEditorPixels(), 1) - height) <= 2;
+    });
   };
   const int barHeight = kTestLevelBar.H();
   EXPECT_TRUE(barReaches(barHeight / 2)) << "at half scale: " << LitBarHeight(*instance->GetEditorPixels(), 1);
-  instance->GetEditorPixels()->WritePNG(Picture("editor-window-level-half.png"));
+  instance->GetEditorPixels()->WritePNG(PicturePath("editor-window-level-half.png"));
   amplitude = 0.25f;
   EXPECT_TRUE(barReaches(barHeight / 4)) << "at a quarter: " << LitBarHeight(*instance->GetEditorPixels(), 1);
   instance->StopRendering();
@@ -161,7 +156,7 @@ TEST_F(EditorWindow, AResizeFromTheEditorIsAnsweredOnTheLoopsNextTurnAtTheNewSiz
   EXPECT_TRUE(Graphics()->WindowIsOpen());
   EXPECT_EQ(mPlug->mGUIOpens, 2);
   const MacWindowPixels& pixels = *instance->GetEditorPixels();
-  pixels.WritePNG(Picture("editor-window-resized.png"));
+  pixels.WritePNG(PicturePath("editor-window-resized.png"));
   EXPECT_EQ(pixels.Pixel(2 * 150, 2 * 40), kGainBox) << "the controls followed the scale";
   EXPECT_EQ(pixels.Pixel(2 * 605, 2 * 340), kGripColour);
   EXPECT_EQ(pixels.Pixel(2 * 300, 2 * 200), kBackground);
@@ -187,7 +182,7 @@ TEST_F(EditorWindow, TheFirstOpeningAtTheScaleOfItsDefaultsClosesAndOpensOnceMor
   EXPECT_EQ(mPlug->mGUIOpens, 2);
   EXPECT_EQ(mPlug->mResizes, std::vector<int>{1}) << "only the first opening resizes";
   const MacWindowPixels& pixels = *instance->GetEditorPixels();
-  pixels.WritePNG(Picture("editor-window-opened-at-2.png"));
+  pixels.WritePNG(PicturePath("editor-window-opened-at-2.png"));
   EXPECT_EQ(pixels.Pixel(2 * 150, 2 * 40), kGainBox);
   EXPECT_EQ(pixels.Pixel(2 * 40, 2 * 100), kBarBack);
   EXPECT_EQ(pixels.Pixel(2 * 605, 2 * 340), kGripColour);

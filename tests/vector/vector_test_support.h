@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "IControl.h"
 #include "SVGScene.h"
+#include "TestPictures.h"
 
 // An ARGB32 image surface that destroys itself.
 class Surface {
@@ -48,8 +48,7 @@ class Surface {
     return true;
   }
   void WritePng(const std::string& name) const {
-    std::filesystem::create_directories(VEXLORA_PICTURE_DIR);
-    cairo_surface_write_to_png(mSurface, (std::string(VEXLORA_PICTURE_DIR) + "/" + name).c_str());
+    cairo_surface_write_to_png(mSurface, PicturePath(name).c_str());
   }
 
  private:
