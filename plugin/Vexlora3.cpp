@@ -252,6 +252,7 @@ void Vexlora3::ApplyRMSMode() {
 
 void Vexlora3::Reconfigure() {
   if (!mRMSMeter || !mEBUMeter) return;
+  ++mSetUps;
   ApplyRMSWindow();
   ApplyRMSMode();
   mRMSMeter->Reset();
@@ -259,21 +260,16 @@ void Vexlora3::Reconfigure() {
   for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, mDSPSampleRate);
 }
 
-void Vexlora3::ParamChangeSweep() {
-  WDL_MutexLock lock(&mMutex);
-  mInSweep = true;
-  mSweepReconfigures = false;
-  try {
-    IPlugBase::ParamChangeSweep();
-  } catch (...) {
-    mInSweep = false;
-    throw;
+void Vexlora3::OnParamChangesDone() {
+  const bool reconfigure = mChangesReconfigure, resetRMS = mChangesResetRMS;
+  mChangesReconfigure = mChangesResetRMS = false;
+  if (reconfigure) {
+    Reconfigure();
+    mBarsDue = true;
+    mReadoutsDue = true;
+  } else if (resetRMS && mRMSMeter) {
+    mRMSMeter->Reset();
   }
-  mInSweep = false;
-  if (!mSweepReconfigures) return;
-  Reconfigure();
-  mBarsDue = true;
-  mReadoutsDue = true;
 }
 
 namespace {
@@ -482,6 +478,7 @@ int Vexlora3::ChangeUnderLock(int idx) {
   mInParamChange = true;
   int fileCommand = -1;
   bool reconfigure = false;
+  bool resetRMS = false;
   bool refresh = false;
   // The meters' readings as shown change with this, though no audio may come to show them.
   bool reread = false;
@@ -529,7 +526,7 @@ int Vexlora3::ChangeUnderLock(int idx) {
       break;
     case PARAM_RMS_GAIN:
       mRMSGain = v;
-      if (live && mRMSMeter) mRMSMeter->Reset();
+      resetRMS = live;
       reread = true;
       break;
     case PARAM_RMS_REF_LEVEL:
@@ -559,7 +556,7 @@ int Vexlora3::ChangeUnderLock(int idx) {
     case PARAM_EBU_GAIN:
       mEBUGain = v;
       // The RMS meter restarts here too, as it always has.
-      if (live && mRMSMeter) mRMSMeter->Reset();
+      resetRMS = live;
       reread = true;
       break;
     case PARAM_EBU_REF_LEVEL:
@@ -602,11 +599,13 @@ int Vexlora3::ChangeUnderLock(int idx) {
 
   // While the constructor replays "default.fxp" only the mirrors change; it clears the guard.
   if (mLoadingDefaults) return -1;
-  if (reconfigure) {
-    if (mInSweep)
-      mSweepReconfigures = true;
-    else
-      Reconfigure();
+  if (InParamChanges()) {
+    mChangesReconfigure |= reconfigure;
+    mChangesResetRMS |= resetRMS;
+  } else if (reconfigure) {
+    Reconfigure();
+  } else if (resetRMS && mRMSMeter) {
+    mRMSMeter->Reset();
   }
   if (refresh) UpdateGUI();
   // A stopped transport raises no refresh: the editor's next tick shows the active meter as it
