@@ -304,9 +304,9 @@ TEST_F(ParamChanges, TheHostsRestoresSetTheMetersUpOnce) {
 
   DigiHostInstance* running = make();
   ASSERT_NE(running, nullptr);
-  const std::vector<std::pair<int, double>> leqM = {{PARAM_SYNC, 0},           {PARAM_RMS_WEIGHTING, 5},
-                                                    {PARAM_RMS_WINDOW, 2000.0}, {PARAM_RMS_GAIN, -3.5},
-                                                    {PARAM_RMS_METER_MODE, 2},  {PARAM_EBU_CHANNEL_CONFIG, 0}};
+  const std::vector<std::pair<int, double>> leqM = {
+      {PARAM_SYNC, 0},        {PARAM_RMS_WEIGHTING, 5},  {PARAM_RMS_WINDOW, 2000.0},
+      {PARAM_RMS_GAIN, -3.5}, {PARAM_RMS_METER_MODE, 2}, {PARAM_EBU_CHANNEL_CONFIG, 0}};
   for (const auto& [param, plain] : leqM) ASSERT_TRUE(running->SetControlPlain(control(param), plain));
   std::vector<unsigned char> saved;
   ASSERT_EQ(running->SaveChunk(&saved), noErr);

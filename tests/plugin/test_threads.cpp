@@ -160,8 +160,8 @@ TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
   // Reading the folder under the mutex would keep the audio waiting for most of the rescan; a
   // busy machine slows both alike.
   EXPECT_LT(longest[longest.size() / 2], rescans[rescans.size() / 2] / 4)
-      << "longest wait of an audio block for the mutex against the rescan's own time, medians of "
-      << longest.size() << " rounds, in ms (the longest wait: " << longest.back() << ")";
+      << "longest wait of an audio block for the mutex against the rescan's own time, medians of " << longest.size()
+      << " rounds, in ms (the longest wait: " << longest.back() << ")";
 }
 
 // The stores of both meters: the windows' rings, whose length grows with the rate or the window,
