@@ -360,6 +360,40 @@ TEST_F(ParamChanges, TheHostsRestoresSetTheMetersUpOnce) {
   }
 }
 
+// What the plug-in reports to the host comes straight back control by control: each of the
+// framework's operations that report or apply many parameters sets the meters up once, the
+// editor's change of one setting too.
+TEST_F(ParamChanges, EachReportToTheHostIsOneChange) {
+  DigiHostEngine engine;
+  std::string error;
+  ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
+  DigiHostInstance* instance = engine.CreateInstance('EFN2', 44100, 512, &error);
+  ASSERT_NE(instance, nullptr) << error;
+  Vexlora3* plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
+  WDL_String file((mFolder.ProductFolder() + "Window.fxp").c_str());
+  ASSERT_TRUE(instance->SetControlPlain(PARAM_RMS_WINDOW + PARAM_CONTROL_OFFSET, 2000.0));
+  ASSERT_TRUE(plug->SaveProgramAsFXPName(&file, "Window"));
+  // clang-format off
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } operations[] = {
+      {"the program reported",           [&] { plug->InformHostOfProgramChange(); }},
+      {"every parameter reported",       [&] { plug->DirtyParameters(); }},
+      {"a preset file loaded",           [&] { EXPECT_TRUE(plug->LoadProgramFromFXP(&file, false)); }},
+      {"a preset file applied",          [&] { EXPECT_TRUE(plug->LoadProgramFromFXP(&file, true)); }},
+      {"the Type switch in the editor",  [&] { SetFromEditor(plug, PARAM_METER_TYPE, METER_TYPE_EBU); }},
+  };
+  // clang-format on
+  for (const auto& operation : operations) {
+    SCOPED_TRACE(operation.what);
+    const long setUps = plug->mSetUps;
+    operation.act();
+    EXPECT_EQ(plug->mSetUps - setUps, 1);
+  }
+  EXPECT_FALSE(plug->mInParamChange);
+}
+
 TEST_F(ParamChanges, ResetCommandRestartsBothMeters) {
   FillBoth();
   mPlug->OnParamChange(CMD_RESET_METERS);
