@@ -188,8 +188,6 @@ class IPlugBase {
   bool SaveProgramAsFXPName(WDL_String* path, const char* name);
   bool SaveProgramAsFXP(WDL_String* path);
   bool LoadProgramFromFXP(WDL_String* path, bool applyOnly);
-  // Whether LoadProgramFromFXP would take the file; reads it and changes nothing.
-  bool IsLoadableFXP(WDL_String* path);
   bool LoadProgramFromFXPtoPreset(WDL_String* path);
   // Reads and checks a parameter file, touching the disk only: on success values holds one
   // normalised value per parameter and name, unless null, the stored program name
@@ -211,7 +209,8 @@ class IPlugBase {
   // ends with it.
   void ParamChangeSweep();
   bool InParamChanges() const { return mParamChangesDepth > 0; }
-  // The outermost ParamChanges scope ends, still under the mutex.
+  // The outermost ParamChanges scope ends, still under the mutex. Called from a destructor: it
+  // must not throw.
   virtual void OnParamChangesDone() {}
 
   WDL_Mutex mMutex;

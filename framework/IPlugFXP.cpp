@@ -212,11 +212,6 @@ void IPlugBase::ApplyFXP(const WDL_TypedBuf<double>& values, const char* name, b
   InformHostOfProgramChange();
 }
 
-bool IPlugBase::IsLoadableFXP(WDL_String* path) {
-  WDL_TypedBuf<double> values;
-  return ReadFXP(path, &values, nullptr);
-}
-
 bool IPlugBase::LoadProgramFromFXPtoPreset(WDL_String* path) {
   IPreset* preset = ReadFXPPreset(path);
   if (!preset) return false;

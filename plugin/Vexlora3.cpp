@@ -599,14 +599,10 @@ int Vexlora3::ChangeUnderLock(int idx) {
 
   // While the constructor replays "default.fxp" only the mirrors change; it clears the guard.
   if (mLoadingDefaults) return -1;
-  if (InParamChanges()) {
-    mChangesReconfigure |= reconfigure;
-    mChangesResetRMS |= resetRMS;
-  } else if (reconfigure) {
-    Reconfigure();
-  } else if (resetRMS && mRMSMeter) {
-    mRMSMeter->Reset();
-  }
+  mChangesReconfigure |= reconfigure;
+  mChangesResetRMS |= resetRMS;
+  // A change of its own is done at once; one of several when they end.
+  if (!InParamChanges()) OnParamChangesDone();
   if (refresh) UpdateGUI();
   // A stopped transport raises no refresh: the editor's next tick shows the active meter as it
   // stands, once, in place of the readings of before.
