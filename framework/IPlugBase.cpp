@@ -267,7 +267,8 @@ void IPlugBase::SetParameterFromGUI(int idx, double normalized) {
   IParam* param = GetParam(idx);
   if (!param) return;
   Trace(TRACE_ARGS, "%d:%f", idx, normalized);
-  WDL_MutexLock lock(&mMutex);
+  // The host may send the value straight back; the plug-in takes both as one change.
+  ParamChanges changes(this);
   param->SetNormalized(normalized);
   InformHostOfParamChange(idx, normalized);
   OnParamChange(idx);
@@ -297,6 +298,6 @@ void IPlugBase::RedrawParamControls() {
 }
 
 void IPlugBase::DirtyParameters() {
-  WDL_MutexLock lock(&mMutex);
+  ParamChanges changes(this);
   for (int i = 0; i < GetNParams(); ++i) InformHostOfParamChange(i, GetParam(i)->GetNormalized());
 }

@@ -25,6 +25,8 @@ class IGraphics;
 #endif
 
 const int MAX_EFFECT_NAME_LEN = 128;
+// A program name as ReadFXP gives it, with its terminating zero.
+const int FXP_PROGRAM_NAME_BYTES = 29;
 
 // A value given to a named preset maker that stands for "keep the parameter's current value".
 const double PRESET_KEEP_CURRENT_VALUE = 9.999e-8;
@@ -149,6 +151,24 @@ class IPlugBase {
 
   void DirtyParameters();
 
+  // Parameter changes made as one operation, under the plug-in mutex: a restore's sweep, a host
+  // binding's restore with the values its host sends back, a program reported to the host. What
+  // the product would do for several of them it may do once, when the outermost scope ends
+  // (OnParamChangesDone); a scope opened inside another joins it.
+  class ParamChanges {
+   public:
+    explicit ParamChanges(IPlugBase* plug) : mPlug(plug), mLock(&plug->mMutex) { ++plug->mParamChangesDepth; }
+    ~ParamChanges() {
+      if (--mPlug->mParamChangesDepth == 0) mPlug->OnParamChangesDone();
+    }
+    ParamChanges(const ParamChanges&) = delete;
+    ParamChanges& operator=(const ParamChanges&) = delete;
+
+   private:
+    IPlugBase* mPlug;
+    WDL_MutexLock mLock;
+  };
+
   // Serialised state: one native double per parameter, in index order.
   bool SerializeParams(ByteChunk* chunk);
   // Returns the position after the state read from startPos, or -1 when the chunk does not hold
@@ -168,12 +188,13 @@ class IPlugBase {
   bool SaveProgramAsFXPName(WDL_String* path, const char* name);
   bool SaveProgramAsFXP(WDL_String* path);
   bool LoadProgramFromFXP(WDL_String* path, bool applyOnly);
-  // Whether LoadProgramFromFXP would take the file; reads it and changes nothing.
-  bool IsLoadableFXP(WDL_String* path);
   bool LoadProgramFromFXPtoPreset(WDL_String* path);
   // Reads and checks a parameter file, touching the disk only: on success values holds one
-  // normalised value per parameter and name, unless null, the stored program name (29 bytes).
+  // normalised value per parameter and name, unless null, the stored program name
+  // (FXP_PROGRAM_NAME_BYTES).
   bool ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* name);
+  // LoadProgramFromFXP after its ReadFXP: the values and the name that read gave, applied.
+  void ApplyFXP(const WDL_TypedBuf<double>& values, const char* name, bool applyOnly);
   // LoadProgramFromFXPtoPreset without its lock, append and sweep, for a caller that reads
   // files apart from changing the plug-in: the slot for the file, named after the path, which
   // the caller owns; null when ReadFXP refuses the file.
@@ -184,11 +205,16 @@ class IPlugBase {
   void TakePresets(WDL_PtrList<IPreset>* into);
 
  protected:
-  // OnParamChange for every parameter in index order, under the plug-in mutex: every restore
-  // ends with it. A product may gather what several parameters ask for and do it once after.
-  virtual void ParamChangeSweep();
+  // OnParamChange for every parameter in index order, in one ParamChanges scope: every restore
+  // ends with it.
+  void ParamChangeSweep();
+  bool InParamChanges() const { return mParamChangesDepth > 0; }
+  // The outermost ParamChanges scope ends, still under the mutex. Called from a destructor: it
+  // must not throw.
+  virtual void OnParamChangesDone() {}
 
   WDL_Mutex mMutex;
+  int mParamChangesDepth = 0;  // open ParamChanges scopes, under mMutex
   char mEffectName[MAX_EFFECT_NAME_LEN] = {};
   char mProductName[MAX_EFFECT_NAME_LEN] = {};
   char mMfrName[MAX_EFFECT_NAME_LEN] = {};

@@ -15,7 +15,7 @@ namespace {
 
 const int kFXPHeaderSize = 56;
 const int kFXPNameOffset = 28;
-const int kFXPNameSize = 28;
+const int kFXPNameSize = FXP_PROGRAM_NAME_BYTES - 1;
 
 uint32_t FourCC(const char* text) {
   return (static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
@@ -185,13 +185,18 @@ bool IPlugBase::ReadFXP(WDL_String* path, WDL_TypedBuf<double>* values, char* na
 
 bool IPlugBase::LoadProgramFromFXP(WDL_String* path, bool applyOnly) {
   WDL_TypedBuf<double> values;
-  char name[kFXPNameSize + 1];
+  char name[FXP_PROGRAM_NAME_BYTES];
   if (!ReadFXP(path, &values, name)) return false;
+  ApplyFXP(values, name, applyOnly);
+  return true;
+}
 
-  // The file is read; the parameters change under the lock, as the audio thread writes some.
-  WDL_MutexLock lock(&mMutex);
+void IPlugBase::ApplyFXP(const WDL_TypedBuf<double>& values, const char* name, bool applyOnly) {
+  // The parameters change under the lock, as the audio thread writes some, and the program
+  // reported to the host is part of the same change.
+  ParamChanges changes(this);
   // SetNormalized clamps, NaN included, so no stored float reaches a parameter out of range.
-  for (int i = 0; i < GetNParams(); ++i) GetParam(i)->SetNormalized(values.Get()[i]);
+  for (int i = 0; i < GetNParams() && i < values.GetSize(); ++i) GetParam(i)->SetNormalized(values.Get()[i]);
 
   if (applyOnly) {
     ParamChangeSweep();
@@ -205,12 +210,6 @@ bool IPlugBase::LoadProgramFromFXP(WDL_String* path, bool applyOnly) {
     if (!RestorePreset(mCurrentPresetIdx, false)) ParamChangeSweep();
   }
   InformHostOfProgramChange();
-  return true;
-}
-
-bool IPlugBase::IsLoadableFXP(WDL_String* path) {
-  WDL_TypedBuf<double> values;
-  return ReadFXP(path, &values, nullptr);
 }
 
 bool IPlugBase::LoadProgramFromFXPtoPreset(WDL_String* path) {

@@ -82,7 +82,7 @@ bool IPlugBase::CompareState(const unsigned char* data, int startPos) {
 }
 
 void IPlugBase::ParamChangeSweep() {
-  WDL_MutexLock lock(&mMutex);
+  ParamChanges changes(this);
   for (int i = 0; i < GetNParams(); ++i) OnParamChange(i);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+
 #include "ExactSum.h"
+#include "LoudnessMath.h"
 
 // Blocks each gated integrator keeps: an hour of blocks at one per 100 ms.
 constexpr int kIntegratorCapacity = 36000;
@@ -67,3 +70,31 @@ class BlockOrder {
   int mRoot = kNone;      // top of the tree
   ExactSum mTotal;        // the held mean squares, exactly
 };
+
+// The step both gated integrators take with a block of mean square x: a block below the
+// absolute gate is not stored; once the store has wrapped the oldest block gives way; the block
+// goes into the store and the order, the sum is renewed and the position moves on, back to 0
+// at the end of the store. Then mUngated is the loudness of the stored blocks' mean, or
+// emptyLevel while none is stored. Returns the number stored. The integrator has the fields
+// mBuffer, mCapacity, mCount, mWrapped, mAbsGate, mSum, mOrder and mUngated.
+template <class Integrator>
+int StoreGatedBlock(Integrator& s, double x, double emptyLevel) {
+  int count = s.mCount.load(std::memory_order_relaxed);
+  bool wrapped = s.mWrapped.load(std::memory_order_relaxed) != 0;
+  const double lx = MeanSquareToLoudness(x);
+  if (lx >= s.mAbsGate) {
+    if (wrapped) s.mOrder.Remove(count);
+    s.mBuffer[count] = x;
+    s.mOrder.Insert(count, x, lx);
+    s.mSum = s.mOrder.Total();
+    if (++count >= s.mCapacity) {
+      count = 0;
+      wrapped = true;
+      s.mWrapped.store(1, std::memory_order_relaxed);
+    }
+    s.mCount.store(count, std::memory_order_relaxed);
+  }
+  const int n = wrapped ? s.mCapacity : count;
+  s.mUngated = n > 0 ? MeanSquareToLoudness(s.mSum / n) : emptyLevel;
+  return n;
+}

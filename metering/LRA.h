@@ -25,7 +25,7 @@ class LRA {
   // results cleared. If an allocation fails (throws), the integrator stays as it was.
   void Init(int capacity);
 
-  // Empties the store and clears the range.
+  // Empties the store; the range and the results of its computation read as after Init.
   void Reset();
 
   // Adds one short-term block mean square and renews mRange.

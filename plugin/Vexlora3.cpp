@@ -244,6 +244,7 @@ void Vexlora3::ApplyRMSMode() {
 
 void Vexlora3::Reconfigure() {
   if (!mRMSMeter || !mEBUMeter) return;
+  ++mSetUps;
   ApplyRMSWindow();
   ApplyRMSMode();
   mRMSMeter->Reset();
@@ -251,21 +252,16 @@ void Vexlora3::Reconfigure() {
   for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, mDSPSampleRate);
 }
 
-void Vexlora3::ParamChangeSweep() {
-  WDL_MutexLock lock(&mMutex);
-  mInSweep = true;
-  mSweepReconfigures = false;
-  try {
-    IPlugBase::ParamChangeSweep();
-  } catch (...) {
-    mInSweep = false;
-    throw;
+void Vexlora3::OnParamChangesDone() {
+  const bool reconfigure = mChangesReconfigure, resetRMS = mChangesResetRMS;
+  mChangesReconfigure = mChangesResetRMS = false;
+  if (reconfigure) {
+    Reconfigure();
+    mBarsDue = true;
+    mReadoutsDue = true;
+  } else if (resetRMS && mRMSMeter) {
+    mRMSMeter->Reset();
   }
-  mInSweep = false;
-  if (!mSweepReconfigures) return;
-  Reconfigure();
-  mBarsDue = true;
-  mReadoutsDue = true;
 }
 
 namespace {
@@ -474,6 +470,7 @@ int Vexlora3::ChangeUnderLock(int idx) {
   mInParamChange = true;
   int fileCommand = -1;
   bool reconfigure = false;
+  bool resetRMS = false;
   bool refresh = false;
   // The meters' readings as shown change with this, though no audio may come to show them.
   bool reread = false;
@@ -521,7 +518,7 @@ int Vexlora3::ChangeUnderLock(int idx) {
       break;
     case PARAM_RMS_GAIN:
       mRMSGain = v;
-      if (live && mRMSMeter) mRMSMeter->Reset();
+      resetRMS = live;
       reread = true;
       break;
     case PARAM_RMS_REF_LEVEL:
@@ -551,7 +548,7 @@ int Vexlora3::ChangeUnderLock(int idx) {
     case PARAM_EBU_GAIN:
       mEBUGain = v;
       // The RMS meter restarts here too, as it always has.
-      if (live && mRMSMeter) mRMSMeter->Reset();
+      resetRMS = live;
       reread = true;
       break;
     case PARAM_EBU_REF_LEVEL:
@@ -594,12 +591,10 @@ int Vexlora3::ChangeUnderLock(int idx) {
 
   // While the constructor replays "default.fxp" only the mirrors change; it clears the guard.
   if (mLoadingDefaults) return -1;
-  if (reconfigure) {
-    if (mInSweep)
-      mSweepReconfigures = true;
-    else
-      Reconfigure();
-  }
+  mChangesReconfigure |= reconfigure;
+  mChangesResetRMS |= resetRMS;
+  // A change of its own is done at once; one of several when they end.
+  if (!InParamChanges()) OnParamChangesDone();
   if (refresh) UpdateGUI();
   // A stopped transport raises no refresh: the editor's next tick shows the active meter as it
   // stands, once, in place of the readings of before.

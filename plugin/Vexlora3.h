@@ -149,17 +149,21 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
   // The host gestures on the OUT parameters are open (begun and not yet ended).
   bool mAutomationGesturesOpen = false;
 
+  // Meter set-ups made since the plug-in was made, under the lock: what tests bound the work
+  // of an operation by.
+  long mSetUps = 0;
+
  private:
   // Window and mode of the RMS meter from the mirrors.
   void ApplyRMSWindow();
   void ApplyRMSMode();
   // Window and mode, both meters reset, weighting filters designed again.
   void Reconfigure();
-  // A restore's sweep sets the meters up once, for the settings it leaves, after its last
-  // parameter: each set-up resets them.
-  void ParamChangeSweep() override;
-  bool mInSweep = false;
-  bool mSweepReconfigures = false;  // a parameter of the sweep in progress asked for Reconfigure
+  // Parameter changes made as one (a restore's sweep, the values a host sends back) set the
+  // meters up once, for the settings they leave, when they end: each set-up resets them.
+  void OnParamChangesDone() override;
+  bool mChangesReconfigure = false;  // a change of the scope in progress asked for Reconfigure
+  bool mChangesResetRMS = false;     // ... or for the RMS meter's reset
   // Sends the OUT parameters of the active meter type to the host.
   void WriteAutomation();
   // One OUT parameter: stored clamped into its range and sent.

@@ -301,12 +301,14 @@ ComponentResult IPlugProcess::SetChunk(OSType chunkID, SFicPlugInChunk* chunk) {
   // The state read is the plug-in's own, whatever more the size word claims.
   ByteChunk state;
   state.PutBytes(reinterpret_cast<const unsigned char*>(chunk) + CHUNK_HEADER_SIZE, stateSize);
-  const int end = mPlug->UnserializeState(&state, 0);
-
-  // Whatever the restore left, the host controls follow the parameters. The values are read
-  // under the plug-in mutex: the audio thread writes the output parameters under it.
+  int end;
   {
-    WDL_MutexLock lock(mPlug->GetMutex());
+    // The restore and the values the host sends back as it takes each report are one change
+    // for the plug-in. The values are read under the plug-in mutex, which the scope holds: the
+    // audio thread writes the output parameters under it.
+    IPlugBase::ParamChanges changes(mPlug);
+    end = mPlug->UnserializeState(&state, 0);
+    // Whatever the restore left, the host controls follow the parameters.
     for (int i = 0; i < mPlug->GetNParams(); ++i) {
       const long c = i + PARAM_CONTROL_OFFSET;
       long value;

@@ -98,7 +98,9 @@ void IPlugRTAS::EndInformHostOfParamChange(int idx) {
   if (mProcess->GetControl(c)) mProcess->ProcessReleaseControl(c);
 }
 
+// The host sends each value straight back: one change for the plug-in.
 void IPlugRTAS::InformHostOfProgramChange() {
+  ParamChanges changes(this);
   for (int i = 0; i < mNHostParams; ++i) {
     BeginInformHostOfParamChange(i);
     InformHostOfParamChange(i, 0.0);

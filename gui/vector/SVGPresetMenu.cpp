@@ -66,6 +66,7 @@ void IExtPresetMenu_SVG1::Step(int step, bool* pressed) {
   *pressed = true;
   mRedraw = true;
   SetDirty(true);
+  IPlugBase::ParamChanges changes(mPlug);
   mPlug->RestorePreset(target, true);
   mPlug->InformHostOfProgramChange();
   mPlug->DirtyParameters();
@@ -130,6 +131,7 @@ void IExtPresetMenu_SVG1::doPopupMenu() {
 // made again (a save from slot 0 puts the saved one back). Either way only the flagged
 // parameters change.
 void IExtPresetMenu_SVG1::RestoreChosen(int idx) {
+  IPlugBase::ParamChanges changes(mPlug);
   if (idx < mNFactoryPresets) {
     mPlug->RestorePreset(idx, true);
   } else {
@@ -147,16 +149,21 @@ void IExtPresetMenu_SVG1::LoadPreset() {
   mFilePath = file;
   if (!mFilePath.GetLength()) return;
   // The file replaces every setting through slot 0; one the plug-in would refuse must not cost
-  // the settings of this moment first.
-  if (!mPlug->IsLoadableFXP(&mFilePath)) return;
+  // the settings of this moment first. It is read before the plug-in changes, so that both
+  // steps are one change, and no audio block waits on the disk meanwhile.
+  WDL_TypedBuf<double> values;
+  char name[FXP_PROGRAM_NAME_BYTES];
+  if (!mPlug->ReadFXP(&mFilePath, &values, name)) return;
+  IPlugBase::ParamChanges changes(mPlug);
   mPlug->RestorePreset(0, false);
-  mPlug->LoadProgramFromFXP(&mFilePath, false);
+  mPlug->ApplyFXP(values, name, false);
 }
 
 // The current slot becomes the default preset, name included, and every parameter follows.
 // A default that does not hold a whole state changes neither the slot nor the settings.
 void IExtPresetMenu_SVG1::ResetToDefault() {
   if (!mDefaultPreset) return;
+  IPlugBase::ParamChanges changes(mPlug);
   const int current = mPlug->GetCurrentPresetIdx();
   if (mPlug->UnserializeState(&mDefaultPreset->mChunk, 0) < 0) return;
   mPlug->ModifyPreset(current, mDefaultPreset->mName);

@@ -170,9 +170,10 @@ TEST(LoudnessIntegrators, ResetEmptiesBoth) {
   EXPECT_EQ(m->mRange.mRange, 0.0);
   EXPECT_EQ(m->mRange.mCount, 0);
   EXPECT_EQ(m->mRange.mSum, 0.0);
+  // A reset writes nothing into the stores: the count leaves their blocks unreachable.
   for (int i = 0; i < 30; ++i) {
-    EXPECT_EQ(m->mIntegrated.mBuffer[i], 0.0);
-    EXPECT_EQ(m->mRange.mBuffer[i], 0.0);
+    EXPECT_EQ(m->mIntegrated.mBuffer[i], MeanSquareOf(-20.0 - i));
+    EXPECT_EQ(m->mRange.mBuffer[i], MeanSquareOf(-20.0 - i));
   }
   m->mIntegrated.Process(MeanSquareOf(-40.0));
   EXPECT_NEAR(m->mIntegrated.mLoudness, -40.0, 1e-9) << "nothing from before the reset";
@@ -397,6 +398,22 @@ TEST(LoudnessIntegrators, EveryBlockReadsAsAPlainRecomputation) {
     s.lra.Reset();
     PlainIntegrators empty(p.capacity);
     ASSERT_TRUE(AsPlain(s.il, s.lra, empty)) << "after a reset";
+    // Reset and then given a block below the gate, each holds what a fresh one holds, the
+    // results of the range's last computation included.
+    SmallIntegrators fresh(p.capacity);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k ? "and a block below the gate" : "after a reset");
+      EXPECT_EQ(s.il.mUngated, fresh.il.mUngated);
+      EXPECT_EQ(s.il.mLoudness, fresh.il.mLoudness);
+      EXPECT_EQ(s.lra.mUngated, fresh.lra.mUngated);
+      EXPECT_EQ(s.lra.mThreshold, fresh.lra.mThreshold);
+      EXPECT_EQ(s.lra.mGatedCount, fresh.lra.mGatedCount);
+      EXPECT_EQ(s.lra.mLowLoudness, fresh.lra.mLowLoudness);
+      EXPECT_EQ(s.lra.mHighLoudness, fresh.lra.mHighLoudness);
+      EXPECT_EQ(s.lra.mRange, fresh.lra.mRange);
+      s.Process(MeanSquareOf(-80.0));
+      fresh.Process(MeanSquareOf(-80.0));
+    }
   }
 }
 

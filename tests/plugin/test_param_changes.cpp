@@ -2,7 +2,10 @@
 #include <functional>
 #include <vector>
 
+#include "DigiHostEngine.h"
+#include "FicHost.h"
 #include "IGraphics.h"
+#include "IPlugProcess.h"
 #include "LoudnessMath.h"
 #include "editor_test_support.h"
 
@@ -277,6 +280,118 @@ TEST_F(ParamChanges, ARestoreSetsTheMetersUpOnceAfterItsSweep) {
     EXPECT_TRUE(plug.mBarsDue && plug.mReadoutsDue);
     EXPECT_FALSE(plug.mInParamChange);
   }
+}
+
+// The host's own restores, as it recalls a program or a session: the binding's chunk restore
+// reports every control back, and the host sends each value straight back through the
+// plug-in's SetParameter. The meters are set up once per restore, and the host sees one value
+// per control, in index order, as the state holds it. A restored instance then meters a
+// programme to the last bit as one that the host gave the same settings control by control.
+TEST_F(ParamChanges, TheHostsRestoresSetTheMetersUpOnce) {
+  DigiHostEngine engine;
+  std::string error;
+  ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
+  auto make = [&] {
+    DigiHostInstance* instance = engine.CreateInstance('EFN2', 44100, 512, &error);
+    EXPECT_NE(instance, nullptr) << error;
+    return instance;
+  };
+  auto plugOf = [](DigiHostInstance* instance) {
+    // The process registers its MIDI client with itself as the reference.
+    return static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
+  };
+  auto control = [](int param) { return static_cast<long>(param + PARAM_CONTROL_OFFSET); };
+
+  DigiHostInstance* running = make();
+  ASSERT_NE(running, nullptr);
+  const std::vector<std::pair<int, double>> leqM = {
+      {PARAM_SYNC, 0},        {PARAM_RMS_WEIGHTING, 5},  {PARAM_RMS_WINDOW, 2000.0},
+      {PARAM_RMS_GAIN, -3.5}, {PARAM_RMS_METER_MODE, 2}, {PARAM_EBU_CHANNEL_CONFIG, 0}};
+  for (const auto& [param, plain] : leqM) ASSERT_TRUE(running->SetControlPlain(control(param), plain));
+  std::vector<unsigned char> saved;
+  ASSERT_EQ(running->SaveChunk(&saved), noErr);
+  ASSERT_TRUE(running->SetControlPlain(control(PARAM_RMS_WINDOW), 300.0));
+  ASSERT_TRUE(running->SetControlPlain(control(PARAM_METER_TYPE), METER_TYPE_EBU));
+
+  // clang-format off
+  const struct {
+    const char* what;
+    std::function<DigiHostInstance*()> instance;
+  } restores[] = {
+      {"a host program change", [&] { return running; }},
+      {"a session recall",      [&] { return make(); }},
+  };
+  // clang-format on
+  for (const auto& r : restores) {
+    SCOPED_TRACE(r.what);
+    DigiHostInstance* instance = r.instance();
+    ASSERT_NE(instance, nullptr);
+    Vexlora3* plug = plugOf(instance);
+    instance->TakeEvents();
+    const long setUps = plug->mSetUps;
+    ASSERT_EQ(instance->RestoreChunk(saved), noErr);
+    EXPECT_EQ(plug->mSetUps - setUps, 1) << "meter set-ups of one restore";
+    const std::vector<DigiControlEvent> events = instance->TakeEvents();
+    ASSERT_EQ(events.size(), static_cast<size_t>(PARAM_COUNT)) << "one report per control";
+    for (int i = 0; i < PARAM_COUNT; ++i) {
+      EXPECT_EQ(events[i].fKind, DigiControlEvent::kSet);
+      EXPECT_EQ(events[i].fIndex, control(i));
+      EXPECT_EQ(events[i].fValue, instance->GetControlValue(control(i)));
+    }
+    EXPECT_EQ(plug->mWeightingFilters[2].mType, 5);
+    EXPECT_EQ(Relaxed(plug->mRMSMeter->mWindowMs), 2000.0);
+
+    // The same settings from the host, control by control, into an instance of its own.
+    DigiHostInstance* byHand = make();
+    ASSERT_NE(byHand, nullptr);
+    for (int i = 0; i < PARAM_COUNT; ++i) byHand->SetControl(control(i), instance->GetControlValue(control(i)));
+    for (DigiHostInstance* each : {instance, byHand}) {
+      Channels out;
+      Play(plugOf(each), TestSignal(2, 44100, 44100.0), &out, {512});
+    }
+    const RMSMM6& a = *plug->mRMSMeter;
+    const RMSMM6& b = *plugOf(byHand)->mRMSMeter;
+    EXPECT_EQ(Relaxed(a.mLongTermMS), Relaxed(b.mLongTermMS));
+    EXPECT_EQ(Relaxed(a.mMomentaryMaxMS), Relaxed(b.mMomentaryMaxMS));
+    EXPECT_EQ(Relaxed(a.mPeakMax), Relaxed(b.mPeakMax));
+    EXPECT_GT(Relaxed(a.mLongTermMS), 0.0);
+    EXPECT_FALSE(plug->mInParamChange);
+    engine.FreeInstance(byHand);
+  }
+}
+
+// What the plug-in reports to the host comes straight back control by control: each of the
+// framework's operations that report or apply many parameters sets the meters up once, the
+// editor's change of one setting too.
+TEST_F(ParamChanges, EachReportToTheHostIsOneChange) {
+  DigiHostEngine engine;
+  std::string error;
+  ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
+  DigiHostInstance* instance = engine.CreateInstance('EFN2', 44100, 512, &error);
+  ASSERT_NE(instance, nullptr) << error;
+  Vexlora3* plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
+  WDL_String file((mFolder.ProductFolder() + "Window.fxp").c_str());
+  ASSERT_TRUE(instance->SetControlPlain(PARAM_RMS_WINDOW + PARAM_CONTROL_OFFSET, 2000.0));
+  ASSERT_TRUE(plug->SaveProgramAsFXPName(&file, "Window"));
+  // clang-format off
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } operations[] = {
+      {"the program reported",           [&] { plug->InformHostOfProgramChange(); }},
+      {"every parameter reported",       [&] { plug->DirtyParameters(); }},
+      {"a preset file loaded",           [&] { EXPECT_TRUE(plug->LoadProgramFromFXP(&file, false)); }},
+      {"a preset file applied",          [&] { EXPECT_TRUE(plug->LoadProgramFromFXP(&file, true)); }},
+      {"the Type switch in the editor",  [&] { SetFromEditor(plug, PARAM_METER_TYPE, METER_TYPE_EBU); }},
+  };
+  // clang-format on
+  for (const auto& operation : operations) {
+    SCOPED_TRACE(operation.what);
+    const long setUps = plug->mSetUps;
+    operation.act();
+    EXPECT_EQ(plug->mSetUps - setUps, 1);
+  }
+  EXPECT_FALSE(plug->mInParamChange);
 }
 
 TEST_F(ParamChanges, ResetCommandRestartsBothMeters) {

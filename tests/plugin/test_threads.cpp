@@ -12,26 +12,14 @@
 #include <string>
 #include <thread>
 
-#include "plugin_test_support.h"
+#include "CarbonWorld.h"
+#include "SVGPresetMenu.h"
+#include "editor_test_support.h"
 
 using namespace plugin_test;
+using namespace editor_test;
 
 namespace {
-
-// Sanitizers and unoptimised code multiply the work under the lock many times: there the waits
-// are not held to the bounds of an optimised build, though the operations still run against the
-// audio, for the sanitizers to watch.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
-constexpr bool kWaitsTimed = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kWaitsTimed = false;
-#else
-constexpr bool kWaitsTimed = true;
-#endif
-#else
-constexpr bool kWaitsTimed = true;
-#endif
 
 class Threads : public ::testing::Test {
  protected:
@@ -138,9 +126,10 @@ class AudioBlocks {
 };
 
 // The editor's file work ("Save Preset...", then the rescan it sends, and "Save as Default")
-// with 2000 user presets in the folder: the audio waits for the plug-in mutex no longer than a
-// short step, however long the disk takes. The median of several rounds keeps a round that a
-// loaded machine delayed from deciding.
+// with 2000 user presets in the folder: the audio waits for the plug-in mutex only for the
+// swap of the new list, a small part of the rescan's time, however long the disk takes. Only
+// time tells whether a file is read under the mutex; the median of several rounds keeps a round
+// that a loaded machine delayed from deciding.
 TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
   auto plug = NewPlug();
   ConnectHost(plug.get(), 2, 48000.0);
@@ -149,13 +138,15 @@ TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
     ASSERT_TRUE(plug->SaveProgramAsFXPName(&path, "User"));
   }
   AudioBlocks audio(plug.get());
-  std::vector<double> longest;
+  std::vector<double> longest, rescans;
   for (int round = 0; round < 5; ++round) {
     ASSERT_TRUE(audio.RunsFor(2));
     audio.ForgetWaits();
     WDL_String saved((mFolder.ProductFolder() + "Saved.fxp").c_str());
     ASSERT_TRUE(plug->SaveProgramAsFXPName(&saved, "Saved"));
+    const auto start = std::chrono::steady_clock::now();
     plug->OnParamChange(CMD_RESCAN_PRESETS);
+    rescans.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     plug->OnParamChange(CMD_SAVE_DEFAULT_PRESET);
     ASSERT_TRUE(audio.RunsFor(2));
     longest.push_back(audio.LongestWaitMs());
@@ -165,98 +156,137 @@ TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
   EXPECT_TRUE(std::filesystem::is_regular_file(mFolder.RTASFolder() + "default.fxp"));
   EXPECT_FALSE(plug->mInParamChange);
   std::sort(longest.begin(), longest.end());
-  EXPECT_LT(longest[longest.size() / 2], 1.0)
-      << "longest wait of an audio block for the mutex, median of " << longest.size()
-      << " rounds, in ms (the last: " << longest.back() << ")";
+  std::sort(rescans.begin(), rescans.end());
+  // Reading the folder under the mutex would keep the audio waiting for most of the rescan; a
+  // busy machine slows both alike.
+  EXPECT_LT(longest[longest.size() / 2], rescans[rescans.size() / 2] / 4)
+      << "longest wait of an audio block for the mutex against the rescan's own time, medians of " << longest.size()
+      << " rounds, in ms (the longest wait: " << longest.back() << ")";
 }
 
-// Every change that resets the meters, at 384 kHz with a 10 s RMS window, where a window's ring
-// holds megabytes: a preset chosen from the menu (factory or user), "Load Preset...", a host
-// program change, "Reset to Default", the meters' reset and the "Type" switch, each as the menu,
-// the host binding or the editor's controls call the plug-in. Audio blocks a tenth of a
-// millisecond apart wait for the mutex no longer than a short step: the work under it does not
-// grow with the rate or the window. Each operation runs several times a round with a pause between,
-// as a user makes them; the median of several rounds keeps a round that a loaded machine delayed
-// from deciding.
+// The stores of both meters: the windows' rings, whose length grows with the rate or the window,
+// and the integrators' stores of an hour of blocks.
+struct MeterStore {
+  const char* what;
+  double* at;
+  int size;
+};
+
+std::vector<MeterStore> MeterStores(const Vexlora3& p) {
+  const RMSMM6& rms = *p.mRMSMeter;
+  const EBUMM6& ebu = *p.mEBUMeter;
+  return {{"the RMS window's ring", rms.mBuffer, rms.mBuffer ? rms.mCapacity : 0},
+          {"the momentary window's ring", ebu.mMomentary.mBuffer, ebu.mMomentary.mWindowSamples},
+          {"the short-term window's ring", ebu.mShortTerm.mBuffer, ebu.mShortTerm.mWindowSamples},
+          {"the integrated loudness's store", ebu.mIntegrated.mBuffer, ebu.mIntegrated.mCapacity},
+          {"the loudness range's store", ebu.mRange.mBuffer, ebu.mRange.mCapacity}};
+}
+
+// A value no meter writes, put into every entry of the stores before an operation.
+constexpr double kUntouched = 1234.5;
+
+void MarkStores(const std::vector<MeterStore>& stores) {
+  for (const MeterStore& s : stores) std::fill(s.at, s.at + s.size, kUntouched);
+}
+
+long EntriesWritten(const MeterStore& s) {
+  return static_cast<long>(s.size - std::count(s.at, s.at + s.size, kUntouched));
+}
+
+// Every change that resets the meters, each as the user or the host makes it on the meter in the
+// simulated host with its editor open: a preset chosen from the menu (factory or user),
+// "Load Preset...", "Reset to Default", the host's program change (its chunk restore, which
+// the host answers control by control), RESET and the "Type" switch. What the audio waits for
+// is the work each does under the plug-in mutex: it sets the meters up once and writes no entry
+// of their stores, at 384 kHz with a 10 s RMS window, where the window's ring holds megabytes,
+// as at 48 kHz with 100 ms.
 TEST_F(Threads, AudioNeverWaitsOnAPresetChangeOrAResetAtAnyRate) {
-  auto plug = NewPlug();
-  ConnectHost(plug.get(), 2, 384000.0);
-  SetPlain(plug.get(), PARAM_RMS_WINDOW, 10000.0);
-  ASSERT_EQ(plug->mRMSMeter->mWindowSamples, 3840000);
-
-  // A user preset, a preset file and two host states, all with the 10 s window, one of each type.
-  WDL_String file((mFolder.ProductFolder() + "Ten seconds.fxp").c_str());
-  ASSERT_TRUE(plug->SaveProgramAsFXPName(&file, "Ten seconds"));
-  plug->OnParamChange(CMD_RESCAN_PRESETS);
-  ASSERT_EQ(plug->GetNPresets(), 18);
-  ByteChunk states[2];
-  ASSERT_TRUE(plug->SerializeState(&states[0]));
-  SetPlain(plug.get(), PARAM_METER_TYPE, METER_TYPE_EBU);
-  ASSERT_TRUE(plug->SerializeState(&states[1]));
-
-  int turn = 0;
-  // clang-format off
-  const struct {
-    const char* what;
-    std::function<void()> act;
-  } operations[] = {
-      {"a factory preset chosen", [&] {
-         plug->RestorePreset(turn % 2 ? 2 : 11, true);  // "LUFS EBU R128", "dB K-20"
-         plug->InformHostOfProgramChange();
-         plug->DirtyParameters();
-       }},
-      {"Reset to Default", [&] {
-         const int current = plug->GetCurrentPresetIdx();
-         EXPECT_GT(plug->UnserializeState(&plug->mDefaultPreset.mChunk, 0), 0);
-         plug->ModifyPreset(current, plug->mDefaultPreset.mName);
-         plug->RestorePreset(current, false);
-       }},
-      {"a user preset chosen", [&] {
-         plug->CopyPreset(17, 0, true);
-         plug->RestorePreset(0, true);
-         plug->InformHostOfProgramChange();
-         plug->DirtyParameters();
-       }},
-      {"Load Preset...", [&] {
-         plug->RestorePreset(0, false);
-         plug->LoadProgramFromFXP(&file, false);
-       }},
-      {"a host program change", [&] { EXPECT_GT(plug->UnserializeState(&states[turn % 2], 0), 0); }},
-      {"the meters' reset", [&] { plug->OnParamChange(CMD_RESET_METERS); }},
-      {"the Type switch", [&] { SetFromEditor(plug.get(), PARAM_METER_TYPE, turn % 2); }},
+  struct Setting {
+    long rate;
+    double windowMs;
   };
-  // clang-format on
-  AudioBlocks audio(plug.get(), 384000.0, 100);
-  constexpr int kOperations = static_cast<int>(std::size(operations));
-  std::vector<double> longest[kOperations];
-  // Each round takes every operation in turn and the rounds lie apart in time, so that one spell
-  // of a loaded machine spoils a round or two of each, not most rounds of one.
-  for (int round = 0; round < 15; ++round) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (int k = 0; k < kOperations; ++k) {
-      ASSERT_TRUE(audio.RunsFor(2));
-      audio.ForgetWaits();
-      for (int i = 0; i < 8; ++i, ++turn) {
-        // At a different point of the audio's cycle each time.
-        ASSERT_TRUE(audio.RunsFor(1));
-        std::this_thread::sleep_for(std::chrono::microseconds(53 * (turn % 7)));
-        operations[k].act();
+  for (const Setting setting : {Setting{384000, 10000.0}, Setting{48000, 100.0}}) {
+    SCOPED_TRACE(::testing::Message() << setting.rate << " Hz, " << setting.windowMs << " ms");
+    MacWorld::Reset();
+    DigiHostEngine engine;
+    std::string error;
+    ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
+    DigiHostInstance* instance = engine.CreateInstance('EFN2', setting.rate, 512, &error);
+    ASSERT_NE(instance, nullptr) << error;
+    Vexlora3* plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
+    ASSERT_TRUE(instance->OpenEditor(&error)) << error;
+    engine.RunEventLoop(1);
+    IGraphics* editor = plug->GetGraphics();
+    const long window = PARAM_RMS_WINDOW + PARAM_CONTROL_OFFSET;
+    ASSERT_TRUE(instance->SetControlPlain(window, setting.windowMs));
+    ASSERT_EQ(plug->mRMSMeter->mWindowSamples, static_cast<int>(setting.windowMs * 0.001 * setting.rate));
+
+    // A user preset, a preset file and two host states, all with the window, one of each type.
+    const std::string file = mFolder.ProductFolder() + "Window.fxp";
+    WDL_String path(file.c_str());
+    ASSERT_TRUE(plug->SaveProgramAsFXPName(&path, "Window"));
+    plug->OnParamChange(CMD_RESCAN_PRESETS);
+    ASSERT_EQ(plug->GetNPresets(), 18);
+    std::vector<unsigned char> chunks[2];
+    ASSERT_EQ(instance->SaveChunk(&chunks[0]), noErr);
+    ASSERT_TRUE(instance->SetControlPlain(PARAM_METER_TYPE + PARAM_CONTROL_OFFSET, METER_TYPE_EBU));
+    ASSERT_EQ(instance->SaveChunk(&chunks[1]), noErr);
+
+    auto press = [&](int x, int y) {
+      EXPECT_EQ(instance->EditorMouseDown(x, y), noErr);
+      EXPECT_EQ(instance->EditorMouseUp(x, y), noErr);
+    };
+    // The preset selector's name clicked, its menu answered with path.
+    auto choose = [&](std::vector<std::string> path) {
+      IExtPresetMenu_SVG1* menu = nullptr;
+      for (int i = 0; i < editor->GetNControls() && !menu; ++i)
+        menu = dynamic_cast<IExtPresetMenu_SVG1*>(editor->GetControl(i));
+      ASSERT_NE(menu, nullptr);
+      const IRECT name = menu->GetRectResize(menu->mNameArea);
+      MacWorld::ScriptMenuChoice(std::move(path));
+      press((name.L + name.R) / 2, (name.T + name.B) / 2);
+      EXPECT_TRUE(MacWorld::MenuScriptErrors().empty()) << MacWorld::MenuScriptErrors().front();
+    };
+    int turn = 0;
+    // clang-format off
+    const struct {
+      const char* what;
+      std::function<void()> act;
+    } operations[] = {
+        {"a factory preset chosen", [&] { choose({"Factory", turn % 2 ? "LUFS EBU R128" : "dB K-20"}); }},
+        {"Reset to Default",        [&] { choose({"Reset to Default"}); }},
+        {"a user preset chosen",    [&] { choose({"User", "Window"}); }},
+        {"Load Preset...",          [&] {
+           MacWorld::ScriptPanelAnswer(1, file);
+           choose({"Load Preset..."});
+         }},
+        {"a host program change",   [&] { EXPECT_EQ(instance->RestoreChunk(chunks[turn % 2]), noErr); }},
+        {"RESET",                   [&] {
+           int x, y;
+           CentreOf(editor, SpotFor(editor, CMD_RESET_METERS), &x, &y);
+           press(x, y);
+         }},
+        {"the Type switch",         [&] { SetFromEditor(plug, PARAM_METER_TYPE, turn % 2); }},
+    };
+    // clang-format on
+    for (const auto& operation : operations) {
+      SCOPED_TRACE(operation.what);
+      for (int i = 0; i < 2; ++i, ++turn) {
+        const std::vector<MeterStore> stores = MeterStores(*plug);
+        MarkStores(stores);
+        const long setUps = plug->mSetUps;
+        operation.act();
+        EXPECT_EQ(plug->mSetUps - setUps, 1) << "meter set-ups";
+        for (const MeterStore& store : stores) EXPECT_EQ(EntriesWritten(store), 0) << store.what << " written";
       }
-      ASSERT_TRUE(audio.RunsFor(1));
-      longest[k].push_back(audio.LongestWaitMs());
     }
+    EXPECT_EQ(plug->mRMSMeter->mWindowSamples, static_cast<int>(setting.windowMs * 0.001 * setting.rate))
+        << "the last change was to the window of the start";
+    EXPECT_FALSE(plug->mInParamChange);
+    instance->CloseEditor();
+    engine.UnloadBundle();
+    MacWorld::Reset();
   }
-  for (int k = 0; k < kOperations; ++k) {
-    std::vector<double>& waits = longest[k];
-    std::sort(waits.begin(), waits.end());
-    if (kWaitsTimed) {
-      EXPECT_LT(waits[waits.size() / 2], 0.25)
-          << operations[k].what << ": longest wait of an audio block for the mutex, median of " << waits.size()
-          << " rounds, in ms (the last: " << waits.back() << ")";
-    }
-  }
-  EXPECT_EQ(plug->mRMSMeter->mWindowSamples, 3840000) << "the last change was to the 10 s window";
-  EXPECT_FALSE(plug->mInParamChange);
 }
 
 // A FIFO at every preset path: the file "Save Preset..." chose, a user preset in the folder and
@@ -299,7 +329,9 @@ TEST_F(Threads, FIFOsAtThePresetPathsHoldUpNeitherTheEditorNorTheAudio) {
     editor.get();
     EXPECT_TRUE(editorRan) << "the editor waited on a FIFO";
     EXPECT_TRUE(audioRan) << "the audio stopped while the editor worked";
-    EXPECT_LT(audio.LongestWaitMs(), 100.0);
+    // An editor waiting on a FIFO under the mutex would hold the audio for the seconds until the
+    // writer is let go above; no machine, however busy, makes it wait a second otherwise.
+    EXPECT_LT(audio.LongestWaitMs(), 1000.0);
   }
   for (const std::string& fifo : fifos) {
     struct stat info;

@@ -118,7 +118,8 @@ TEST_F(FXPFiles, LoadingReplacesTheCurrentSlotAndRestoresItWithOneSweep) {
   plug.SetDistinctValues(0.8);
   plug.mChanges.clear();
   const std::vector<double> unchanged = plug.Values();
-  ASSERT_TRUE(plug.IsLoadableFXP(&path));
+  WDL_TypedBuf<double> values;
+  ASSERT_TRUE(plug.ReadFXP(&path, &values, nullptr));
   EXPECT_EQ(plug.Values(), unchanged) << "the check reads the file and changes nothing";
   ASSERT_TRUE(plug.LoadProgramFromFXP(&path, false));
   ExpectNearValues(plug.Values(), saved, "after loading");
@@ -251,7 +252,8 @@ TEST_F(FXPFiles, DamagedFilesAreRefusedByBothReadersWithNothingChanged) {
     WriteFile(File("bad.fxp"), bytes);
     WDL_String path(File("bad.fxp").c_str());
     Snapshot before(plug);
-    EXPECT_FALSE(plug.IsLoadableFXP(&path)) << c.what;
+    WDL_TypedBuf<double> values;
+    EXPECT_FALSE(plug.ReadFXP(&path, &values, nullptr)) << c.what;
     EXPECT_FALSE(plug.LoadProgramFromFXP(&path, false)) << c.what;
     EXPECT_FALSE(plug.LoadProgramFromFXP(&path, true)) << c.what;
     EXPECT_FALSE(plug.LoadProgramFromFXPtoPreset(&path)) << c.what;
