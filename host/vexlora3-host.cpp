@@ -268,9 +268,10 @@ rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug,
 }
 
 // A missing or unreadable file, or a folder, is refused in the runner's words, not the library's.
-// The file stays open for its header's own counts and for what the system says of it.
+// The one open of the file: its header's own counts are read from it, and the library reads the
+// sound from it (a FIFO waits here for its writer, as the library's own open would).
 struct ReadableFile {
-  explicit ReadableFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+  explicit ReadableFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
     if (fstat(fd, &status) != 0) {
       const int error = errno;
@@ -288,6 +289,17 @@ struct ReadableFile {
   int fd;
   struct stat status;
 };
+
+// The sound of the file open at readable, read by the library. It takes a descriptor of the same
+// open (sharing its offset, at the start: nothing has read it) and closes that descriptor itself,
+// also when it refuses the file.
+SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INFO* format) {
+  const int fd = fcntl(readable.fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, format, SF_TRUE);
+  if (!file) throw Failure{"cannot read " + path + ": " + sf_strerror(nullptr), 1};
+  return file;
+}
 
 // Where a path leads: the file there, or for a name not there yet, its folder and the name in it.
 struct Place {
@@ -409,8 +421,7 @@ int Run(const Options& options) {
   if (!options.csv.empty()) CheckWritable(options.csv);
   if (!options.editor.empty()) CheckWritable(options.editor);
   SF_INFO format{};
-  SNDFILE* file = sf_open(options.file.c_str(), SFM_READ, &format);
-  if (!file) throw Failure{"cannot read " + options.file + ": " + sf_strerror(nullptr), 1};
+  SNDFILE* file = OpenSound(readable, options.file, &format);
   struct Closer {
     SNDFILE* f;
     ~Closer() { sf_close(f); }
