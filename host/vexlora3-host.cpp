@@ -290,6 +290,31 @@ struct ReadableFile {
   struct stat status;
 };
 
+// Why the library refused a file, in the runner's words where the library's are wrong or say
+// little: a header's rate it cannot take it calls an incomplete struct, and a regular file that
+// its MPEG decoder gives up on a file that does not exist or a pipe.
+std::string LibraryRefusal(bool regular) {
+  const std::string words = sf_strerror(nullptr);
+  const int code = sf_error(nullptr);
+  if (code == SF_ERR_UNRECOGNISED_FORMAT) return "the library does not recognise it as a sound file";
+  if (code == SF_ERR_SYSTEM) return words;
+  // The library's log of a refused file's header ends with the values it read, where it found
+  // them incomplete.
+  char log[4096] = "";
+  sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof(log));
+  const char* const kRate = "\n Sample rate :";
+  if (const char* at = std::strstr(log, kRate)) {
+    char* end = nullptr;
+    const long rate = std::strtol(at + std::strlen(kRate), &end, 10);
+    if (end != at + std::strlen(kRate) && rate == 0) return "its header gives a sample rate of 0 Hz";
+    if (end != at + std::strlen(kRate) && rate < 0)
+      return "its header gives a sample rate the library cannot take (it reads " + std::to_string(rate) + " Hz)";
+  }
+  if (regular && words.find("not a regular file") != std::string::npos)
+    return "the library could not recognise or decode it";
+  return "the library could not decode it: " + words;
+}
+
 // The sound of the file open at readable, read by the library. It takes a descriptor of the same
 // open (sharing its offset, at the start: nothing has read it) and closes that descriptor itself,
 // also when it refuses the file.
@@ -297,7 +322,7 @@ SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INF
   const int fd = fcntl(readable.fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
   SNDFILE* file = sf_open_fd(fd, SFM_READ, format, SF_TRUE);
-  if (!file) throw Failure{"cannot read " + path + ": " + sf_strerror(nullptr), 1};
+  if (!file) throw Failure{"cannot read " + path + ": " + LibraryRefusal(S_ISREG(readable.status.st_mode)), 1};
   return file;
 }
 
