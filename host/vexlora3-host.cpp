@@ -363,8 +363,8 @@ Place PlaceOf(const std::string& path) {
 // Whether writing to both places would write one over the other. Places that could not be
 // looked at are told apart here; the outputs among them are refused as unwritable.
 bool SamePlace(const Place& a, const Place& b) {
-  return a.known && b.known && !a.device && !b.device && a.exists == b.exists && a.dev == b.dev &&
-         a.ino == b.ino && a.name == b.name;
+  return a.known && b.known && !a.device && !b.device && a.exists == b.exists && a.dev == b.dev && a.ino == b.ino &&
+         a.name == b.name;
 }
 
 // An output that is the file played, or the other output, would replace it: refused before
@@ -384,8 +384,8 @@ void CheckOutputsApart(const Options& options, const ReadableFile& readable) {
   checkNotPlayed("--csv", options.csv, csv);
   checkNotPlayed("--editor", options.editor, editor);
   if (SamePlace(csv, editor)) {
-    throw Failure{"--csv " + options.csv + " and --editor " + options.editor + " are one file; each output needs its own",
-                  1};
+    throw Failure{
+        "--csv " + options.csv + " and --editor " + options.editor + " are one file; each output needs its own", 1};
   }
 }
 
