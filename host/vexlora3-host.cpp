@@ -268,12 +268,17 @@ rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug,
 }
 
 // A missing or unreadable file, or a folder, is refused in the runner's words, not the library's.
-// The file stays open for its header's own counts.
+// The one open of the file: its header's own counts are read from it, and the library reads the
+// sound from it (a FIFO waits here for its writer, as the library's own open would).
 struct ReadableFile {
-  explicit ReadableFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+  explicit ReadableFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
-    struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (fstat(fd, &status) != 0) {
+      const int error = errno;
+      close(fd);
+      throw Failure{"cannot read " + path + ": " + std::strerror(error), 1};
+    }
+    if (S_ISDIR(status.st_mode)) {
       close(fd);
       throw Failure{"cannot read " + path + ": " + std::strerror(EISDIR), 1};
     }
@@ -282,7 +287,107 @@ struct ReadableFile {
   ReadableFile(const ReadableFile&) = delete;
   ReadableFile& operator=(const ReadableFile&) = delete;
   int fd;
+  struct stat status;
 };
+
+// Why the library refused a file, in the runner's words where the library's are wrong or say
+// little: a header's rate it cannot take it calls an incomplete struct, and a regular file that
+// its MPEG decoder gives up on a file that does not exist or a pipe.
+std::string LibraryRefusal(bool regular) {
+  const std::string words = sf_strerror(nullptr);
+  const int code = sf_error(nullptr);
+  if (code == SF_ERR_UNRECOGNISED_FORMAT) return "the library does not recognise it as a sound file";
+  if (code == SF_ERR_SYSTEM) return words;
+  // The library's log of a refused file's header ends with the values it read, where it found
+  // them incomplete.
+  char log[4096] = "";
+  sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof(log));
+  const char* const kRate = "\n Sample rate :";
+  if (const char* at = std::strstr(log, kRate)) {
+    char* end = nullptr;
+    const long rate = std::strtol(at + std::strlen(kRate), &end, 10);
+    if (end != at + std::strlen(kRate) && rate == 0) return "its header gives a sample rate of 0 Hz";
+    if (end != at + std::strlen(kRate) && rate < 0)
+      return "its header gives a sample rate the library cannot take (it reads " + std::to_string(rate) + " Hz)";
+  }
+  if (regular && words.find("not a regular file") != std::string::npos)
+    return "the library could not recognise or decode it";
+  return "the library could not decode it: " + words;
+}
+
+// The sound of the file open at readable, read by the library. It takes a descriptor of the same
+// open (sharing its offset, at the start: nothing has read it) and closes that descriptor itself,
+// also when it refuses the file.
+SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INFO* format) {
+  const int fd = fcntl(readable.fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, format, SF_TRUE);
+  if (!file) throw Failure{"cannot read " + path + ": " + LibraryRefusal(S_ISREG(readable.status.st_mode)), 1};
+  return file;
+}
+
+// Where a path leads: the file there, or for a name not there yet, its folder and the name in it.
+struct Place {
+  bool known = false;  // whether the file or its folder could be looked at
+  bool exists = false;
+  bool device = false;  // a character device (/dev/null, a terminal): what is written there replaces nothing
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string name;  // for a name not there yet
+};
+
+Place PlaceOf(const struct stat& status) {
+  Place place;
+  place.known = place.exists = true;
+  place.device = S_ISCHR(status.st_mode);
+  place.dev = status.st_dev;
+  place.ino = status.st_ino;
+  return place;
+}
+
+Place PlaceOf(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) return PlaceOf(status);
+  if (errno != ENOENT) return Place{};
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (stat(folder.c_str(), &status) != 0) return Place{};
+  Place place;
+  place.known = true;
+  place.dev = status.st_dev;
+  place.ino = status.st_ino;
+  place.name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  return place;
+}
+
+// Whether writing to both places would write one over the other. Places that could not be
+// looked at are told apart here; the outputs among them are refused as unwritable.
+bool SamePlace(const Place& a, const Place& b) {
+  return a.known && b.known && !a.device && !b.device && a.exists == b.exists && a.dev == b.dev && a.ino == b.ino &&
+         a.name == b.name;
+}
+
+// An output that is the file played, or the other output, would replace it: refused before
+// anything is opened for writing, by what the system says of the files (a link, a hard link, or
+// any spelling of the path is the file it leads to).
+void CheckOutputsApart(const Options& options, const ReadableFile& readable) {
+  const Place played = PlaceOf(readable.status);
+  const Place csv = options.csv.empty() ? Place{} : PlaceOf(options.csv);
+  const Place editor = options.editor.empty() ? Place{} : PlaceOf(options.editor);
+  auto checkNotPlayed = [&](const char* option, const std::string& path, const Place& place) {
+    if (SamePlace(place, played)) {
+      throw Failure{std::string(option) + " " + path + " is the file played (" + options.file +
+                        "); an output never writes over it",
+                    1};
+    }
+  };
+  checkNotPlayed("--csv", options.csv, csv);
+  checkNotPlayed("--editor", options.editor, editor);
+  if (SamePlace(csv, editor)) {
+    throw Failure{
+        "--csv " + options.csv + " and --editor " + options.editor + " are one file; each output needs its own", 1};
+  }
+}
 
 // An output that cannot be written is refused before the file plays. Nothing is left where
 // nothing was, and a file already there keeps its bytes until the run writes it.
@@ -337,11 +442,11 @@ struct SentValue {
 
 int Run(const Options& options) {
   const ReadableFile readable(options.file);
+  CheckOutputsApart(options, readable);
   if (!options.csv.empty()) CheckWritable(options.csv);
   if (!options.editor.empty()) CheckWritable(options.editor);
   SF_INFO format{};
-  SNDFILE* file = sf_open(options.file.c_str(), SFM_READ, &format);
-  if (!file) throw Failure{"cannot read " + options.file + ": " + sf_strerror(nullptr), 1};
+  SNDFILE* file = OpenSound(readable, options.file, &format);
   struct Closer {
     SNDFILE* f;
     ~Closer() { sf_close(f); }

@@ -1,0 +1,291 @@
+// The runner and the user's files: an output never writes over the file played or the other
+// output, a file the library refuses is said so in the runner's words, and the file is opened once.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#endif
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Little-endian bytes of a number.
+std::string LE(uint32_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+  return s;
+}
+std::string BE(uint32_t v) {
+  std::string s;
+  for (int i = 3; i >= 0; --i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+  return s;
+}
+
+// A 16-bit PCM WAV of 100 silent frames, its header's rate and channels as given.
+std::string WavBytes(uint32_t rate, uint16_t channels) {
+  const std::string data(400, '\0');
+  const std::string fmt = LE(1, 2) + LE(channels, 2) + LE(rate, 4) + LE(rate * channels * 2, 4) +
+                          LE(static_cast<uint32_t>(channels) * 2, 2) + LE(16, 2);
+  const std::string body = "WAVEfmt " + LE(16, 4) + fmt + "data" + LE(400, 4) + data;
+  return "RIFF" + LE(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+class RunnerFiles : public ::testing::Test {
+ protected:
+  struct Result {
+    int status;
+    std::string out;
+    std::string err;
+  };
+
+  void SetUp() override {
+    mWork = mHome.Path() + "/work";
+    fs::create_directories(mWork + "/sub");
+  }
+
+  // The runner started in the work folder, so that relative paths are taken from there.
+  Result Run(const std::vector<std::string>& args) {
+    std::string command = "cd " + Quote(mWork) + " && " + Quote(VEXLORA_RUNNER);
+    for (const std::string& a : args) command += " " + Quote(a);
+    const std::string out = mHome.Path() + "/out.txt", err = mHome.Path() + "/err.txt";
+    command += " >" + Quote(out) + " 2>" + Quote(err);
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  }
+
+  // A short stereo 997 Hz tone in the work folder.
+  std::string WriteTone(const std::string& name) {
+    const std::string path = mWork + "/" + name;
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+      std::vector<float> frames(2 * 4800);
+      for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * static_cast<double>(i / 2) / 48000.0));
+      sf_writef_float(f, frames.data(), 4800);
+      sf_close(f);
+    }
+    return path;
+  }
+
+  // Every entry under the work folder: a file's bytes, a link's target, a folder.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(mWork)) {
+      const std::string at = e.path().string();
+      if (e.is_symlink()) {
+        entries[at] = "link to " + fs::read_symlink(e.path()).string();
+      } else if (e.is_directory()) {
+        entries[at] = "folder";
+      } else {
+        entries[at] = Slurp(at);
+      }
+    }
+    return entries;
+  }
+
+  TempHome mHome;
+  std::string mWork;
+};
+
+}  // namespace
+
+// An output that is the file played, or the other output, is refused before anything is written,
+// however the paths name it: a message naming both, status 1, every file as it was and no file
+// made. Two outputs sent to a device, or of one name in two folders, still run.
+TEST_F(RunnerFiles, AnOutputNeverWritesOverTheFilePlayedOrTheOther) {
+  // The files each case starts from, made afresh, so that a case that loses one loses it alone.
+  auto makeFiles = [this] {
+    fs::remove_all(mWork);
+    fs::create_directories(mWork + "/sub");
+    WriteTone("take.wav");
+    fs::create_symlink("take.wav", mWork + "/link.wav");
+    fs::create_hard_link(mWork + "/take.wav", mWork + "/hard.wav");
+    fs::create_directory_symlink("sub", mWork + "/subl");
+    std::ofstream(mWork + "/kept.csv") << "kept\n";
+    fs::create_symlink("kept.csv", mWork + "/kept-link");
+    fs::create_hard_link(mWork + "/kept.csv", mWork + "/kept-hard");
+  };
+  makeFiles();
+
+  const std::string played = " is the file played (take.wav); an output never writes over it";
+  auto apart = [](const std::string& csv, const std::string& editor) {
+    return "--csv " + csv + " and --editor " + editor + " are one file; each output needs its own";
+  };
+  // clang-format off
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"the same path, --csv", {"--csv", "take.wav", "take.wav"}, "--csv take.wav" + played},
+      {"the same path, --editor", {"--editor", "take.wav", "take.wav"}, "--editor take.wav" + played},
+      {"./", {"--csv", "./take.wav", "take.wav"}, "--csv ./take.wav" + played},
+      {"sub/../", {"--editor", "sub/../take.wav", "take.wav"}, "--editor sub/../take.wav" + played},
+      {"through a linked folder", {"--csv", "subl/../take.wav", "take.wav"}, "--csv subl/../take.wav" + played},
+      {"the absolute path", {"--csv", mWork + "/take.wav", "take.wav"}, "--csv " + mWork + "/take.wav" + played},
+      {"a symbolic link", {"--csv", "link.wav", "take.wav"}, "--csv link.wav" + played},
+      {"a hard link", {"--editor", "hard.wav", "take.wav"}, "--editor hard.wav" + played},
+      {"the input a symbolic link", {"--csv", "take.wav", "link.wav"},
+       "--csv take.wav is the file played (link.wav); an output never writes over it"},
+      {"the input a hard link", {"--editor", "take.wav", "hard.wav"},
+       "--editor take.wav is the file played (hard.wav); an output never writes over it"},
+      {"both outputs the input", {"--csv", "take.wav", "--editor", "./take.wav", "take.wav"},
+       "--csv take.wav" + played},
+      {"both outputs one new name", {"--csv", "out.csv", "--editor", "out.csv", "take.wav"},
+       apart("out.csv", "out.csv")},
+      {"both outputs one new name, spelt two ways", {"--csv", "new.out", "--editor", "./sub/../new.out", "take.wav"},
+       apart("new.out", "./sub/../new.out")},
+      {"both outputs one new name through a linked folder",
+       {"--editor", "subl/new.png", "--csv", "sub/new.png", "take.wav"}, apart("sub/new.png", "subl/new.png")},
+      {"both outputs one file there", {"--csv", "kept.csv", "--editor", "kept.csv", "take.wav"},
+       apart("kept.csv", "kept.csv")},
+      {"both outputs one file there, through a link", {"--csv", "kept.csv", "--editor", "kept-link", "take.wav"},
+       apart("kept.csv", "kept-link")},
+      {"both outputs one file there, through a hard link",
+       {"--csv", "kept-hard", "--editor", mWork + "/kept.csv", "take.wav"}, apart("kept-hard", mWork + "/kept.csv")},
+  };
+  // clang-format on
+  const std::map<std::string, std::string> before = Snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeFiles();
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexlora3-host: " + c.message + "\n");
+    EXPECT_TRUE(Snapshot() == before) << "every file keeps its bytes, and none is made";
+  }
+
+  // Outputs that replace nothing: a device both share, and one name in two folders.
+  makeFiles();
+  const Result devices = Run({"--csv", "/dev/null", "--editor", "/dev/null", "take.wav"});
+  EXPECT_EQ(devices.status, 0) << devices.err;
+  EXPECT_TRUE(Snapshot() == before);
+  const Result folders = Run({"--csv", "sub/x.out", "--editor", "x.out", "take.wav"});
+  EXPECT_EQ(folders.status, 0) << folders.err;
+  EXPECT_EQ(Slurp(mWork + "/sub/x.out").compare(0, 10, "block time"), 0);
+  EXPECT_EQ(Slurp(mWork + "/x.out").compare(1, 3, "PNG"), 0);
+  EXPECT_EQ(Slurp(mWork + "/take.wav"), before.at(mWork + "/take.wav"));
+}
+
+// A file the library refuses is refused in the runner's words: the rate the header gives, a file
+// the library does not recognise or could not decode, and the library's words after them where
+// they say more. Never that a file there is missing or a pipe, nor an internal error.
+TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
+  auto write = [this](const std::string& name, const std::string& bytes) {
+    std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
+    return mWork + "/" + name;
+  };
+  // A 192 kb/s MP3 as the library writes it, cut to 1000 bytes.
+  const std::string mp3 = mWork + "/cut.mp3";
+  {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* f = sf_open(mp3.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    int mode = SF_BITRATE_MODE_CONSTANT;
+    sf_command(f, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));
+    double level = 0.4;
+    sf_command(f, SFC_SET_COMPRESSION_LEVEL, &level, sizeof(level));
+    std::vector<float> frames(2 * 44100);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>(0.1 * std::sin(0.03 * i));
+    sf_writef_float(f, frames.data(), 44100);
+    sf_close(f);
+    const std::string bytes = Slurp(mp3);
+    ASSERT_GT(bytes.size(), 1000u);
+    ASSERT_EQ(static_cast<unsigned char>(bytes[2]) >> 4, 11) << "192 kb/s";
+    fs::resize_file(mp3, 1000);
+    SF_INFO again{};
+    SNDFILE* refused = sf_open(mp3.c_str(), SFM_READ, &again);
+    ASSERT_EQ(refused, nullptr) << "the library refuses the cut file";
+  }
+  // An AU header: its data offset and size, 16-bit linear PCM, the rate and the channels.
+  const std::string au = ".snd" + BE(24) + BE(400) + BE(3) + BE(0) + BE(2) + std::string(400, '\0');
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {write("rate0.wav", WavBytes(0, 2)), "its header gives a sample rate of 0 Hz"},
+      {write("rate0.au", au), "its header gives a sample rate of 0 Hz"},
+      {write("rate2147483648.wav", WavBytes(0x80000000u, 2)),
+       "its header gives a sample rate the library cannot take (it reads -2147483648 Hz)"},
+      {mp3, "the library could not recognise or decode it"},
+      {write("channels0.wav", WavBytes(48000, 0)), "the library could not decode it: Channel count is zero."},
+      {write("text.wav", "not audio"), "the library does not recognise it as a sound file"},
+      {write("empty.wav", ""), "the library does not recognise it as a sound file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Result r = Run({c.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    // The library's MPEG decoder may print its own warnings first.
+    const std::string line = "vexlora3-host: cannot read " + c.path + ": " + c.reason + "\n";
+    EXPECT_EQ(r.err.substr(r.err.size() >= line.size() ? r.err.size() - line.size() : 0), line) << r.err;
+    EXPECT_EQ(r.err.find("does not exist"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Internal error"), std::string::npos) << r.err;
+  }
+}
+
+#if defined(__linux__)
+// The header's count and the samples come from one open of the file: the runner opens the file
+// played once. The opens are seen in the folder's events, one for each open of a name in the
+// order they happen; two opens of the file in a row would show as one, but the outputs' checks
+// open their own names between any two.
+TEST_F(RunnerFiles, TheFilePlayedIsOpenedOnce) {
+  const std::string take = WriteTone("take.wav");
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, mWork.c_str(), IN_OPEN), 0);
+  const Result r =
+      Run({"--set", "WriteAutomationData=1", "--csv", mWork + "/sent.csv", "--editor", mWork + "/shown.png", take});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, int> opens;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = read(watch, buffer, sizeof(buffer))) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (e->len) ++opens[e->name];
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  close(watch);
+  EXPECT_EQ(opens["take.wav"], 1);
+  EXPECT_GE(opens["sent.csv"], 1);
+}
+#endif
