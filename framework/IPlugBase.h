@@ -177,6 +177,10 @@ class IPlugBase {
 
   // Preset slots.
   bool RestorePreset(int idx, bool useNew);
+  // A preset chosen by the user, as the editor's preset menu restores it: the flagged
+  // parameters from slot idx, then the program and every parameter reported to the host, all
+  // one change. False, with nothing reported, when the slot cannot be restored.
+  bool RestorePresetFromGUI(int idx);
   const char* GetPresetName(int idx) const;
   void CopyPreset(int src, int dst, bool copyName);
   void PruneUninitializedPresets();

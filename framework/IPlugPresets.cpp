@@ -180,6 +180,16 @@ bool IPlugBase::RestorePreset(int idx, bool useNew) {
   return true;
 }
 
+bool IPlugBase::RestorePresetFromGUI(int idx) {
+  // The host sends the reported values straight back: the plug-in takes the restore and its
+  // answers as one change.
+  ParamChanges changes(this);
+  if (!RestorePreset(idx, true)) return false;
+  InformHostOfProgramChange();
+  DirtyParameters();
+  return true;
+}
+
 const char* IPlugBase::GetPresetName(int idx) const {
   IPreset* preset = mPresets.Get(idx);
   return preset ? preset->mName : "";

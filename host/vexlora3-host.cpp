@@ -179,10 +179,7 @@ void ApplyPreset(Vexlora3* plug, const std::string& name) {
   for (int i = 0; i < factoryPresets; ++i) {
     if (name == plug->GetPresetName(i)) {
       // As the editor's preset menu restores a factory preset.
-      IPlugBase::ParamChanges changes(plug);
-      plug->RestorePreset(i, true);
-      plug->InformHostOfProgramChange();
-      plug->DirtyParameters();
+      plug->RestorePresetFromGUI(i);
       return;
     }
   }

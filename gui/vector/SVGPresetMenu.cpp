@@ -66,10 +66,7 @@ void IExtPresetMenu_SVG1::Step(int step, bool* pressed) {
   *pressed = true;
   mRedraw = true;
   SetDirty(true);
-  IPlugBase::ParamChanges changes(mPlug);
-  mPlug->RestorePreset(target, true);
-  mPlug->InformHostOfProgramChange();
-  mPlug->DirtyParameters();
+  mPlug->RestorePresetFromGUI(target);
 }
 
 void IExtPresetMenu_SVG1::OnMouseUp(int, int, IMouseMod*) {
@@ -131,15 +128,14 @@ void IExtPresetMenu_SVG1::doPopupMenu() {
 // made again (a save from slot 0 puts the saved one back). Either way only the flagged
 // parameters change.
 void IExtPresetMenu_SVG1::RestoreChosen(int idx) {
-  IPlugBase::ParamChanges changes(mPlug);
   if (idx < mNFactoryPresets) {
-    mPlug->RestorePreset(idx, true);
-  } else {
-    mPlug->CopyPreset(idx, 0, true);
-    mPlug->RestorePreset(0, true);
+    mPlug->RestorePresetFromGUI(idx);
+    return;
   }
-  mPlug->InformHostOfProgramChange();
-  mPlug->DirtyParameters();
+  // No other thread's restore comes between the copy and its restore.
+  WDL_MutexLock lock(mPlug->GetMutex());
+  mPlug->CopyPreset(idx, 0, true);
+  mPlug->RestorePresetFromGUI(0);
 }
 
 void IExtPresetMenu_SVG1::LoadPreset() {

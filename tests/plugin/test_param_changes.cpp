@@ -7,6 +7,7 @@
 #include "IGraphics.h"
 #include "IPlugProcess.h"
 #include "LoudnessMath.h"
+#include "SVGPresetMenu.h"
 #include "editor_test_support.h"
 
 using namespace plugin_test;
@@ -362,14 +363,28 @@ TEST_F(ParamChanges, TheHostsRestoresSetTheMetersUpOnce) {
 
 // What the plug-in reports to the host comes straight back control by control: each of the
 // framework's operations that report or apply many parameters sets the meters up once, the
-// editor's change of one setting too.
+// editor's change of one setting too, and a factory preset chosen by either arrow, from the
+// menu or by the runner's --preset. A slot that cannot be restored reports nothing.
 TEST_F(ParamChanges, EachReportToTheHostIsOneChange) {
+  MacWorld::Reset();
   DigiHostEngine engine;
   std::string error;
   ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
   DigiHostInstance* instance = engine.CreateInstance('EFN2', 44100, 512, &error);
   ASSERT_NE(instance, nullptr) << error;
   Vexlora3* plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
+  ASSERT_TRUE(instance->OpenEditor(&error)) << error;
+  engine.RunEventLoop(1);
+  IExtPresetMenu_SVG1* menu = nullptr;
+  for (int i = 0; i < plug->GetGraphics()->GetNControls() && !menu; ++i)
+    menu = dynamic_cast<IExtPresetMenu_SVG1*>(plug->GetGraphics()->GetControl(i));
+  ASSERT_NE(menu, nullptr);
+  // A press and release in the editor's window at the centre of one of the selector's areas.
+  auto press = [&](const IRECTResize& area) {
+    const IRECT r = menu->GetRectResize(area);
+    EXPECT_EQ(instance->EditorMouseDown((r.L + r.R) / 2, (r.T + r.B) / 2), noErr);
+    EXPECT_EQ(instance->EditorMouseUp((r.L + r.R) / 2, (r.T + r.B) / 2), noErr);
+  };
   WDL_String file((mFolder.ProductFolder() + "Window.fxp").c_str());
   ASSERT_TRUE(instance->SetControlPlain(PARAM_RMS_WINDOW + PARAM_CONTROL_OFFSET, 2000.0));
   ASSERT_TRUE(plug->SaveProgramAsFXPName(&file, "Window"));
@@ -377,12 +392,22 @@ TEST_F(ParamChanges, EachReportToTheHostIsOneChange) {
   const struct {
     const char* what;
     std::function<void()> act;
+    int preset;  // the current preset after it, -1 for any
   } operations[] = {
-      {"the program reported",           [&] { plug->InformHostOfProgramChange(); }},
-      {"every parameter reported",       [&] { plug->DirtyParameters(); }},
-      {"a preset file loaded",           [&] { EXPECT_TRUE(plug->LoadProgramFromFXP(&file, false)); }},
-      {"a preset file applied",          [&] { EXPECT_TRUE(plug->LoadProgramFromFXP(&file, true)); }},
-      {"the Type switch in the editor",  [&] { SetFromEditor(plug, PARAM_METER_TYPE, METER_TYPE_EBU); }},
+      {"the program reported",           [&] { plug->InformHostOfProgramChange(); }, -1},
+      {"every parameter reported",       [&] { plug->DirtyParameters(); }, -1},
+      {"a preset file loaded",           [&] { EXPECT_TRUE(plug->LoadProgramFromFXP(&file, false)); }, -1},
+      {"a preset file applied",          [&] { EXPECT_TRUE(plug->LoadProgramFromFXP(&file, true)); }, -1},
+      {"the Type switch in the editor",  [&] { SetFromEditor(plug, PARAM_METER_TYPE, METER_TYPE_EBU); }, -1},
+      {"the next preset's arrow",        [&] { press(menu->mNextArea); }, 1},
+      {"the previous preset's arrow",    [&] { press(menu->mPrevArea); }, 0},
+      {"a factory preset from the menu", [&] {
+         MacWorld::ScriptMenuChoice({"Factory", "dB K-20"});
+         press(menu->mNameArea);
+         EXPECT_TRUE(MacWorld::MenuScriptErrors().empty()) << MacWorld::MenuScriptErrors().front();
+       }, 11},
+      // The call the runner's --preset makes, here for "LU EBU R128".
+      {"a factory preset by name",       [&] { EXPECT_TRUE(plug->RestorePresetFromGUI(3)); }, 3},
   };
   // clang-format on
   for (const auto& operation : operations) {
@@ -390,8 +415,20 @@ TEST_F(ParamChanges, EachReportToTheHostIsOneChange) {
     const long setUps = plug->mSetUps;
     operation.act();
     EXPECT_EQ(plug->mSetUps - setUps, 1);
+    if (operation.preset >= 0) {
+      EXPECT_EQ(plug->GetCurrentPresetIdx(), operation.preset);
+    }
   }
+  instance->TakeEvents();
+  const long setUps = plug->mSetUps;
+  EXPECT_FALSE(plug->RestorePresetFromGUI(plug->GetNPresets()));
+  EXPECT_EQ(plug->mSetUps, setUps);
+  EXPECT_TRUE(instance->TakeEvents().empty());
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 3);
   EXPECT_FALSE(plug->mInParamChange);
+  instance->CloseEditor();
+  engine.UnloadBundle();
+  MacWorld::Reset();
 }
 
 TEST_F(ParamChanges, ResetCommandRestartsBothMeters) {

@@ -30,8 +30,8 @@ TEST_F(Hosted, RenderThreadAndHostThreadChangingControlsAndRestoringChunks) {
   }
   instance->StopRendering();
 
-  EXPECT_GT(instance->GetBlocksRendered(), 50);
-  EXPECT_GT(mPlug->mOutWrites, 50);
+  // Every block, however the host's changes fell between them, sent its output once.
+  EXPECT_EQ(mPlug->mOutWrites.load(), instance->GetBlocksRendered());
   EXPECT_EQ(instance->GetDroppedEvents(), 0u);
   int fromRender = 0;
   for (const DigiControlEvent& e : instance->TakeEvents()) fromRender += e.fOnRenderThread ? 1 : 0;
