@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SVGCairoGuard.h"
 #include "SVGGeometry.h"
 #include "UTF8Text.h"
 
@@ -120,8 +121,8 @@ void Ticks(SVGCairoGuard& pen, const SVG_NAtom& a, const SVGShapeGeometry& g) {
 // Lines across at the centre and every spacing towards both edges (one side only: towards
 // the bottom or the right); horizontal unless vertical. Only the lines whose stroke can reach
 // the surface are drawn, so the work is bounded by the surface whatever the rectangle.
-void Raster(cairo_t* cr, SVGCairoGuard& pen, const SVGShapeGeometry& g, bool vertical, double lengthPct, double spacingPct, bool oneSided,
-            double lineWidth) {
+void Raster(cairo_t* cr, SVGCairoGuard& pen, const SVGShapeGeometry& g, bool vertical, double lengthPct,
+            double spacingPct, bool oneSided, double lineWidth) {
   const double across = vertical ? g.h : g.w, along = vertical ? g.w : g.h;
   const double L = std::max(1.0, lengthPct / 100 * across / 2);
   const double gap = std::max(1.0, spacingPct / 100 * along / 2);

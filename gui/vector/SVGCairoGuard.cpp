@@ -1,9 +1,9 @@
 // The one place where the outlines' points, radii and widths reach cairo, held within reach of
 // the surface.
+#include "SVGCairoGuard.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "SVGGeometry.h"
 
 namespace {
 
