@@ -248,21 +248,21 @@ void SVG_NAtom::Outline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow) {
       Curve(pen, *this, geo);
       break;
     case SVG_KIND_TEXT_CAIRO:
-      TextOutline(cr, geo, shadow);
+      TextOutline(cr, pen, geo, shadow);
       break;
     default:
       break;
   }
 }
 
-void SVG_NAtom::TextOutline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow) {
+void SVG_NAtom::TextOutline(cairo_t* cr, SVGCairoGuard& pen, const SVGShapeGeometry& geo, bool shadow) {
   const cairo_font_slant_t slant = mFontSlant == SVG_NAtom_Text::SVG_SLANT_ITALIC    ? CAIRO_FONT_SLANT_ITALIC
                                    : mFontSlant == SVG_NAtom_Text::SVG_SLANT_OBLIQUE ? CAIRO_FONT_SLANT_OBLIQUE
                                                                                      : CAIRO_FONT_SLANT_NORMAL;
   const cairo_font_weight_t weight =
       mFontWeight != SVG_NAtom_Text::SVG_WEIGHT_NORMAL ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
   cairo_select_font_face(cr, mFontFamily ? mFontFamily : "Verdana", slant, weight);
-  cairo_set_font_size(cr, mFontSize * mScaleY);
+  pen.FontSize(mFontSize * mScaleY);
   WDL_String valid;
   const char* text = UTF8ForDisplay(mText.Get(), &valid);
   if (!*text) return;
@@ -293,6 +293,5 @@ void SVG_NAtom::TextOutline(cairo_t* cr, const SVGShapeGeometry& geo, bool shado
   } else if (mTextHAlign == SVG_NAtom_Text::SVG_HALIGN_CENTER) {
     x = geo.cx - width / 2;
   }
-  cairo_move_to(cr, x, y);
-  cairo_text_path(cr, text);
+  pen.Text(x, y, text, extents);
 }
