@@ -283,9 +283,10 @@ TEST(CairoText, SitsInsideItsRectangleAsAligned) {
   EXPECT_NEAR(static_cast<double>(big.B - big.T + 1) / (c.B - c.T + 1), 2.0, 0.2);
 }
 
-// A text at a size beyond any surface once put cairo's font in an error that every later text
-// at another size shared: it drew nothing, or far off. Each case is followed by a text at a
-// size no other test draws, whose glyphs cairo has not drawn before.
+// A font beyond FreeType's sizes once put cairo's font face in an error that every later text
+// at another size shared: it drew nothing, or far off. The cases run in the order that showed
+// it (a text far off, then one at INT_MAX points), each followed by a text at a size no other
+// test draws, whose glyphs cairo has not drawn before.
 TEST(CairoText, NoTextSpoilsTheTextsAfterIt) {
   using T = SVG_NAtom_Text;
   struct Case {
