@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "SVGCairoGuard.h"
 #include "SVGGeometry.h"
 #include "SVGPixels.h"
 #include "SVGScene.h"

@@ -12,6 +12,7 @@
 class IGraphics;
 struct IChannelBlend;
 struct SVGShapeGeometry;
+class SVGCairoGuard;
 
 enum ESVGAtomKind : int {
   SVG_KIND_ROUND_RECT = 1,
@@ -205,7 +206,7 @@ class SVG_NAtom {
   void DrawPass(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow);
   void PreTransform(cairo_matrix_t* m, const SVGShapeGeometry& geo, bool shadow) const;
   void Outline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow);
-  void TextOutline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow);
+  void TextOutline(cairo_t* cr, SVGCairoGuard& pen, const SVGShapeGeometry& geo, bool shadow);
   bool Filled() const;  // else stroked
   void StrokeOrFill(cairo_t* cr, const SVGShapeGeometry& geo) const;
   double StrokeWidth(const SVGShapeGeometry& geo) const;

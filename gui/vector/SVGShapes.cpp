@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SVGCairoGuard.h"
 #include "SVGGeometry.h"
 #include "UTF8Text.h"
 
@@ -120,8 +121,8 @@ void Ticks(SVGCairoGuard& pen, const SVG_NAtom& a, const SVGShapeGeometry& g) {
 // Lines across at the centre and every spacing towards both edges (one side only: towards
 // the bottom or the right); horizontal unless vertical. Only the lines whose stroke can reach
 // the surface are drawn, so the work is bounded by the surface whatever the rectangle.
-void Raster(cairo_t* cr, SVGCairoGuard& pen, const SVGShapeGeometry& g, bool vertical, double lengthPct, double spacingPct, bool oneSided,
-            double lineWidth) {
+void Raster(cairo_t* cr, SVGCairoGuard& pen, const SVGShapeGeometry& g, bool vertical, double lengthPct,
+            double spacingPct, bool oneSided, double lineWidth) {
   const double across = vertical ? g.h : g.w, along = vertical ? g.w : g.h;
   const double L = std::max(1.0, lengthPct / 100 * across / 2);
   const double gap = std::max(1.0, spacingPct / 100 * along / 2);
@@ -247,21 +248,21 @@ void SVG_NAtom::Outline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow) {
       Curve(pen, *this, geo);
       break;
     case SVG_KIND_TEXT_CAIRO:
-      TextOutline(cr, geo, shadow);
+      TextOutline(cr, pen, geo, shadow);
       break;
     default:
       break;
   }
 }
 
-void SVG_NAtom::TextOutline(cairo_t* cr, const SVGShapeGeometry& geo, bool shadow) {
+void SVG_NAtom::TextOutline(cairo_t* cr, SVGCairoGuard& pen, const SVGShapeGeometry& geo, bool shadow) {
   const cairo_font_slant_t slant = mFontSlant == SVG_NAtom_Text::SVG_SLANT_ITALIC    ? CAIRO_FONT_SLANT_ITALIC
                                    : mFontSlant == SVG_NAtom_Text::SVG_SLANT_OBLIQUE ? CAIRO_FONT_SLANT_OBLIQUE
                                                                                      : CAIRO_FONT_SLANT_NORMAL;
   const cairo_font_weight_t weight =
       mFontWeight != SVG_NAtom_Text::SVG_WEIGHT_NORMAL ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
   cairo_select_font_face(cr, mFontFamily ? mFontFamily : "Verdana", slant, weight);
-  cairo_set_font_size(cr, mFontSize * mScaleY);
+  pen.FontSize(mFontSize * mScaleY);
   WDL_String valid;
   const char* text = UTF8ForDisplay(mText.Get(), &valid);
   if (!*text) return;
@@ -292,6 +293,5 @@ void SVG_NAtom::TextOutline(cairo_t* cr, const SVGShapeGeometry& geo, bool shado
   } else if (mTextHAlign == SVG_NAtom_Text::SVG_HALIGN_CENTER) {
     x = geo.cx - width / 2;
   }
-  cairo_move_to(cr, x, y);
-  cairo_text_path(cr, text);
+  pen.Text(x, y, text, extents);
 }

@@ -342,8 +342,8 @@ bool SamePixels(const Surface& a, const Surface& b) {
 // Each case sets up an atom drawn on a 40 x 40 surface under a control rectangle of W x H (a
 // pixel-unit shadow's offset leaves the surface smaller than the rectangle); a reference,
 // where given, is the same atom with a value whose picture the bound one must give. Each draw
-// also hands cairo nothing beyond 64 surfaces around the surface, and at most 16 path steps for
-// each of its pixels.
+// also hands cairo nothing beyond 64 surfaces around the surface, no stroke or font larger than
+// that, and at most 16 path steps for each of its pixels.
 enum Result { kNothing, kFull, kAsReference };
 constexpr double kReachInSurfaces = 64;
 constexpr long kStepsPerPixel = 16;
@@ -367,6 +367,7 @@ void ExpectBoundPictures(const std::vector<BoundCase>& cases) {
     const CairoReach reach = StopWatchingCairo();
     EXPECT_LE(reach.farthest, kReachInSurfaces) << c.what;
     EXPECT_LE(reach.widest, kReachInSurfaces) << c.what;
+    EXPECT_LE(reach.largestFont, kReachInSurfaces) << c.what;
     EXPECT_LE(reach.steps, kStepsPerPixel * 40 * 40) << c.what;
     switch (c.result) {
       case kNothing:
@@ -527,6 +528,28 @@ TEST(Renderer, FiniteValuesOfAnySizeDrawInWorkBoundedByTheSurface) {
     for (auto [x, y] : {std::pair{128, 128}, {256, 128}, {256, 256}, {128, 256}})
       a.mCurvePoints.Add(Node(x, y, x, y, x, y));
   };
+  auto text = [](std::string chars, SVG_NAtom_Text::ESVGHAlign1 halign) {
+    return [=](SVG_NAtom& a) {
+      a.mKind = SVG_KIND_TEXT_CAIRO;
+      a.mText.Set(chars.c_str());
+      a.mTextHAlign = halign;
+      a.mTextVAlign = SVG_NAtom_Text::SVG_VALIGN_MIDDLE;
+    };
+  };
+  auto moved = [](AtomSetup setup, double pixels) {
+    return [=](SVG_NAtom& a) {
+      setup(a);
+      a.mPixelUnits = a.mTranslate = true;
+      a.mTranslateX = a.mTranslateY = pixels;
+    };
+  };
+  auto sized = [](AtomSetup setup, int size) {
+    return [=](SVG_NAtom& a) {
+      setup(a);
+      a.mFontSize = size;
+    };
+  };
+  using Text = SVG_NAtom_Text;
   ExpectBoundPictures({
       // An ellipse or an arc takes its radius from the whole rectangle, far from the surface.
       {"ellipse in a 1e20-pixel rectangle", kind(SVG_KIND_ELLIPSE), kNothing, nullptr, 1e20, 1e20},
@@ -565,6 +588,24 @@ TEST(Renderer, FiniteValuesOfAnySizeDrawInWorkBoundedByTheSurface) {
        40, 1e20},
       {"rounded star of a 1e100-pixel rectangle", kind(SVG_KIND_STAR), kNothing, nullptr, 1e100, 1e100},
       {"vertical lines of an INT_MAX-square rectangle, each INT_MAX long", lines(true), kFull, nullptr, kWide, kWide},
+      {"text right-aligned in a 1e20 by 40-pixel rectangle", text("HIH", Text::SVG_HALIGN_RIGHT), kNothing, nullptr,
+       1e20, 40},
+      {"text moved 1e10 pixels", moved(text("HIH", Text::SVG_HALIGN_CENTER), 1e10), kNothing, nullptr},
+      {"text moved -1e300 pixels", moved(text("HIH", Text::SVG_HALIGN_CENTER), -1e300), kNothing, nullptr},
+      // The stem of an I as tall as any size gives covers the surface.
+      {"capital I at font size INT_MAX", sized(text("I", Text::SVG_HALIGN_CENTER), INT_MAX), kFull, nullptr},
+      {"capital I at GUI scale 1e12",
+       [&](SVG_NAtom& a) {
+         text("I", Text::SVG_HALIGN_CENTER)(a);
+         a.mScaleX = a.mScaleY = 1e12;
+       },
+       kFull, nullptr},
+      // What lies beyond the reach of a long text is not drawn; what lies in view is.
+      {"20000 capitals from the left edge", text(std::string(20000, 'H'), Text::SVG_HALIGN_LEFT), kAsReference,
+       text(std::string(20, 'H'), Text::SVG_HALIGN_LEFT)},
+      {"20000 capitals at font size 60 from the left edge",
+       sized(text(std::string(20000, 'H'), Text::SVG_HALIGN_LEFT), 60), kAsReference,
+       sized(text("H", Text::SVG_HALIGN_LEFT), 60)},
 
       // A span beyond a full turn draws one turn from its start (-3.6e6 is 0 turned 10000
       // times, -1e9 is 80).

@@ -1,7 +1,9 @@
 // Ticks, line rasters, curves and cairo text, probed on the atom's surface with a tolerance.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <functional>
 
 #include "cairo_reach.h"
 #include "vector_test_support.h"
@@ -279,6 +281,54 @@ TEST(CairoText, SitsInsideItsRectangleAsAligned) {
   centred.mScaleY = 2;
   const InkBox big(*RenderAtom(centred, W, H * 2));
   EXPECT_NEAR(static_cast<double>(big.B - big.T + 1) / (c.B - c.T + 1), 2.0, 0.2);
+}
+
+// A font beyond FreeType's sizes once put cairo's font face in an error that every later text
+// at another size shared: it drew nothing, or far off. The cases run in the order that showed
+// it (a text far off, then one at INT_MAX points), each followed by a text at a size no other
+// test draws, whose glyphs cairo has not drawn before.
+TEST(CairoText, NoTextSpoilsTheTextsAfterIt) {
+  using T = SVG_NAtom_Text;
+  struct Case {
+    const char* what;
+    std::function<void(SVG_NAtom&)> setup;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"moved 1e10 pixels",
+       [](SVG_NAtom& a) {
+         a.mTranslate = a.mPixelUnits = true;
+         a.mTranslateX = a.mTranslateY = 1e10;
+       },
+       200, 60},
+      {"at font size INT_MAX", [](SVG_NAtom& a) { a.mFontSize = INT_MAX; }, 200, 60},
+      {"at GUI scale 1e12", [](SVG_NAtom& a) { a.mScaleX = a.mScaleY = 1e12; }, 200, 60},
+      // A surface whose reach holds fonts beyond FreeType's sizes.
+      {"at font size INT_MAX on a surface 20000 pixels wide", [](SVG_NAtom& a) { a.mFontSize = INT_MAX; }, 20000, 1},
+      {"at font size 70000 on a surface 20000 pixels wide", [](SVG_NAtom& a) { a.mFontSize = 70000; }, 20000, 1},
+  };
+  const int W = 200, H = 60;
+  int size = 21;
+  for (const Case& c : cases) {
+    SVG_NAtom spoiler;
+    MakeText(&spoiler, "HIH", T::SVG_HALIGN_CENTER, T::SVG_VALIGN_MIDDLE);
+    c.setup(spoiler);
+    RenderAtom(spoiler, c.w, c.h);
+
+    SVG_NAtom next;
+    MakeText(&next, "HIH", T::SVG_HALIGN_CENTER, T::SVG_VALIGN_MIDDLE);
+    next.mFontSize = size++;
+    const auto s = RenderAtom(next, W, H);
+    const InkBox box(*s);
+    ASSERT_TRUE(box.Any()) << c.what;
+    EXPECT_NEAR(box.CentreX(), W / 2.0, 2.5) << c.what;
+    EXPECT_NEAR(box.CentreY(), H / 2.0, 1.5) << c.what;
+    EXPECT_NEAR(box.B - box.T + 1, 0.75 * next.mFontSize, 2) << c.what;
+    // The I's stem and the gaps beside it.
+    EXPECT_GT(s->Alpha(W / 2 - 1, H / 2), 200) << c.what;
+    EXPECT_EQ(s->Alpha(W / 2 - 4, H / 2), 0) << c.what;
+    EXPECT_EQ(s->Alpha(W / 2 + 3, H / 2), 0) << c.what;
+  }
 }
 
 TEST(CairoText, TheShapeIsPlacedByItsAdvanceAndTheShadowByItsInk) {

@@ -1,5 +1,7 @@
-// The one place where the outlines' points, radii and widths reach cairo, held within reach of
-// the surface.
+// The one place where the outlines' points, radii and widths and the texts' points and font
+// sizes reach cairo, held within reach of the surface.
+#include "SVGCairoGuard.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,10 @@ double Far(double v) { return v >= -kFar ? (v <= kFar ? v : kFar) : (v < 0 ? -kF
 // An arc cairo does not draw itself is drawn in at most this many curves a turn, each within
 // 1/256 pixel of the arc up to radii of some 10^19 pixels.
 constexpr double kMaxArcCurves = 4096;
+
+// FreeType's sizes end below 2^16 pixels: a font beyond puts cairo's font face in an error
+// that the sizes drawn after it share.
+constexpr double kMaxFontPixels = 32768;
 
 }  // namespace
 
@@ -245,4 +251,45 @@ void SVGCairoGuard::ClosePath() {
     Segment(mCurrent, mStart);
   }
   mCurrent = mStart;
+}
+
+void SVGCairoGuard::FontSize(double size) {
+  const double scale = std::max(std::hypot(mMatrix.xx, mMatrix.yx), std::hypot(mMatrix.xy, mMatrix.yy));
+  cairo_set_font_size(mCr, SVGBounded(size, std::min(mReach / 4, kMaxFontPixels) / scale));
+}
+
+SVGCairoGuard::Box SVGCairoGuard::Ink(double x, double y, const cairo_text_extents_t& e) const {
+  const Point a = Device(x + e.x_bearing, y + e.y_bearing), b = Device(x + e.x_bearing + e.width, y + e.y_bearing);
+  const Point c = Device(x + e.x_bearing, y + e.y_bearing + e.height);
+  const Point d = Device(x + e.x_bearing + e.width, y + e.y_bearing + e.height);
+  return {std::min({a.x, b.x, c.x, d.x}), std::min({a.y, b.y, c.y, d.y}), std::max({a.x, b.x, c.x, d.x}),
+          std::max({a.y, b.y, c.y, d.y})};
+}
+
+void SVGCairoGuard::Text(double x, double y, const char* utf8, const cairo_text_extents_t& e) {
+  const Box all = Ink(x, y, e);
+  // Its start, its ink, and where cairo moves after it.
+  if (Inside(Device(x, y)) && Inside({all.x0, all.y0}) && Inside({all.x1, all.y1}) &&
+      Inside(Device(x + e.x_advance, y + e.y_advance))) {
+    cairo_move_to(mCr, x, y);
+    cairo_text_path(mCr, utf8);
+    return;
+  }
+  cairo_scaled_font_t* font = cairo_get_scaled_font(mCr);
+  cairo_glyph_t* glyphs = nullptr;
+  int n = 0;
+  if (cairo_scaled_font_text_to_glyphs(font, x, y, utf8, -1, &glyphs, &n, nullptr, nullptr, nullptr) ==
+      CAIRO_STATUS_SUCCESS) {
+    // Glyph by glyph, those near enough to ink the surface.
+    const double lo = mLo + mReach / 2, hi = mHi - mReach / 2;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+      cairo_text_extents_t g;
+      cairo_scaled_font_glyph_extents(font, &glyphs[i], 1, &g);
+      const Box b = Ink(glyphs[i].x, glyphs[i].y, g);
+      if (b.x1 >= lo && b.x0 <= hi && b.y1 >= lo && b.y0 <= hi) glyphs[kept++] = glyphs[i];
+    }
+    cairo_glyph_path(mCr, glyphs, kept);
+  }
+  cairo_glyph_free(glyphs);
 }
