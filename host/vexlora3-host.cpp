@@ -216,9 +216,9 @@ std::string List(const std::vector<int>& numbers) {
 // A mono file, or one of 4 to 6 channels, is metered as a whole (the default "Stereo" would
 // average a silent second input into a mono file's level) unless the options choose a
 // configuration; a note says which the active meter type uses, for those files and for any
-// file whose channels that configuration does not all meter, and which channels it leaves out
-// and which of its inputs the file has no channel for. It gives back the run of the file's
-// channels that are metered.
+// file whose channels that configuration does not all meter or that has inputs the file has no
+// channel for (they read silence, and take an average down with them), naming both. It gives
+// back the run of the file's channels that are metered.
 rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
   const ChannelChoice* choice = nullptr;
   for (const ChannelChoice& c : kChannelChoices)
@@ -245,12 +245,11 @@ rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug,
   const int end = inputs.first + inputs.count;
   const int from = inputs.first < channels ? inputs.first : channels, to = end < channels ? end : channels;
   const rms::ChannelRun metered{from, to - from};
-  const bool covered = inputs.first == 0 && inputs.count >= channels;
-  if (!choice && covered) return metered;
   std::vector<int> leftOut, silent;
   for (int c = 0; c < channels; ++c)
     if (c < from || c >= to) leftOut.push_back(c + 1);
   for (int c = inputs.first > channels ? inputs.first : channels; c < end; ++c) silent.push_back(c + 1);
+  if (!choice && leftOut.empty() && silent.empty()) return metered;
   std::string more;
   if (!leftOut.empty()) {
     more += (leftOut.size() > 1 ? "; channels " : "; channel ") + List(leftOut) +
@@ -260,10 +259,17 @@ rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug,
     more += (silent.size() > 1 ? "; inputs " : "; input ") + List(silent) +
             (silent.size() > 1 ? " are not in the file and read silence" : " is not in the file and reads silence");
   }
-  std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s%s\n", kProgram, channels,
-               channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig,
-               config < entries.size() ? entries[config].c_str() : "?",
-               (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "", more.c_str());
+  const char* const name = config < entries.size() ? entries[config].c_str() : "?";
+  const char* const chosen = (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "";
+  // Where none of the file's channels is metered, the note does not say they are.
+  if (metered.count == 0) {
+    std::fprintf(stderr, "%s: note: %s \"%s\" is used%s%s\n", kProgram, ebu ? kEBUConfig : kRMSConfig, name, chosen,
+                 more.c_str());
+  } else {
+    std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s%s\n", kProgram, channels,
+                 channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig, name, chosen,
+                 more.c_str());
+  }
   return metered;
 }
 

@@ -355,8 +355,24 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
       {6, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
        "6 channels are metered as RMS Channel Config \"Right\", as chosen; channels 1, 3, 4, 5 and 6 are not metered\n"},
       {1, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-inf",
-       "1 channel is metered as RMS Channel Config \"Right\", as chosen; channel 1 is not metered; input 2 is not in "
-       "the file and reads silence\n"},
+       "RMS Channel Config \"Right\" is used, as chosen; channel 1 is not metered; input 2 is not in the file and "
+       "reads silence\n"},
+      // A file in a configuration with more inputs than it has channels, whoever chose it: the
+      // silent inputs take its "AVG" level down.
+      {2, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=4 Ch."}, "OUT:RMS IL", "-26.0",
+       "2 channels are metered as RMS Channel Config \"4 Ch.\", as chosen; inputs 3 and 4 are not in the file and "
+       "read silence\n"},
+      {2, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=6 Ch."}, "OUT:RMS IL", "-27.8",
+       "2 channels are metered as RMS Channel Config \"6 Ch.\", as chosen; inputs 3, 4, 5 and 6 are not in the file "
+       "and read silence\n"},
+      {2, {"--set", "Type=EBU", "--set", "EBU Channel Config=4.1"}, "OUT:EBU IL", "-20.0",
+       "2 channels are metered as EBU Channel Config \"4.1\", as chosen; inputs 3, 4 and 5 are not in the file and "
+       "read silence\n"},
+      {4, {"--set", "Type=EBU", "--set", "EBU Channel Config=5.1"}, "OUT:EBU IL", "-18.2",
+       "4 channels are metered as EBU Channel Config \"5.1\", as chosen; inputs 5 and 6 are not in the file and "
+       "read silence\n"},
+      {5, {"--set", "RMS Channel Config=4 Ch."}, "OUT:RMS IL", "-17.0",
+       "5 channels are metered as RMS Channel Config \"4 Ch.\", as chosen; channel 5 is not metered\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -366,14 +382,16 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
     RunResult r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Readings(r.out)[c.reading].first, c.shown) << r.out;
-    EXPECT_EQ(r.err, std::string("vexlora3-host: note: the file's ") + c.note);
+    const std::string note = c.note;
+    EXPECT_EQ(r.err, "vexlora3-host: note: " + (note.compare(0, 4, "RMS ") == 0 ? note : "the file's " + note));
   }
-  // A stereo file in the configurations that cover both channels is metered as it always was.
+  // A stereo file in the configurations that cover both channels exactly is metered as it
+  // always was.
   const std::vector<std::vector<std::string>> covering = {{},
                                                           {"--set", "Type=EBU"},
                                                           {"--preset", "dB K-20"},
                                                           {"--preset", "LUFS EBU R128"},
-                                                          {"--set", "RMS Channel Config=6 Ch."}};
+                                                          {"--set", "RMS Channel Config=Stereo"}};
   for (std::vector<std::string> args : covering) {
     args.push_back(sines(2));
     RunResult stereo = Run(args);
