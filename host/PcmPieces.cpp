@@ -29,6 +29,7 @@ __attribute__((target("avx2"))) size_t Floats24Avx2(const unsigned char* p, floa
 }  // namespace
 
 PcmPieces::PcmPieces(SNDFILE* file, const SF_INFO& info) : mFile(file), mChannels(info.channels), mLeft(info.frames) {
+  mDoubles = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE && mChannels > 0;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   const int container = info.format & SF_FORMAT_TYPEMASK;
   const int subtype = info.format & SF_FORMAT_SUBMASK;
@@ -42,6 +43,16 @@ PcmPieces::PcmPieces(SNDFILE* file, const SF_INFO& info) : mFile(file), mChannel
 }
 
 sf_count_t PcmPieces::Read(float* out, sf_count_t frames) {
+  if (mDoubles) {
+    if (frames <= 0) return 0;
+    const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(mChannels);
+    if (mDoubleSamples.size() < samples) mDoubleSamples.resize(samples);
+    const sf_count_t got = sf_readf_double(mFile, mDoubleSamples.data(), frames);
+    // The library's own conversion: a plain rounding, whatever its normalisation.
+    const size_t n = got > 0 ? static_cast<size_t>(got) * static_cast<size_t>(mChannels) : 0;
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(mDoubleSamples[i]);
+    return got;
+  }
   if (!mWidth) return sf_readf_float(mFile, out, frames);
   if (frames > mLeft) frames = mLeft;
   if (frames <= 0) return 0;

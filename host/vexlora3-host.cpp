@@ -62,9 +62,10 @@ void Usage(FILE* out) {
                "                    shows at the end, written as a PNG picture\n"
                "A file of 1, 4, 5 or 6 channels is metered in the channel configurations that\n"
                "cover its channels unless --preset or --set chooses them; a note says when a\n"
-               "configuration leaves some of the file's channels out, naming them and the\n"
-               "inputs the file has no channel for, which read silence. Samples that are not\n"
-               "numbers (NaN or infinite) are metered as silence, and a note counts them.\n"
+               "configuration leaves some of the file's channels out or has inputs the file has\n"
+               "no channel for, which read silence, naming them. Samples that are not numbers\n"
+               "(NaN or infinite), and a file's doubles beyond a float's range, are metered as\n"
+               "silence, and a note counts each.\n"
                "Exit status:\n"
                "  0  the readings printed\n"
                "  1  a refusal or a failure, said on stderr\n"
@@ -213,9 +214,9 @@ std::string List(const std::vector<int>& numbers) {
 // A mono file, or one of 4 to 6 channels, is metered as a whole (the default "Stereo" would
 // average a silent second input into a mono file's level) unless the options choose a
 // configuration; a note says which the active meter type uses, for those files and for any
-// file whose channels that configuration does not all meter, and which channels it leaves out
-// and which of its inputs the file has no channel for. It gives back the run of the file's
-// channels that are metered.
+// file whose channels that configuration does not all meter or that has inputs the file has no
+// channel for (they read silence, and take an average down with them), naming both. It gives
+// back the run of the file's channels that are metered.
 rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
   const ChannelChoice* choice = nullptr;
   for (const ChannelChoice& c : kChannelChoices)
@@ -242,12 +243,11 @@ rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug,
   const int end = inputs.first + inputs.count;
   const int from = inputs.first < channels ? inputs.first : channels, to = end < channels ? end : channels;
   const rms::ChannelRun metered{from, to - from};
-  const bool covered = inputs.first == 0 && inputs.count >= channels;
-  if (!choice && covered) return metered;
   std::vector<int> leftOut, silent;
   for (int c = 0; c < channels; ++c)
     if (c < from || c >= to) leftOut.push_back(c + 1);
   for (int c = inputs.first > channels ? inputs.first : channels; c < end; ++c) silent.push_back(c + 1);
+  if (!choice && leftOut.empty() && silent.empty()) return metered;
   std::string more;
   if (!leftOut.empty()) {
     more += (leftOut.size() > 1 ? "; channels " : "; channel ") + List(leftOut) +
@@ -257,10 +257,17 @@ rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug,
     more += (silent.size() > 1 ? "; inputs " : "; input ") + List(silent) +
             (silent.size() > 1 ? " are not in the file and read silence" : " is not in the file and reads silence");
   }
-  std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s%s\n", kProgram, channels,
-               channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig,
-               config < entries.size() ? entries[config].c_str() : "?",
-               (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "", more.c_str());
+  const char* const name = config < entries.size() ? entries[config].c_str() : "?";
+  const char* const chosen = (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "";
+  // Where none of the file's channels is metered, the note does not say they are.
+  if (metered.count == 0) {
+    std::fprintf(stderr, "%s: note: %s \"%s\" is used%s%s\n", kProgram, ebu ? kEBUConfig : kRMSConfig, name, chosen,
+                 more.c_str());
+  } else {
+    std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s%s\n", kProgram, channels,
+                 channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig, name, chosen,
+                 more.c_str());
+  }
   return metered;
 }
 
@@ -412,10 +419,19 @@ void Deinterleave(const float* from, float** in, int at, int count) {
   }
 }
 
-// The samples of the run's channels in count frames of channels interleaved that are no number
-// (all bits of the exponent set). Every channel first, in one pass the compiler vectorizes; the
-// run's alone only where that finds any.
-long long NotNumbers(const float* frames, sf_count_t count, int channels, rms::ChannelRun run) {
+// The samples of the run's channels that are no number, counted apart from those that a float
+// cannot hold: a file's doubles of such a size reach the plug-in as infinite floats.
+struct NotNumberCounts {
+  long long notNumbers = 0;  // NaN or infinite in the file
+  long long outOfRange = 0;  // finite in the file, beyond a float's range
+  double largest = 0.0;      // the largest magnitude of those
+};
+
+// Adds to counts those in count frames of channels interleaved (all bits of a float's exponent
+// set), told apart by the file's own doubles where there are any. Every channel first, in one
+// pass the compiler vectorizes; the run's alone only where that finds any.
+void NotNumbers(const float* frames, const double* doubles, sf_count_t count, int channels, rms::ChannelRun run,
+                NotNumberCounts& counts) {
   auto broken = [](float x) {
     uint32_t bits;
     std::memcpy(&bits, &x, sizeof(bits));
@@ -424,11 +440,22 @@ long long NotNumbers(const float* frames, sf_count_t count, int channels, rms::C
   const size_t samples = static_cast<size_t>(count) * static_cast<size_t>(channels);
   uint32_t all = 0;  // a piece holds fewer than 2^32 samples
   for (size_t i = 0; i < samples; ++i) all += broken(frames[i]);
-  if (all == 0 || (run.first == 0 && run.count == channels)) return all;
-  long long inRun = 0;
+  if (all == 0) return;
+  if (!doubles && run.first == 0 && run.count == channels) {
+    counts.notNumbers += all;
+    return;
+  }
   for (sf_count_t s = 0; s < count; ++s)
-    for (int c = run.first; c < run.first + run.count; ++c) inRun += broken(frames[s * channels + c]);
-  return inRun;
+    for (int c = run.first; c < run.first + run.count; ++c) {
+      const size_t i = static_cast<size_t>(s * channels + c);
+      if (!broken(frames[i])) continue;
+      if (doubles && std::isfinite(doubles[i])) {
+        ++counts.outOfRange;
+        counts.largest = std::fmax(counts.largest, std::fabs(doubles[i]));
+      } else {
+        ++counts.notNumbers;
+      }
+    }
 }
 
 struct SentValue {
@@ -505,7 +532,7 @@ int Run(const Options& options) {
   sf_count_t pieceHas = 0;    // frames in the piece
   sf_count_t pieceTaken = 0;  // of them handed on
   sf_count_t framesRead = 0;
-  long long notNumbers = 0;
+  NotNumberCounts notNumbers;
   bool fileEnded = false;
   auto read = [&](float** in, int maxFrames) {
     int n = 0;
@@ -522,7 +549,7 @@ int Run(const Options& options) {
         framesRead += pieceHas;
         // The plug-in meters a sample that is no number as silence: such samples are counted
         // here for a note. Those converted from 16- and 24-bit PCM are all numbers.
-        if (!pieces.Direct()) notNumbers += NotNumbers(interleaved.data(), pieceHas, channels, metered);
+        if (!pieces.Direct()) NotNumbers(interleaved.data(), pieces.Doubles(), pieceHas, channels, metered, notNumbers);
       }
       const sf_count_t left = pieceHas - pieceTaken;
       const int take = left < maxFrames - n ? static_cast<int>(left) : maxFrames - n;
@@ -628,10 +655,17 @@ int Run(const Options& options) {
     if (std::fclose(csv) != 0 || !written) throw Failure{"cannot write " + options.csv + Reason(), 1};
   }
 
-  if (notNumbers > 0) {
-    const bool one = notNumbers == 1;
-    std::fprintf(stderr, "%s: note: %lld %s (NaN or infinite) %s metered as silence\n", kProgram, notNumbers,
+  if (notNumbers.notNumbers > 0) {
+    const bool one = notNumbers.notNumbers == 1;
+    std::fprintf(stderr, "%s: note: %lld %s (NaN or infinite) %s metered as silence\n", kProgram, notNumbers.notNumbers,
                  one ? "sample that is not a number" : "samples that are not numbers", one ? "was" : "were");
+  }
+  if (notNumbers.outOfRange > 0) {
+    const bool one = notNumbers.outOfRange == 1;
+    std::fprintf(stderr, "%s: note: %lld %s out of a float's range (%s %.3g) %s metered as silence\n", kProgram,
+                 notNumbers.outOfRange, one ? "sample" : "samples",
+                 one ? "above 3.4e38 in magnitude:" : "magnitudes above 3.4e38, as large as", notNumbers.largest,
+                 one ? "was" : "were");
   }
   if (framesRead < announced) {
     std::fprintf(stderr, "%s: %s ended after %lld frames; its header announced %lld\n", kProgram, options.file.c_str(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -97,6 +98,83 @@ TEST(PcmPieces, FloatsEqualTheLibrarysInPiecesOfEverySize) {
       EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0) << "piece " << piece;
     }
   }
+}
+
+// A file of doubles: the file's own values kept, and the floats the library gives for them, to
+// the bit, for doubles of every pattern of bits (NaN, infinite, beyond a float's range, below
+// its smallest), in either byte order, in pieces of every size.
+TEST(PcmPieces, DoublesAreTheFilesAndTheirFloatsTheLibrarys) {
+  const TempHome dir;
+  std::vector<double> samples;
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 60000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    double d;
+    std::memcpy(&d, &x, sizeof(d));
+    // Two in three brought to between 2^-150 and 2^150.
+    samples.push_back(i % 3 && std::isnormal(d) ? std::ldexp(d, -std::ilogb(d) + i % 300 - 150) : d);
+  }
+  for (double d : {1e300, -1e39, 3.4028234663852886e38, 3.4028235677973366e38, 0.5, -0.0, 1e-320}) samples.push_back(d);
+  for (const int container : {SF_FORMAT_WAV, SF_FORMAT_AIFF}) {
+    SCOPED_TRACE(container == SF_FORMAT_WAV ? "WAV" : "AIFF");
+    const std::string path = dir.Path() + (container == SF_FORMAT_WAV ? "/doubles.wav" : "/doubles.aiff");
+    SF_INFO out{};
+    out.samplerate = 48000;
+    out.channels = 3;
+    out.format = container | SF_FORMAT_DOUBLE;
+    SNDFILE* w = sf_open(path.c_str(), SFM_WRITE, &out);
+    ASSERT_NE(w, nullptr) << sf_strerror(nullptr);
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / 3;
+    ASSERT_EQ(sf_writef_double(w, samples.data(), frames), frames);
+    sf_close(w);
+
+    SF_INFO info{};
+    const std::vector<float> floats = ByLibrary(path, &info);
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<double> own(floats.size());
+    ASSERT_EQ(sf_readf_double(f, own.data(), frames), frames);
+    sf_close(f);
+    for (const sf_count_t piece : {sf_count_t{1}, sf_count_t{7}, sf_count_t{4096}, frames + 10}) {
+      SF_INFO again{};
+      f = sf_open(path.c_str(), SFM_READ, &again);
+      PcmPieces pieces(f, again);
+      EXPECT_FALSE(pieces.Direct());
+      std::vector<float> got;
+      std::vector<double> gotOwn;
+      std::vector<float> buffer(static_cast<size_t>(piece * 3));
+      for (sf_count_t n; (n = pieces.Read(buffer.data(), piece)) > 0;) {
+        got.insert(got.end(), buffer.begin(), buffer.begin() + n * 3);
+        ASSERT_NE(pieces.Doubles(), nullptr);
+        gotOwn.insert(gotOwn.end(), pieces.Doubles(), pieces.Doubles() + n * 3);
+      }
+      EXPECT_EQ(pieces.Read(buffer.data(), piece), 0) << "nothing after the end";
+      sf_close(f);
+      ASSERT_EQ(got.size(), floats.size()) << "piece " << piece;
+      EXPECT_EQ(std::memcmp(got.data(), floats.data(), got.size() * sizeof(float)), 0) << "piece " << piece;
+      ASSERT_EQ(gotOwn.size(), own.size()) << "piece " << piece;
+      EXPECT_EQ(std::memcmp(gotOwn.data(), own.data(), own.size() * sizeof(double)), 0) << "piece " << piece;
+    }
+  }
+  // Other files keep no doubles.
+  SF_INFO out{};
+  out.samplerate = 48000;
+  out.channels = 1;
+  out.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  const std::string path = dir.Path() + "/floats.wav";
+  SNDFILE* w = sf_open(path.c_str(), SFM_WRITE, &out);
+  ASSERT_NE(w, nullptr);
+  const float one = 0.5f;
+  sf_writef_float(w, &one, 1);
+  sf_close(w);
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  PcmPieces pieces(f, info);
+  float got = 0.0f;
+  EXPECT_EQ(pieces.Read(&got, 1), 1);
+  EXPECT_EQ(pieces.Doubles(), nullptr);
+  sf_close(f);
 }
 
 }  // namespace

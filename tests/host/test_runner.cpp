@@ -355,8 +355,24 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
       {6, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
        "6 channels are metered as RMS Channel Config \"Right\", as chosen; channels 1, 3, 4, 5 and 6 are not metered\n"},
       {1, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-inf",
-       "1 channel is metered as RMS Channel Config \"Right\", as chosen; channel 1 is not metered; input 2 is not in "
-       "the file and reads silence\n"},
+       "RMS Channel Config \"Right\" is used, as chosen; channel 1 is not metered; input 2 is not in the file and "
+       "reads silence\n"},
+      // A file in a configuration with more inputs than it has channels, whoever chose it: the
+      // silent inputs take its "AVG" level down.
+      {2, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=4 Ch."}, "OUT:RMS IL", "-26.0",
+       "2 channels are metered as RMS Channel Config \"4 Ch.\", as chosen; inputs 3 and 4 are not in the file and "
+       "read silence\n"},
+      {2, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=6 Ch."}, "OUT:RMS IL", "-27.8",
+       "2 channels are metered as RMS Channel Config \"6 Ch.\", as chosen; inputs 3, 4, 5 and 6 are not in the file "
+       "and read silence\n"},
+      {2, {"--set", "Type=EBU", "--set", "EBU Channel Config=4.1"}, "OUT:EBU IL", "-20.0",
+       "2 channels are metered as EBU Channel Config \"4.1\", as chosen; inputs 3, 4 and 5 are not in the file and "
+       "read silence\n"},
+      {4, {"--set", "Type=EBU", "--set", "EBU Channel Config=5.1"}, "OUT:EBU IL", "-18.2",
+       "4 channels are metered as EBU Channel Config \"5.1\", as chosen; inputs 5 and 6 are not in the file and "
+       "read silence\n"},
+      {5, {"--set", "RMS Channel Config=4 Ch."}, "OUT:RMS IL", "-17.0",
+       "5 channels are metered as RMS Channel Config \"4 Ch.\", as chosen; channel 5 is not metered\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -366,14 +382,16 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
     RunResult r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Readings(r.out)[c.reading].first, c.shown) << r.out;
-    EXPECT_EQ(r.err, std::string("vexlora3-host: note: the file's ") + c.note);
+    const std::string note = c.note;
+    EXPECT_EQ(r.err, "vexlora3-host: note: " + (note.compare(0, 4, "RMS ") == 0 ? note : "the file's " + note));
   }
-  // A stereo file in the configurations that cover both channels is metered as it always was.
+  // A stereo file in the configurations that cover both channels exactly is metered as it
+  // always was.
   const std::vector<std::vector<std::string>> covering = {{},
                                                           {"--set", "Type=EBU"},
                                                           {"--preset", "dB K-20"},
                                                           {"--preset", "LUFS EBU R128"},
-                                                          {"--set", "RMS Channel Config=6 Ch."}};
+                                                          {"--set", "RMS Channel Config=Stereo"}};
   for (std::vector<std::string> args : covering) {
     args.push_back(sines(2));
     RunResult stereo = Run(args);
@@ -384,51 +402,131 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
 
 // Samples that are no number reach the meters as silence: the readings are those of the file
 // with silence in their place, the status stays 0, and a note counts those in the channels
-// metered.
+// metered, wherever the run of them starts and ends in the file's channels. A file's doubles
+// beyond a float's range reach the plug-in as infinite floats: a note of their own says so.
 TEST_F(Runner, SamplesThatAreNotNumbersAreMeteredAsSilenceAndCounted) {
-  const int n = 2 * 48000;
-  std::vector<float> silenced(2 * static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i)
-    silenced[2 * i] = silenced[2 * i + 1] = static_cast<float>(0.1 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0));
-  std::vector<float> broken = silenced;
-  // Three in the first channel, one in the second.
-  const std::pair<size_t, float> bad[] = {
-      {2 * 500, NAN}, {2 * 30000, -INFINITY}, {2 * 60001, NAN}, {2 * 1000 + 1, INFINITY}};
-  for (const auto& [at, value] : bad) {
-    broken[at] = value;
-    silenced[at] = 0.0f;
-  }
-  const std::string clean = WriteWav("silenced.wav", 48000, 2, silenced);
-  const std::string floats = WriteWav("broken.wav", 48000, 2, broken);
-  auto note = [](int count) {
-    return "vexlora3-host: note: " + std::to_string(count) +
-           (count == 1 ? " sample that is not a number (NaN or infinite) was"
-                       : " samples that are not numbers (NaN or infinite) were") +
-           " metered as silence\n";
+  struct Sample {
+    int frame;
+    int channel;
+    double value;
+    bool silenced = true;  // false: in the file beside it too (a value a float holds)
   };
+  // A 997 Hz sine on every channel with the samples put in, or silence in their place.
+  auto write = [this](const std::string& name, int channels, const std::vector<Sample>& samples, bool broken,
+                      int format, int container = SF_FORMAT_WAV) {
+    const int n = 2 * 48000;
+    std::vector<double> frames(static_cast<size_t>(n) * channels);
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c)
+        frames[static_cast<size_t>(i) * channels + c] = 0.1 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0);
+    for (const Sample& s : samples)
+      frames[static_cast<size_t>(s.frame) * channels + s.channel] = broken || !s.silenced ? s.value : 0.0;
+    const std::string path = mHome.Path() + "/" + name + (broken ? "-broken" : "-silenced");
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = channels;
+    info.format = container | format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+      sf_writef_double(f, frames.data(), n);
+      sf_close(f);
+    }
+    return path;
+  };
+  struct File {
+    std::string broken, clean;
+  };
+  auto files = [&](const std::string& name, int channels, const std::vector<Sample>& samples, int format,
+                   int container = SF_FORMAT_WAV) {
+    return File{write(name, channels, samples, true, format, container),
+                write(name, channels, samples, false, format, container)};
+  };
+  // Three in the first channel, one in the second.
+  const std::vector<Sample> stereo = {{500, 0, NAN}, {30000, 0, -INFINITY}, {60001, 0, NAN}, {1000, 1, INFINITY}};
+  const File floats = files("floats", 2, stereo, SF_FORMAT_FLOAT);
+  // Channel by channel 1, 2, 1, 1, 1 and 2.
+  // clang-format off
+  const File six = files("six", 6, {{700, 0, NAN}, {800, 1, INFINITY}, {900, 1, NAN}, {1000, 2, -INFINITY},
+                                    {1100, 3, NAN}, {1200, 4, INFINITY}, {1300, 5, NAN}, {1301, 5, -INFINITY}},
+                         SF_FORMAT_FLOAT);
+  // clang-format on
+  // Doubles: in the first channel NaN, infinite and 1e300; in the second -1e39; and the largest
+  // values a float holds, one rounded down to it, which are no note's.
+  const std::vector<Sample> wide = {{500, 0, 1e300},
+                                    {600, 1, -1e39},
+                                    {700, 0, NAN},
+                                    {800, 0, INFINITY},
+                                    {900, 0, 3.4028234663852886e38, false},
+                                    {1000, 1, 3.4028235e38, false},
+                                    {1100, 1, -3.4e38, false}};
+  const File doubles = files("doubles", 2, wide, SF_FORMAT_DOUBLE);
+  const File bigEndian = files("doubles.aiff", 2, wide, SF_FORMAT_DOUBLE, SF_FORMAT_AIFF);
+  auto notes = [](int notNumbers, int outOfRange, const char* largest) {
+    std::string text;
+    if (notNumbers > 0) {
+      text += "vexlora3-host: note: " + std::to_string(notNumbers) +
+              (notNumbers == 1 ? " sample that is not a number (NaN or infinite) was"
+                               : " samples that are not numbers (NaN or infinite) were") +
+              " metered as silence\n";
+    }
+    if (outOfRange > 0) {
+      text += "vexlora3-host: note: " + std::to_string(outOfRange) +
+              (outOfRange == 1
+                   ? std::string(" sample out of a float's range (above 3.4e38 in magnitude: ") + largest + ") was"
+                   : std::string(" samples out of a float's range (magnitudes above 3.4e38, as large as ") + largest +
+                         ") were") +
+              " metered as silence\n";
+    }
+    return text;
+  };
+  // clang-format off
   struct Case {
     std::vector<std::string> options;
-    std::string file;
-    int count;
+    File file;
+    int notNumbers;
+    int outOfRange;
+    const char* largest;
   } cases[] = {
-      {{}, floats, 4},
-      {{"--set", "Type=EBU"}, floats, 4},
-      {{}, WriteWav("broken-double.wav", 48000, 2, broken, SF_FORMAT_DOUBLE), 4},
-      {{"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, floats, 3},
-      {{"--set", "RMS Channel Config=Right"}, floats, 1},
-      {{"--set", "RMS Channel Config=Left", "--block", "7"}, floats, 3},
+      {{}, floats, 4, 0, ""},
+      {{"--set", "Type=EBU"}, floats, 4, 0, ""},
+      {{}, files("double", 2, stereo, SF_FORMAT_DOUBLE), 4, 0, ""},
+      {{"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, floats, 3, 0, ""},
+      {{"--set", "RMS Channel Config=Right"}, floats, 1, 0, ""},
+      {{"--set", "RMS Channel Config=Left", "--block", "7"}, floats, 3, 0, ""},
+      // More channels in the file than metered, the run from the first channel or from the second.
+      {{}, six, 8, 0, ""},
+      {{"--set", "RMS Channel Config=Right"}, six, 2, 0, ""},
+      {{"--set", "RMS Channel Config=Right", "--block", "7"}, six, 2, 0, ""},
+      {{"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, six, 3, 0, ""},
+      {{"--set", "RMS Channel Config=4 Ch."}, six, 5, 0, ""},
+      {{"--set", "Type=EBU", "--set", "EBU Channel Config=4.1"}, six, 6, 0, ""},
+      {{}, doubles, 2, 2, "1e+300"},
+      {{"--set", "Type=EBU", "--block", "7"}, doubles, 2, 2, "1e+300"},
+      {{}, bigEndian, 2, 2, "1e+300"},
+      {{"--set", "RMS Channel Config=Right"}, doubles, 0, 1, "1e+39"},
+      {{"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, doubles, 2, 1, "1e+300"},
+  };
+  // clang-format on
+  auto silenceNotes = [](const std::string& err) {
+    std::istringstream lines(err);
+    std::string line, found;
+    while (std::getline(lines, line))
+      if (line.find("metered as silence") != std::string::npos) found += line + "\n";
+    return found;
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
-    args.push_back(c.file);
-    SCOPED_TRACE(c.file + " with " + std::to_string(c.options.size()) + " options, " + std::to_string(c.count));
+    args.push_back(c.file.broken);
+    SCOPED_TRACE(c.file.broken + " with " + std::to_string(c.options.size()) + " options, " +
+                 std::to_string(c.notNumbers) + " and " + std::to_string(c.outOfRange));
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find(note(c.count)), std::string::npos) << r.err;
-    args.back() = clean;
+    EXPECT_EQ(silenceNotes(r.err), notes(c.notNumbers, c.outOfRange, c.largest)) << r.err;
+    args.back() = c.file.clean;
     const RunResult same = Run(args);
     EXPECT_EQ(r.out, same.out);
-    EXPECT_EQ(same.err.find("not a"), std::string::npos) << same.err;
+    EXPECT_EQ(silenceNotes(same.err), "") << same.err;
   }
 }
 
