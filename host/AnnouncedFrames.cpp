@@ -73,11 +73,27 @@ int SampleBytes(int subtype) {
   }
 }
 
+// What a header states of its sound data.
+struct Statement {
+  sf_count_t frames = 0;
+  AnnouncedBytes bytes;
+};
+
+// The statement of dataBytes of sound data from offset at on, and of frames.
+Statement Stating(const Bytes& bytes, uint64_t frames, uint64_t dataBytes, uint64_t at) {
+  Statement s;
+  s.frames = Count(frames);
+  s.bytes.stated = dataBytes;
+  const uint64_t there = at < bytes.Size() ? bytes.Size() - at : 0;
+  s.bytes.there = there < dataBytes ? there : dataBytes;
+  return s;
+}
+
 // What a WAV, W64 or RF64 header says of its sound data.
 struct WaveHeader {
   bool data = false;  // a data size stated
   uint64_t dataBytes = 0;
-  uint64_t factFrames = 0;
+  uint64_t dataAt = 0;  // where the data start
   uint64_t blockAlign = 0;
   uint64_t blockFrames = 0;  // the format's samples per block, where it has them
 };
@@ -89,12 +105,15 @@ void TakeFormat(const unsigned char* fmt, uint64_t size, bool big, WaveHeader* h
 
 // RIFF, RIFX and RF64: chunks of a 4-byte id and size, at even offsets. A data size of
 // 0xFFFFFFFF is RF64's pointer to its ds64 chunk, and in a WAV the size of a stream whose
-// length its writer did not know.
+// length its writer did not know (ffmpeg's; its RF64 stream has 0 in ds64, which states
+// nothing). sox's for such a stream is 0x7FFFF000 in whole blocks, with the RIFF size that
+// data's size makes: a whole file of exactly that size reads the same, and is taken for one.
 WaveHeader ReadRiff(const Bytes& bytes, bool rf64) {
   WaveHeader header;
-  unsigned char head[4];
+  unsigned char head[8];
   if (!bytes.Read(0, head, sizeof(head))) return header;
   const bool big = std::memcmp(head, "RIFX", 4) == 0;
+  const uint64_t riffSize = Number(head + 4, 4, big);
   bool ds64 = false;
   uint64_t ds64Data = 0;
   uint64_t at = 12;
@@ -104,7 +123,11 @@ WaveHeader ReadRiff(const Bytes& bytes, bool rf64) {
     const uint64_t size = Number(chunk + 4, 4, big);
     const uint64_t body = at + 8;
     if (std::memcmp(chunk, "data", 4) == 0) {
-      if (size != 0xFFFFFFFFu) {
+      header.dataAt = body;
+      const bool soxStream = !rf64 && header.blockAlign &&
+                             size == 0x7FFFF000u / header.blockAlign * header.blockAlign &&
+                             riffSize == body - 8 + size + (size & 1);
+      if (size != 0xFFFFFFFFu && !soxStream) {
         header.data = true;
         header.dataBytes = size;
       } else if (rf64 && ds64) {
@@ -116,8 +139,6 @@ WaveHeader ReadRiff(const Bytes& bytes, bool rf64) {
     unsigned char field[20];
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size >= 16 && bytes.Read(body, field, size >= 20 ? 20 : 16)) TakeFormat(field, size, big, &header);
-    } else if (std::memcmp(chunk, "fact", 4) == 0) {
-      if (size >= 4 && bytes.Read(body, field, 4)) header.factFrames = Number(field, 4, big);
     } else if (rf64 && std::memcmp(chunk, "ds64", 4) == 0) {
       ds64 = size >= 16 && bytes.Read(body, field, 16);
       if (ds64) ds64Data = Number(field + 8, 8, false);
@@ -135,6 +156,8 @@ bool IsW64(const unsigned char* guid, const char* name) {
   return std::memcmp(guid, name, 4) == 0 && std::memcmp(guid + 4, kW64Suffix, sizeof(kW64Suffix)) == 0;
 }
 
+// A data size that reaches past the largest file there can be states nothing: ffmpeg's for a
+// stream is 0x7FFFFFFFFFFFFFFF (and all ones for the riff size).
 WaveHeader ReadW64(const Bytes& bytes) {
   WaveHeader header;
   uint64_t at = 40;  // the riff GUID, the file's size, the wave GUID
@@ -145,17 +168,14 @@ WaveHeader ReadW64(const Bytes& bytes) {
     if (size < 24) break;
     const uint64_t body = at + 24;
     if (IsW64(chunk, "data")) {
-      header.data = true;
-      header.dataBytes = size - 24;
+      header.dataAt = body;
+      header.data = size - 24 <= static_cast<uint64_t>(INT64_MAX) - body;
+      if (header.data) header.dataBytes = size - 24;
       break;
     }
     unsigned char field[20];
-    if (IsW64(chunk, "fmt ")) {
-      if (size - 24 >= 16 && bytes.Read(body, field, size - 24 >= 20 ? 20 : 16))
-        TakeFormat(field, size - 24, false, &header);
-    } else if (IsW64(chunk, "fact")) {
-      if (size - 24 >= 4 && bytes.Read(body, field, 4)) header.factFrames = Number(field, 4, false);
-    }
+    if (IsW64(chunk, "fmt ") && size - 24 >= 16 && bytes.Read(body, field, size - 24 >= 20 ? 20 : 16))
+      TakeFormat(field, size - 24, false, &header);
     const uint64_t step = size + (-size & 7);
     if (step < size || step > bytes.Size() - at) break;
     at += step;
@@ -163,41 +183,66 @@ WaveHeader ReadW64(const Bytes& bytes) {
   return header;
 }
 
-sf_count_t WaveFrames(const WaveHeader& header, const SF_INFO& info) {
-  if (!header.data || info.channels <= 0) return 0;
+// A fact chunk is not read: writers put other things there (the library and sox a W64 MS
+// ADPCM's 0x7FFFFFFFFFFFD8EF, the library an IMA ADPCM count over the channels), and the
+// data's size says more: its whole blocks are the frames, and its bytes must all be there.
+Statement WaveStatement(const Bytes& bytes, const WaveHeader& header, const SF_INFO& info) {
+  if (!header.data || info.channels <= 0) return Statement();
   const int subtype = info.format & SF_FORMAT_SUBMASK;
-  const int width = SampleBytes(subtype);
-  if (width) return Count(header.dataBytes / (static_cast<uint64_t>(width) * static_cast<uint64_t>(info.channels)));
-  if (subtype != SF_FORMAT_IMA_ADPCM && subtype != SF_FORMAT_MS_ADPCM && subtype != SF_FORMAT_GSM610) return 0;
-  // The library reads whole blocks: their frames, or the fact chunk's count where its writer
-  // counted more (the library writes an IMA file's count over its channels).
+  const uint64_t width = static_cast<uint64_t>(SampleBytes(subtype));
+  if (width)
+    return Stating(bytes, header.dataBytes / (width * static_cast<uint64_t>(info.channels)), header.dataBytes,
+                   header.dataAt);
+  if (subtype != SF_FORMAT_IMA_ADPCM && subtype != SF_FORMAT_MS_ADPCM && subtype != SF_FORMAT_GSM610)
+    return Statement();
+  // The library reads whole blocks, and a partial last one as if it were whole.
   uint64_t frames = 0;
   if (header.blockAlign && header.blockFrames) {
     const uint64_t blocks = header.dataBytes / header.blockAlign;
     frames = blocks > UINT64_MAX / header.blockFrames ? UINT64_MAX : blocks * header.blockFrames;
   }
-  return Count(frames > header.factFrames ? frames : header.factFrames);
+  return Stating(bytes, frames, header.dataBytes, header.dataAt);
 }
 
 // AIFF and AIFF-C: chunks of a 4-byte id and a big-endian size, at even offsets. COMM counts
 // sample frames for samples of a fixed width and GSM 6.10; for IMA ADPCM it counts blocks (the
-// library's own files half as many for two channels), so that is left unread, as is DWVW.
-sf_count_t AiffFrames(const Bytes& bytes, const SF_INFO& info) {
+// library's own files half as many for two channels), so that is left unread, as is DWVW. SSND
+// states its data's bytes after 8 of its own. sox writes 0x7F000000 bytes in whole frames
+// (COMM, SSND and FORM alike) into every header first, and leaves them in a stream; ffmpeg
+// writes 0 into a stream's, which states nothing.
+Statement AiffStatement(const Bytes& bytes, const SF_INFO& info) {
   const int subtype = info.format & SF_FORMAT_SUBMASK;
-  if (!SampleBytes(subtype) && subtype != SF_FORMAT_GSM610) return 0;
+  const uint64_t width = static_cast<uint64_t>(SampleBytes(subtype));
+  if (!width && subtype != SF_FORMAT_GSM610) return Statement();
+  unsigned char head[8];
+  if (!bytes.Read(0, head, sizeof(head))) return Statement();
+  const uint64_t formSize = Number(head + 4, 4, true);
+  bool comm = false, ssnd = false;
+  uint64_t frames = 0, ssndSize = 0, ssndAt = 0;
   uint64_t at = 12;
-  for (int n = 0; n < kMaxChunks; ++n) {
+  for (int n = 0; n < kMaxChunks && !(comm && ssnd); ++n) {
     unsigned char chunk[8];
     if (!bytes.Read(at, chunk, sizeof(chunk))) break;
     const uint64_t size = Number(chunk + 4, 4, true);
-    if (std::memcmp(chunk, "COMM", 4) == 0) {
-      unsigned char comm[6];  // channels, frames
-      if (size < 18 || !bytes.Read(at + 8, comm, sizeof(comm))) break;
-      return Count(Number(comm + 2, 4, true));
+    if (std::memcmp(chunk, "COMM", 4) == 0 && !comm) {
+      unsigned char fields[6];  // channels, frames
+      if (size < 18 || !bytes.Read(at + 8, fields, sizeof(fields))) break;
+      comm = true;
+      frames = Number(fields + 2, 4, true);
+    } else if (std::memcmp(chunk, "SSND", 4) == 0 && !ssnd) {
+      ssnd = true;
+      ssndSize = size;
+      ssndAt = at + 8;
     }
     at += 8 + size + (size & 1);
   }
-  return 0;
+  if (!comm) return Statement();
+  if (!ssnd || ssndSize < 8) return Stating(bytes, frames, 0, 0);
+  const uint64_t frameBytes = width * static_cast<uint64_t>(info.channels > 0 ? info.channels : 0);
+  if (frameBytes && frames == 0x7F000000u / frameBytes && ssndSize == frames * frameBytes + 8 &&
+      formSize == ssndAt - 8 + ssndSize)
+    return Statement();
+  return Stating(bytes, frames, ssndSize - 8, ssndAt + 8);
 }
 
 // An MPEG file states its frames in a Xing (or Info) frame, its first, after any ID3v2 tag:
@@ -223,25 +268,32 @@ bool HasXingCount(const Bytes& bytes) {
   return (tag[7] & 1) && Number(tag + 8, 4, true) > 0;
 }
 
-}  // namespace
-
-sf_count_t AnnouncedFrames(int fd, const SF_INFO& info) {
+Statement Read(int fd, const SF_INFO& info) {
   const Bytes bytes(fd);
+  Statement none;
   switch (info.format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:
     case SF_FORMAT_WAVEX:
-      return WaveFrames(ReadRiff(bytes, false), info);
+      return WaveStatement(bytes, ReadRiff(bytes, false), info);
     case SF_FORMAT_RF64:
-      return WaveFrames(ReadRiff(bytes, true), info);
+      return WaveStatement(bytes, ReadRiff(bytes, true), info);
     case SF_FORMAT_W64:
-      return WaveFrames(ReadW64(bytes), info);
+      return WaveStatement(bytes, ReadW64(bytes), info);
     case SF_FORMAT_AIFF:
-      return AiffFrames(bytes, info);
+      return AiffStatement(bytes, info);
     case SF_FORMAT_FLAC:
-      return info.frames == SF_COUNT_MAX ? 0 : info.frames;
+      none.frames = info.frames == SF_COUNT_MAX ? 0 : info.frames;
+      return none;
     case SF_FORMAT_MPEG:
-      return info.frames != SF_COUNT_MAX && HasXingCount(bytes) ? info.frames : 0;
+      none.frames = info.frames != SF_COUNT_MAX && HasXingCount(bytes) ? info.frames : 0;
+      return none;
     default:
-      return 0;
+      return none;
   }
 }
+
+}  // namespace
+
+sf_count_t AnnouncedFrames(int fd, const SF_INFO& info) { return Read(fd, info).frames; }
+
+AnnouncedBytes AnnouncedDataBytes(int fd, const SF_INFO& info) { return Read(fd, info).bytes; }

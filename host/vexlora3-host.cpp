@@ -71,11 +71,13 @@ void Usage(FILE* out) {
                "  1  a refusal or a failure, said on stderr\n"
                "  2  a bad command line\n"
                "  3  the readings of the frames there printed, but the file ended before the\n"
-               "     frames its header announced (both counts said on stderr). The headers\n"
-               "     read for it: WAV, W64 and RF64 (samples of a fixed width, IMA and MS ADPCM,\n"
-               "     GSM 6.10), AIFF and AIFF-C (samples of a fixed width, GSM 6.10), FLAC, and\n"
-               "     MP3 with a Xing or Info frame. Ogg and other MP3 files announce no length;\n"
-               "     other containers are not checked.\n",
+               "     frames its header announced, or before the bytes of sound data it announced\n"
+               "     (both counts said on stderr). The headers read for it: WAV, W64 and RF64\n"
+               "     (samples of a fixed width, IMA and MS ADPCM, GSM 6.10), AIFF and AIFF-C\n"
+               "     (samples of a fixed width, GSM 6.10), FLAC, and MP3 with a Xing or Info\n"
+               "     frame. Ogg and other MP3 files announce no length, nor does a header whose\n"
+               "     writer did not know the length (sox or ffmpeg writing to a pipe); other\n"
+               "     containers are not checked.\n",
                kProgram);
 }
 
@@ -670,6 +672,13 @@ int Run(const Options& options) {
   if (framesRead < announced) {
     std::fprintf(stderr, "%s: %s ended after %lld frames; its header announced %lld\n", kProgram, options.file.c_str(),
                  static_cast<long long>(framesRead), static_cast<long long>(announced));
+    return kShortFile;
+  }
+  const AnnouncedBytes data = AnnouncedDataBytes(readable.fd, format);
+  if (data.there < data.stated) {
+    std::fprintf(stderr, "%s: %s ended after %llu bytes of sound data; its header announced %llu\n", kProgram,
+                 options.file.c_str(), static_cast<unsigned long long>(data.there),
+                 static_cast<unsigned long long>(data.stated));
     return kShortFile;
   }
   return 0;

@@ -1,5 +1,6 @@
 // The counts headers state, read from their bytes: what each kind of header says, and damaged
-// headers read as stating nothing, without a read past the file's end.
+// headers and the values writers put in a stream's header read as stating nothing, without a
+// read past the file's end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -54,6 +55,10 @@ std::string W64(const std::string& chunks) {
          kW64Suffix + chunks;
 }
 
+// An AIFF chunk, and its pad byte after a body of odd length.
+std::string Iff(const std::string& id, const std::string& body) {
+  return id + BE(body.size(), 4) + body + std::string(body.size() & 1, '\0');
+}
 std::string Aiff(const std::string& chunks) { return "FORM" + BE(4 + chunks.size(), 4) + "AIFF" + chunks; }
 std::string Comm(uint32_t frames, uint32_t size = 18) {
   return "COMM" + BE(size, 4) + BE(2, 2) + BE(frames, 4) + BE(16, 2) + std::string("\x40\x0E\xAC\x44", 4) +
@@ -77,8 +82,33 @@ std::string Id3(uint32_t size) {
 TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
   TempHome home;
   const int wav = SF_FORMAT_WAV | SF_FORMAT_PCM_16, ima = SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM;
+  const int w64 = SF_FORMAT_W64 | SF_FORMAT_PCM_16, aiff = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
   const int mp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
   const std::string samples(400, '\x11');
+  const std::string w64Pcm16 = W64Chunk("fmt ", Format(1, 2, 4, 16));
+  // What sox writes for a stream: 0x7FFFF000 bytes of data in whole blocks, the RIFF size they
+  // make (with the pad byte of odd data), the fact count they make; for AIFF 0x7F000000 bytes
+  // in whole frames, in COMM, SSND and FORM.
+  const uint64_t soxWave = 0x7FFFF000, soxAiff = 0x7F000000;
+  auto soxStream = [&](const std::string& fmt, uint64_t align, const std::string& fact = "") {
+    const uint64_t data = soxWave / align * align;
+    const std::string chunks = fmt + fact + Riff("data", samples, data);
+    return "RIFF" + LE(4 + chunks.size() - samples.size() + data + (data & 1), 4) + "WAVE" + chunks;
+  };
+  auto soxAiffStream = [&](const std::string& kind, const std::string& comm, uint64_t frameBytes) {
+    const uint64_t data = soxAiff / frameBytes * frameBytes;
+    const std::string chunks = comm + "SSND" + BE(data + 8, 4) + BE(0, 8) + samples;
+    return "FORM" + BE(4 + chunks.size() - samples.size() + data, 4) + kind + chunks;
+  };
+  const std::string rate(std::string("\x40\x0E\xAC\x44", 4) + std::string(6, '\0'));
+  const std::string fl32 = Iff("COMM", BE(2, 2) + BE(soxAiff / 8, 4) + BE(32, 2) + rate + "fl32" +
+                                           std::string(1, '\x0c') + "32-bit float" + std::string(1, '\0'));
+  // A W64 MS ADPCM as the library and sox write it: its fact chunk's 8 bytes are no count.
+  const std::string msW64 = W64Chunk("fmt ", Format(2, 2, 2048, 4, 2036)) +
+                            W64Chunk("fact", std::string("\xEF\xD8\xFF\xFF\xFF\xFF\xFF\x7F", 8));
+  const std::string threeBlocks(3 * 2048, '\x22');
+  const std::string gsmComm = Iff("COMM", BE(1, 2) + BE(3 * 320, 4) + BE(16, 2) + rate + "GSM " + std::string(2, '\0'));
+  const std::string gsmBlocks(3 * 65, '\x33');
   // clang-format off
   struct Case {
     const char* what;
@@ -86,13 +116,18 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
     int format;
     sf_count_t libraryFrames;  // the library's count, for the headers it comes from
     sf_count_t stated;
+    uint64_t statedBytes = 0;  // the bytes of sound data stated
+    uint64_t there = 0;        // and those there
+    int channels = 2;
   } cases[] = {
-      {"a WAV's data size", Wave(kPcm16Stereo + Riff("data", samples, 40000)), wav, 100, 10000},
+      {"a WAV's data size", Wave(kPcm16Stereo + Riff("data", samples, 40000)), wav, 100, 10000, 40000, 400},
       {"a RIFX's, big-endian", "RIFX" + BE(100, 4) + "WAVE" + "fmt " + BE(16, 4) + std::string(16, '\0') + "data" +
-           BE(40000, 4) + samples, wav, 100, 10000},
-      {"the size of a stream of no known length", Wave(kPcm16Stereo + Riff("data", samples, 0xFFFFFFFF)), wav, 100, 0},
-      {"chunks before the data", Wave(Riff("JUNK", "abc") + std::string(1, '\0') + kPcm16Stereo + Riff("LIST", "") +
-           Riff("data", samples, 40000)), wav, 100, 10000},
+           BE(40000, 4) + samples, wav, 100, 10000, 40000, 400},
+      {"ffmpeg's WAV stream, of no known length", "RIFF" + LE(0xFFFFFFFF, 4) + "WAVE" + kPcm16Stereo +
+           Riff("data", samples, 0xFFFFFFFF), wav, 100, 0},
+      {"chunks of odd length before the data", Wave(Riff("JUNK", "abc") + std::string(1, '\0') + kPcm16Stereo +
+           Riff("LIST", "") + Riff("bext", "x") + std::string(1, '\0') + Riff("data", samples, 40000)), wav, 100, 10000,
+           40000, 400},
       {"more chunks before the data than a writer makes", Wave([] {
            std::string junk;
            for (int i = 0; i < 2000; ++i) junk += Riff("JUNK", "");
@@ -102,40 +137,88 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
            wav, 100, 0},
       {"the header alone, cut", "RIFF" + LE(100, 4) + "WA", wav, 0, 0},
       {"a data chunk's size cut", Wave(kPcm16Stereo) + "data" + LE(1, 2), wav, 0, 0},
+      {"a WAV cut right after its data chunk's header", Wave(kPcm16Stereo + Riff("data", "", 40000)), wav, 0, 10000,
+           40000, 0},
       {"no data chunk", Wave(kPcm16Stereo + Riff("LIST", "abcd")), wav, 0, 0},
       {"a format chunk cut", Wave("fmt " + LE(20, 4) + LE(0x11, 2)), ima, 0, 0},
-      {"IMA ADPCM's whole blocks", Wave(kImaStereo + Riff("fact", LE(1000, 4)) + Riff("data", samples, 2048 * 3 + 7)),
-           ima, 0, 3 * 2041},
-      {"IMA ADPCM's fact count, where more", Wave(kImaStereo + Riff("fact", LE(7000, 4)) +
-           Riff("data", samples, 2048 * 3)), ima, 0, 7000},
+      {"sox's WAV stream", soxStream(kPcm16Stereo, 4), wav, 100, 0},
+      {"sox's RIFX stream", "RIFX" + BE(36 + soxWave, 4) + "WAVE" + "fmt " + BE(16, 4) + BE(1, 2) + BE(2, 2) +
+           BE(44100, 4) + BE(176400, 4) + BE(4, 2) + BE(16, 2) + "data" + BE(soxWave, 4) + samples, wav, 100, 0},
+      {"sox's WAV stream of 24-bit frames of 5 channels, of odd size", soxStream(Riff("fmt ", Format(1, 5, 15, 24)), 15,
+           Riff("fact", LE(soxWave / 15, 4))), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 100, 0, 0, 0, 5},
+      {"sox's WAV stream of IMA ADPCM", soxStream(Riff("fmt ", Format(0x11, 2, 512, 4, 505)), 512,
+           Riff("fact", LE(0x7E3FF038, 4))), ima, 0, 0},
+      {"sox's WAV stream of GSM 6.10", soxStream(Riff("fmt ", Format(0x31, 1, 65, 0, 320)), 65,
+           Riff("fact", LE(0x76271280, 4))), SF_FORMAT_WAV | SF_FORMAT_GSM610, 0, 0, 0, 0, 1},
+      {"sox's stream size with a RIFF size it does not make", Wave(kPcm16Stereo + Riff("data", samples, soxWave) +
+           Riff("LIST", "abcd")), wav, 100, soxWave / 4, soxWave, 412},
+      {"sox's stream size over frames it does not fill", soxStream(Riff("fmt ", Format(1, 2, 6, 24)), 4),
+           SF_FORMAT_WAV | SF_FORMAT_PCM_24, 100, soxWave / 6, soxWave, 400},
+      {"IMA ADPCM's whole blocks", Wave(kImaStereo + Riff("fact", LE(1000, 4)) + Riff("data", threeBlocks, 2048 * 3 + 7)),
+           ima, 0, 3 * 2041, 2048 * 3 + 7, 2048 * 3},
+      {"IMA ADPCM's fact count, not read", Wave(kImaStereo + Riff("fact", LE(7000, 4)) + Riff("data", threeBlocks)),
+           ima, 0, 3 * 2041, 2048 * 3, 2048 * 3},
+      {"IMA ADPCM cut inside its last block", Wave(kImaStereo + Riff("data", threeBlocks.substr(0, 2048 * 3 - 1), 2048 * 3)),
+           ima, 0, 3 * 2041, 2048 * 3, 2048 * 3 - 1},
       {"IMA ADPCM without its block's frames", Wave(Riff("fmt ", Format(0x11, 2, 2048, 4)) +
-           Riff("fact", LE(5000, 4)) + Riff("data", samples, 2048 * 3)), ima, 0, 5000},
+           Riff("fact", LE(5000, 4)) + Riff("data", samples, 2048 * 3)), ima, 0, 0, 2048 * 3, 400},
       {"IMA ADPCM with blocks of 0 bytes", Wave(Riff("fmt ", Format(0x11, 2, 0, 4, 2041)) +
-           Riff("data", samples, 2048 * 3)), ima, 0, 0},
-      {"the fact count of a codec read otherwise", Wave(Riff("fmt ", Format(0x40, 1, 64, 4, 256)) +
+           Riff("data", samples, 2048 * 3)), ima, 0, 0, 2048 * 3, 400},
+      {"a codec read otherwise", Wave(Riff("fmt ", Format(0x40, 1, 64, 4, 256)) +
            Riff("fact", LE(5000, 4)) + Riff("data", samples, 40000)), SF_FORMAT_WAV | SF_FORMAT_G721_32, 0, 0},
       {"a fact chunk cut", Wave(kImaStereo) + "fact" + LE(4, 4) + LE(9, 2), ima, 0, 0},
       {"RF64's ds64 data size", "RF64" + LE(0xFFFFFFFF, 4) + "WAVE" +
            Riff("ds64", LE(0, 8) + LE(0x123456780ull, 8) + LE(0, 8) + LE(0, 4)) + kPcm16Stereo +
-           Riff("data", samples, 0xFFFFFFFF), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 100, 0x123456780ll / 4},
+           Riff("data", samples, 0xFFFFFFFF), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 100, 0x123456780ll / 4,
+           0x123456780ull, 400},
+      {"ffmpeg's RF64 stream, its ds64 sizes 0", "RF64" + LE(0xFFFFFFFF, 4) + "WAVE" + Riff("ds64", std::string(28, '\0')) +
+           kPcm16Stereo + Riff("data", samples, 0xFFFFFFFF), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 100, 0},
       {"RF64 with a ds64 chunk too short", "RF64" + LE(0xFFFFFFFF, 4) + "WAVE" + Riff("ds64", LE(0, 8)) +
            kPcm16Stereo + Riff("data", samples, 0xFFFFFFFF), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 100, 0},
       {"RF64 without ds64", "RF64" + LE(0xFFFFFFFF, 4) + "WAVE" + kPcm16Stereo + Riff("data", samples, 0xFFFFFFFF),
            SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 100, 0},
-      {"a W64's data size", W64(W64Chunk("fmt ", Format(1, 2, 4, 16)) + W64Chunk("data", samples, 24 + 40000)),
-           SF_FORMAT_W64 | SF_FORMAT_PCM_16, 100, 10000},
+      {"a W64's data size", W64(w64Pcm16 + W64Chunk("data", samples, 24 + 40000)), w64, 100, 10000, 40000, 400},
+      {"a W64 cut right after its data chunk's header", W64(w64Pcm16 + W64Chunk("data", "", 24 + 40000)), w64, 0, 10000,
+           40000, 0},
+      {"ffmpeg's W64 stream", std::string("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16) +
+           LE(UINT64_MAX, 8) + "wave" + kW64Suffix + w64Pcm16 + W64Chunk("data", samples, INT64_MAX), w64, 100, 0},
+      // Its data start 104 bytes in.
+      {"a W64 data size reaching past the largest file", W64(w64Pcm16 + W64Chunk("data", samples, INT64_MAX - 79)), w64,
+           100, 0},
+      {"a W64 data size as large as a file can take", W64(w64Pcm16 + W64Chunk("data", samples, INT64_MAX - 80)), w64,
+           100, (INT64_MAX - 104) / 4, INT64_MAX - 104, 400},
+      {"a W64 MS ADPCM's fact, as the library writes it", W64(msW64 + W64Chunk("data", threeBlocks)),
+           SF_FORMAT_W64 | SF_FORMAT_MS_ADPCM, 0, 3 * 2036, 2048 * 3, 2048 * 3},
+      {"a W64 MS ADPCM cut inside its last block", W64(msW64 + W64Chunk("data", threeBlocks.substr(0, 2048 * 3 - 8),
+           24 + 2048 * 3)), SF_FORMAT_W64 | SF_FORMAT_MS_ADPCM, 0, 3 * 2036, 2048 * 3, 2048 * 3 - 8},
       {"a W64 chunk shorter than its own header", W64(W64Chunk("fmt ", "", 8) + W64Chunk("data", samples, 24 + 40000)),
-           SF_FORMAT_W64 | SF_FORMAT_PCM_16, 100, 0},
+           w64, 100, 0},
       {"a W64 chunk whose size wraps when rounded", W64(W64Chunk("JUNK", "", UINT64_MAX) + W64Chunk("data", samples, 40024)),
-           SF_FORMAT_W64 | SF_FORMAT_PCM_16, 100, 0},
+           w64, 100, 0},
       {"a W64 chunk beyond the end", W64(W64Chunk("JUNK", "", UINT64_MAX - 7) + W64Chunk("data", samples, 40024)),
-           SF_FORMAT_W64 | SF_FORMAT_PCM_16, 100, 0},
-      {"AIFF's COMM count", Aiff(Comm(12345) + "SSND" + BE(408, 4) + BE(0, 8) + samples),
-           SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 100, 12345},
-      {"AIFF's COMM cut short", Aiff(Comm(12345).substr(0, 12)), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 0, 0},
-      {"AIFF's COMM too small", Aiff(Comm(12345, 6)), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 0, 0},
-      {"AIFF's COMM beyond a chunk beyond the end", Aiff("SSND" + BE(0xFFFFFFF0, 4) + Comm(12345)),
-           SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 0, 0},
+           w64, 100, 0},
+      // Its size takes the chunk after the fmt chunk round the end of the address space back to
+      // a data chunk inside the JUNK chunk.
+      {"a W64 chunk whose size wraps back to a data chunk", W64(w64Pcm16 + W64Chunk("JUNK", W64Chunk("data", "", 40024)) +
+           W64Chunk("wrap", samples, 0 - uint64_t{24})), w64, 100, 0},
+      {"AIFF's COMM count", Aiff(Comm(12345) + "SSND" + BE(408, 4) + BE(0, 8) + samples), aiff, 100, 12345, 400, 400},
+      {"AIFF's chunks of odd length before COMM and SSND", Aiff(Iff("NAME", "abc") + Comm(12345) + Iff("ANNO", "x") +
+           "SSND" + BE(408, 4) + BE(0, 8) + samples), aiff, 100, 12345, 400, 400},
+      {"AIFF cut right after its SSND chunk's header", Aiff(Comm(100) + "SSND" + BE(408, 4)), aiff, 0, 100, 400, 0},
+      {"sox's AIFF stream", soxAiffStream("AIFF", Comm(soxAiff / 4), 4), aiff, 100, 0},
+      {"sox's AIFF-C stream of floats", soxAiffStream("AIFC", Iff("FVER", BE(0xA2805140, 4)) + fl32, 8),
+           SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 100, 0},
+      {"sox's stream count with an SSND size it does not make", Aiff(Comm(soxAiff / 4) + "SSND" + BE(408, 4) + BE(0, 8) +
+           samples), aiff, 100, soxAiff / 4, 400, 400},
+      {"ffmpeg's AIFF stream, its sizes 0", "FORM" + BE(0, 4) + "AIFF" + Comm(0) + "SSND" + BE(0, 4) + BE(0, 8) + samples,
+           aiff, 100, 0},
+      {"AIFF-C's GSM 6.10", Aiff(gsmComm + "SSND" + BE(8 + gsmBlocks.size(), 4) + BE(0, 8) + gsmBlocks),
+           SF_FORMAT_AIFF | SF_FORMAT_GSM610, 0, 960, 195, 195, 1},
+      {"AIFF-C's GSM 6.10 cut inside its last block", Aiff(gsmComm + "SSND" + BE(8 + gsmBlocks.size(), 4) + BE(0, 8) +
+           gsmBlocks.substr(0, 150)), SF_FORMAT_AIFF | SF_FORMAT_GSM610, 0, 960, 195, 150, 1},
+      {"AIFF's COMM cut short", Aiff(Comm(12345).substr(0, 12)), aiff, 0, 0},
+      {"AIFF's COMM too small", Aiff(Comm(12345, 6)), aiff, 0, 0},
+      {"AIFF's COMM beyond a chunk beyond the end", Aiff("SSND" + BE(0xFFFFFFF0, 4) + Comm(12345)), aiff, 0, 0},
       {"AIFF-C's IMA ADPCM, counted in blocks", Aiff(Comm(12345)), SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, 100, 0},
       {"FLAC's count, as the library gives it", "fLaC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 4321, 4321},
       {"FLAC's unknown count", "fLaC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_COUNT_MAX, 0},
@@ -162,10 +245,13 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
     const int fd = open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     SF_INFO info{};
-    info.channels = 2;
+    info.channels = c.channels;
     info.format = c.format;
     info.frames = c.libraryFrames;
     EXPECT_EQ(AnnouncedFrames(fd, info), c.stated);
+    const AnnouncedBytes data = AnnouncedDataBytes(fd, info);
+    EXPECT_EQ(data.stated, c.statedBytes);
+    EXPECT_EQ(data.there, c.there);
     close(fd);
   }
 
@@ -178,6 +264,7 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
   info.channels = 2;
   info.format = wav;
   EXPECT_EQ(AnnouncedFrames(pipeEnds[0], info), 0);
+  EXPECT_EQ(AnnouncedDataBytes(pipeEnds[0], info).stated, 0u);
   char first;
   EXPECT_EQ(read(pipeEnds[0], &first, 1), 1);
   EXPECT_EQ(first, 'R');

@@ -715,7 +715,8 @@ void WriteMp3(const std::string& path, int rate, int channels, const std::vector
 // holds, and says so: the readings of those frames, one line naming both counts, a status of
 // its own; a whole file, and a file whose header states no count, neither. A 997 Hz tone of
 // 10 s cut to about 1 s, in every container whose header the runner reads, and in those that
-// state no count.
+// state no count; and cut inside its last block, where the library decodes the partial block
+// as a whole one and reads all the frames announced, so the line names the bytes.
 TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContainer) {
   const int rate = 44100;
   auto tone = [](int channels, int frames) {
@@ -733,6 +734,7 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
     int frameBytes;  // the bytes of a frame, to cut at 1 s exactly; 0: cut to a tenth
     bool states;     // whether its header states a count
     bool cut = true;  // false: the library refuses the file cut short, as it does an Ogg file
+    int trim = 0;     // the bytes cut off the end instead, inside the last block
   } cases[] = {
       {"pcm16.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, 2, 4, true},
       {"float.wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT, 2, 8, true},
@@ -748,6 +750,14 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
       {"pcm16.aiff", SF_FORMAT_AIFF, SF_FORMAT_PCM_16, 2, 4, true},
       {"float.aifc", SF_FORMAT_AIFF, SF_FORMAT_FLOAT, 2, 8, true},
       {"gsm.aifc", SF_FORMAT_AIFF, SF_FORMAT_GSM610, 1, 0, true},
+      {"ima-1.wav", SF_FORMAT_WAV, SF_FORMAT_IMA_ADPCM, 1, 0, true, true, 1},
+      {"ima-2047.wav", SF_FORMAT_WAV, SF_FORMAT_IMA_ADPCM, 1, 0, true, true, 2047},
+      {"ima-100.wav", SF_FORMAT_WAV, SF_FORMAT_IMA_ADPCM, 2, 0, true, true, 100},
+      {"ima-1.w64", SF_FORMAT_W64, SF_FORMAT_IMA_ADPCM, 2, 0, true, true, 1},
+      {"gsm-64.w64", SF_FORMAT_W64, SF_FORMAT_GSM610, 1, 0, true, true, 64},
+      {"gsm-32.aifc", SF_FORMAT_AIFF, SF_FORMAT_GSM610, 1, 0, true, true, 32},
+      // Its data of odd size, and the pad byte after them cut off: whole.
+      {"gsm-pad.wav", SF_FORMAT_WAV, SF_FORMAT_GSM610, 1, 0, false, true, 1},
       {"pcm16.flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 2, 0, true},
       {"info.mp3", 0, 0, 2, 0, true},
       {"cbr.mp3", -1, 0, 2, 0, false},
@@ -768,12 +778,15 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
     const long long wholeReads = LibraryFrames(cut);  // all of the 10 s, as the library reads them
     if (c.cut) {
       const auto size = std::filesystem::file_size(cut);
-      std::filesystem::resize_file(cut,
-                                   c.frameBytes ? size - 9 * static_cast<uintmax_t>(rate) * c.frameBytes : size / 10);
+      std::filesystem::resize_file(cut, c.trim         ? size - static_cast<uintmax_t>(c.trim)
+                                        : c.frameBytes ? size - 9 * static_cast<uintmax_t>(rate) * c.frameBytes
+                                                       : size / 10);
     }
     const long long held = LibraryFrames(cut);
     ASSERT_GT(held, 0);
-    if (c.cut) {
+    if (c.trim) {
+      ASSERT_EQ(held, wholeReads);
+    } else if (c.cut) {
       ASSERT_LT(held, wholeReads / 5);
     }
 
@@ -781,7 +794,18 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
     EXPECT_EQ(intact.status, 0) << intact.err;
     EXPECT_EQ(intact.err.find("announced"), std::string::npos) << intact.err;
     const RunResult r = Run({"--set", "Type=EBU", cut});
-    if (c.states) {
+    if (c.trim && c.states) {
+      // The bytes there: those the header states less the bytes cut off.
+      EXPECT_EQ(r.status, 3) << r.err;
+      const std::string line = "vexlora3-host: " + cut + " ended after ";
+      const size_t at = r.err.find(line);
+      long long there = 0, stated = 0;
+      EXPECT_TRUE(at != std::string::npos &&
+                  std::sscanf(r.err.c_str() + at + line.size(), "%lld bytes of sound data; its header announced %lld",
+                              &there, &stated) == 2)
+          << r.err;
+      EXPECT_EQ(stated - there, c.trim) << r.err;
+    } else if (c.states) {
       // The count announced: no fewer than the frames written, no more than the whole file reads.
       EXPECT_EQ(r.status, 3) << r.err;
       const std::string line =
