@@ -73,19 +73,13 @@ int SampleBytes(int subtype) {
   }
 }
 
-// What a header states of its sound data.
-struct Statement {
-  sf_count_t frames = 0;
-  AnnouncedBytes bytes;
-};
-
 // The statement of dataBytes of sound data from offset at on, and of frames.
-Statement Stating(const Bytes& bytes, uint64_t frames, uint64_t dataBytes, uint64_t at) {
-  Statement s;
+Announced Stating(const Bytes& bytes, uint64_t frames, uint64_t dataBytes, uint64_t at) {
+  Announced s;
   s.frames = Count(frames);
-  s.bytes.stated = dataBytes;
+  s.dataBytes = dataBytes;
   const uint64_t there = at < bytes.Size() ? bytes.Size() - at : 0;
-  s.bytes.there = there < dataBytes ? there : dataBytes;
+  s.dataBytesThere = there < dataBytes ? there : dataBytes;
   return s;
 }
 
@@ -186,15 +180,15 @@ WaveHeader ReadW64(const Bytes& bytes) {
 // A fact chunk is not read: writers put other things there (the library and sox a W64 MS
 // ADPCM's 0x7FFFFFFFFFFFD8EF, the library an IMA ADPCM count over the channels), and the
 // data's size says more: its whole blocks are the frames, and its bytes must all be there.
-Statement WaveStatement(const Bytes& bytes, const WaveHeader& header, const SF_INFO& info) {
-  if (!header.data || info.channels <= 0) return Statement();
+Announced WaveAnnounced(const Bytes& bytes, const WaveHeader& header, const SF_INFO& info) {
+  if (!header.data || info.channels <= 0) return Announced();
   const int subtype = info.format & SF_FORMAT_SUBMASK;
   const uint64_t width = static_cast<uint64_t>(SampleBytes(subtype));
   if (width)
     return Stating(bytes, header.dataBytes / (width * static_cast<uint64_t>(info.channels)), header.dataBytes,
                    header.dataAt);
   if (subtype != SF_FORMAT_IMA_ADPCM && subtype != SF_FORMAT_MS_ADPCM && subtype != SF_FORMAT_GSM610)
-    return Statement();
+    return Announced();
   // The library reads whole blocks, and a partial last one as if it were whole.
   uint64_t frames = 0;
   if (header.blockAlign && header.blockFrames) {
@@ -210,12 +204,12 @@ Statement WaveStatement(const Bytes& bytes, const WaveHeader& header, const SF_I
 // states its data's bytes after 8 of its own. sox writes 0x7F000000 bytes in whole frames
 // (COMM, SSND and FORM alike) into every header first, and leaves them in a stream; ffmpeg
 // writes 0 into a stream's, which states nothing.
-Statement AiffStatement(const Bytes& bytes, const SF_INFO& info) {
+Announced AiffAnnounced(const Bytes& bytes, const SF_INFO& info) {
   const int subtype = info.format & SF_FORMAT_SUBMASK;
   const uint64_t width = static_cast<uint64_t>(SampleBytes(subtype));
-  if (!width && subtype != SF_FORMAT_GSM610) return Statement();
+  if (!width && subtype != SF_FORMAT_GSM610) return Announced();
   unsigned char head[8];
-  if (!bytes.Read(0, head, sizeof(head))) return Statement();
+  if (!bytes.Read(0, head, sizeof(head))) return Announced();
   const uint64_t formSize = Number(head + 4, 4, true);
   bool comm = false, ssnd = false;
   uint64_t frames = 0, ssndSize = 0, ssndAt = 0;
@@ -236,12 +230,12 @@ Statement AiffStatement(const Bytes& bytes, const SF_INFO& info) {
     }
     at += 8 + size + (size & 1);
   }
-  if (!comm) return Statement();
+  if (!comm) return Announced();
   if (!ssnd || ssndSize < 8) return Stating(bytes, frames, 0, 0);
   const uint64_t frameBytes = width * static_cast<uint64_t>(info.channels > 0 ? info.channels : 0);
   if (frameBytes && frames == 0x7F000000u / frameBytes && ssndSize == frames * frameBytes + 8 &&
       formSize == ssndAt - 8 + ssndSize)
-    return Statement();
+    return Announced();
   return Stating(bytes, frames, ssndSize - 8, ssndAt + 8);
 }
 
@@ -268,32 +262,28 @@ bool HasXingCount(const Bytes& bytes) {
   return (tag[7] & 1) && Number(tag + 8, 4, true) > 0;
 }
 
-Statement Read(int fd, const SF_INFO& info) {
+}  // namespace
+
+Announced AnnouncedFrames(int fd, const SF_INFO& info) {
   const Bytes bytes(fd);
-  Statement none;
+  Announced fromLibrary;  // FLAC's and MP3's counts, as the library read them
   switch (info.format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:
     case SF_FORMAT_WAVEX:
-      return WaveStatement(bytes, ReadRiff(bytes, false), info);
+      return WaveAnnounced(bytes, ReadRiff(bytes, false), info);
     case SF_FORMAT_RF64:
-      return WaveStatement(bytes, ReadRiff(bytes, true), info);
+      return WaveAnnounced(bytes, ReadRiff(bytes, true), info);
     case SF_FORMAT_W64:
-      return WaveStatement(bytes, ReadW64(bytes), info);
+      return WaveAnnounced(bytes, ReadW64(bytes), info);
     case SF_FORMAT_AIFF:
-      return AiffStatement(bytes, info);
+      return AiffAnnounced(bytes, info);
     case SF_FORMAT_FLAC:
-      none.frames = info.frames == SF_COUNT_MAX ? 0 : info.frames;
-      return none;
+      fromLibrary.frames = info.frames == SF_COUNT_MAX ? 0 : info.frames;
+      return fromLibrary;
     case SF_FORMAT_MPEG:
-      none.frames = info.frames != SF_COUNT_MAX && HasXingCount(bytes) ? info.frames : 0;
-      return none;
+      fromLibrary.frames = info.frames != SF_COUNT_MAX && HasXingCount(bytes) ? info.frames : 0;
+      return fromLibrary;
     default:
-      return none;
+      return Announced();
   }
 }
-
-}  // namespace
-
-sf_count_t AnnouncedFrames(int fd, const SF_INFO& info) { return Read(fd, info).frames; }
-
-AnnouncedBytes AnnouncedDataBytes(int fd, const SF_INFO& info) { return Read(fd, info).bytes; }

@@ -6,23 +6,22 @@
 
 #include <cstdint>
 
+// What a header states of its sound data, and how much of that the file holds.
+struct Announced {
+  sf_count_t frames = 0;        // 0 where it states none
+  uint64_t dataBytes = 0;       // the data chunk's (SSND's) size; 0 where it states none
+  uint64_t dataBytesThere = 0;  // of them in the file, at most dataBytes
+};
+
 // For the regular file open at fd, as the library opened it (info): the frames its header
-// states; 0 where it states none, states them in a way not read here, or is damaged. Read: a
+// states; none where it states none, states them in a way not read here, or is damaged. Read: a
 // WAV's (RIFF, RIFX), W64's and RF64's data size (an RF64's in ds64) over a frame's bytes, and
 // for IMA and MS ADPCM and GSM 6.10 the data's whole blocks; the COMM count of AIFF and AIFF-C
 // (not for IMA ADPCM or DWVW); FLAC's STREAMINFO count, and an MP3's Xing or Info frame's, both
 // as the library gives them. The value a writer puts in a header for a length it does not know
 // (to a pipe, where it cannot go back to fill it in) states none. Nothing beyond the file's end
 // is read, nor more than 1024 chunks before the one sought.
-sf_count_t AnnouncedFrames(int fd, const SF_INFO& info);
-
-// The bytes of sound data a header states, and how many of them the file holds.
-struct AnnouncedBytes {
-  uint64_t stated = 0;  // 0 where it states none
-  uint64_t there = 0;   // at most stated
-};
-
-// For the same files and sound data: the size the data chunk (SSND in AIFF) states. A file
-// that holds fewer is cut, though the library may read as many frames from it as announced: it
-// decodes a partial IMA ADPCM or GSM 6.10 block as a whole one.
-AnnouncedBytes AnnouncedDataBytes(int fd, const SF_INFO& info);
+// For the same files, the size the data chunk (SSND in AIFF) states: a file that holds fewer of
+// its bytes is cut, though the library may read as many frames from it as announced (it decodes
+// a partial IMA ADPCM or GSM 6.10 block as a whole one).
+Announced AnnouncedFrames(int fd, const SF_INFO& info);

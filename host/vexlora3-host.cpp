@@ -478,7 +478,7 @@ int Run(const Options& options) {
     ~Closer() { sf_close(f); }
   } closer{file};
   const int channels = format.channels;
-  const sf_count_t announced = AnnouncedFrames(readable.fd, format);
+  const Announced announced = AnnouncedFrames(readable.fd, format);
 
   DigiHostEngine engine;
   std::string error;
@@ -669,16 +669,15 @@ int Run(const Options& options) {
                  one ? "above 3.4e38 in magnitude:" : "magnitudes above 3.4e38, as large as", notNumbers.largest,
                  one ? "was" : "were");
   }
-  if (framesRead < announced) {
+  if (framesRead < announced.frames) {
     std::fprintf(stderr, "%s: %s ended after %lld frames; its header announced %lld\n", kProgram, options.file.c_str(),
-                 static_cast<long long>(framesRead), static_cast<long long>(announced));
+                 static_cast<long long>(framesRead), static_cast<long long>(announced.frames));
     return kShortFile;
   }
-  const AnnouncedBytes data = AnnouncedDataBytes(readable.fd, format);
-  if (data.there < data.stated) {
+  if (announced.dataBytesThere < announced.dataBytes) {
     std::fprintf(stderr, "%s: %s ended after %llu bytes of sound data; its header announced %llu\n", kProgram,
-                 options.file.c_str(), static_cast<unsigned long long>(data.there),
-                 static_cast<unsigned long long>(data.stated));
+                 options.file.c_str(), static_cast<unsigned long long>(announced.dataBytesThere),
+                 static_cast<unsigned long long>(announced.dataBytes));
     return kShortFile;
   }
   return 0;

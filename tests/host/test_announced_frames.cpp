@@ -248,10 +248,10 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
     info.channels = c.channels;
     info.format = c.format;
     info.frames = c.libraryFrames;
-    EXPECT_EQ(AnnouncedFrames(fd, info), c.stated);
-    const AnnouncedBytes data = AnnouncedDataBytes(fd, info);
-    EXPECT_EQ(data.stated, c.statedBytes);
-    EXPECT_EQ(data.there, c.there);
+    const Announced announced = AnnouncedFrames(fd, info);
+    EXPECT_EQ(announced.frames, c.stated);
+    EXPECT_EQ(announced.dataBytes, c.statedBytes);
+    EXPECT_EQ(announced.dataBytesThere, c.there);
     close(fd);
   }
 
@@ -263,8 +263,9 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
   SF_INFO info{};
   info.channels = 2;
   info.format = wav;
-  EXPECT_EQ(AnnouncedFrames(pipeEnds[0], info), 0);
-  EXPECT_EQ(AnnouncedDataBytes(pipeEnds[0], info).stated, 0u);
+  const Announced announced = AnnouncedFrames(pipeEnds[0], info);
+  EXPECT_EQ(announced.frames, 0);
+  EXPECT_EQ(announced.dataBytes, 0u);
   char first;
   EXPECT_EQ(read(pipeEnds[0], &first, 1), 1);
   EXPECT_EQ(first, 'R');
