@@ -21,7 +21,7 @@ class PcmPieces {
  private:
   SNDFILE* mFile;
   int mChannels;
-  int mWidth = 0;    // bytes a sample when converted here, else 0
+  int mWidth = 0;  // bytes a sample when converted here, else 0
   bool mDoubles = false;
   sf_count_t mLeft;  // frames the file still holds
   std::vector<unsigned char> mRaw;

@@ -523,7 +523,8 @@ TEST(EBUMeter, MomentaryMaximumIsTheLargestWindowMeanSquare) {
 class EBUTestSignals : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TestDataPresent()) REFERENCE_DATA_MISSING() << "EBU loudness test signals not found in " << VEXLORA_EBU_TESTDATA;
+    if (!TestDataPresent())
+      REFERENCE_DATA_MISSING() << "EBU loudness test signals not found in " << VEXLORA_EBU_TESTDATA;
   }
 
   // Plays a stereo file through a new meter in "2.0".

@@ -275,8 +275,7 @@ IExtPresetMenu_SVG1* HostedRedraw::PresetMenu() const {
 }
 
 void HostedRedraw::WriteWindow(const std::string& name) const {
-  if (const MacWindowPixels* pixels = mInstance->GetEditorPixels())
-    pixels->WritePNG(RedrawPicture(name + ".png"));
+  if (const MacWindowPixels* pixels = mInstance->GetEditorPixels()) pixels->WritePNG(RedrawPicture(name + ".png"));
 }
 
 void HostedRedraw::Set(int param, double plain) { mInstance->SetControlPlain(param + PARAM_CONTROL_OFFSET, plain); }

@@ -117,9 +117,8 @@ TEST_F(EditorWindow, TheLevelBarFollowsTheAudioWhileTheRenderThreadPlays) {
   // last block's peak: a block wholly at the new amplitude (the one under way at a change may
   // not be) is enough; a few are allowed.
   auto barReaches = [&](int height) {
-    return LoopWhilePlaying(mEngine, *instance, 4, [&] {
-      return std::abs(LitBarHeight(*instance->GetEditorPixels(), 1) - height) <= 2;
-    });
+    return LoopWhilePlaying(mEngine, *instance, 4,
+                            [&] { return std::abs(LitBarHeight(*instance->GetEditorPixels(), 1) - height) <= 2; });
   };
   const int barHeight = kTestLevelBar.H();
   EXPECT_TRUE(barReaches(barHeight / 2)) << "at half scale: " << LitBarHeight(*instance->GetEditorPixels(), 1);

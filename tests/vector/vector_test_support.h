@@ -47,9 +47,7 @@ class Surface {
         if (At(x, y) != 0) return false;
     return true;
   }
-  void WritePng(const std::string& name) const {
-    cairo_surface_write_to_png(mSurface, PicturePath(name).c_str());
-  }
+  void WritePng(const std::string& name) const { cairo_surface_write_to_png(mSurface, PicturePath(name).c_str()); }
 
  private:
   cairo_surface_t* mSurface;
