@@ -22,11 +22,15 @@ class WindowRuns {
   // have passed since the previous one.
   static int BlockStep(int windowSamples, double updateRatio);
 
+  // Whether a window of W samples with the block step of its update ratio has exact sums: a
+  // window whose blocks do not start on the run grid, or that holds more runs than kept, has
+  // none and keeps its running sum.
+  static bool Fits(int windowSamples, double updateRatio);
+
   // Clears the runs for a window of W samples and the block step of its update ratio.
   void Start(int windowSamples, double updateRatio);
 
-  // A window whose blocks do not start on the run grid, or that holds more runs than kept,
-  // has no exact sum and keeps its running sum.
+  // Whether the window started has exact sums (Fits).
   bool Exact() const { return mExact; }
 
   // The run in progress, held aside by the caller that adds the values, so that it stays in
