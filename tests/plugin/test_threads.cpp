@@ -164,8 +164,8 @@ TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
       << " rounds, in ms (the longest wait: " << longest.back() << ")";
 }
 
-// The stores of the meters: the EBU windows' rings, whose length grows with the rate, and the
-// integrators' stores of an hour of blocks. (The RMS meter keeps no samples.)
+// The stores of the meters: the EBU windows' rings, whose length grows with the rate. (The RMS
+// meter keeps no samples, the integrators' blocks are in their orders.)
 struct MeterStore {
   const char* what;
   double* at;
@@ -175,9 +175,7 @@ struct MeterStore {
 std::vector<MeterStore> MeterStores(const Vexlora3& p) {
   const EBUMM6& ebu = *p.mEBUMeter;
   return {{"the momentary window's ring", ebu.mMomentary.mBuffer, ebu.mMomentary.mWindowSamples},
-          {"the short-term window's ring", ebu.mShortTerm.mBuffer, ebu.mShortTerm.mWindowSamples},
-          {"the integrated loudness's store", ebu.mIntegrated.mBuffer, ebu.mIntegrated.mCapacity},
-          {"the loudness range's store", ebu.mRange.mBuffer, ebu.mRange.mCapacity}};
+          {"the short-term window's ring", ebu.mShortTerm.mBuffer, ebu.mShortTerm.mWindowSamples}};
 }
 
 // A value no meter writes, put into every entry of the stores before an operation.
