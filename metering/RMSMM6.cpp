@@ -148,8 +148,7 @@ class LoudnessRun {
         mWeights(WeightsOf(kind, channelSet)),
         // The average counts every input of the set, whatever its weight.
         mAverage((m.mMeterMode == RMS_MODE_AVG3 || m.mMeterMode == RMS_MODE_AVG) && mSet.count > 0),
-        mWindow(nullptr, m.mWindowSamples, m.mUpdateRatio, m.mRuns, m.mFull != 0, m.mWindowSum, m.mPos,
-                m.mSinceValue),
+        mWindow(nullptr, m.mWindowSamples, m.mUpdateRatio, m.mRuns, m.mFull != 0, m.mWindowSum, m.mPos, m.mSinceValue),
         mSettled(m.mFull != 0),
         mLongTermSum(m.mLongTermSum) {}
 

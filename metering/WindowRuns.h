@@ -88,9 +88,9 @@ inline int CountAbove(double x) {
 }
 
 // A sliding window's running values, held aside by the meter over a run of samples so that they
-// stay in registers, and the step both meters' windows take: the running sum, the ring, the
-// runs of the exact sums and the count to the next value, which comes once more than
-// (1 - ratio) W samples have passed since the last.
+// stay in registers, and the step both meters' windows take: the running sum, the ring (the EBU
+// windows'; the RMS meter keeps none and passes null), the runs of the exact sums and the count
+// to the next value, which comes once more than (1 - ratio) W samples have passed since the last.
 struct SlidingRun {
   SlidingRun(double* ringOf, int length, double updateRatio, const WindowRuns& runs, bool isFull, double runningSum,
              int position, int sinceValue)

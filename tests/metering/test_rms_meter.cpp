@@ -259,9 +259,9 @@ TEST(RMSMeter, SetWindowRefusesAWindowWithoutExactSums) {
   const Case cases[] = {
       {12800.0, true},   // 127 runs of 801 samples
       {13000.0, false},  // 129 runs or more: more than a window keeps
-      {20000.0, false},
-      {0.25, true},   // one or two samples
-      {0.1, false},   // none
+      {20000.0, false},  // 199 or more
+      {0.25, true},      // one or two samples
+      {0.1, false},      // none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms");
@@ -287,8 +287,8 @@ TEST(RMSMeter, EveryWindowFrom10msTo10sHasExactSumsAtEveryRate) {
                     std::nextafter(10000.0, 0.0), 10000.0})
     windows.push_back(ms);
   const std::vector<double> ends = {std::nextafter(10.0, 11.0), 10.5, 399.99, 400.0, 9999.5, 10000.0};
-  std::vector<double> rates = {8000.0,  8001.0,  11025.0,  16000.0,  22050.0,  24000.0,  32000.0,  44100.0, 48000.0,
-                               64000.0, 88200.0, 96000.0,  176400.0, 192000.0, 352800.0, 383999.0, 384000.0};
+  std::vector<double> rates = {8000.0,  8001.0,  11025.0, 16000.0,  22050.0,  24000.0,  32000.0,  44100.0, 48000.0,
+                               64000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 383999.0, 384000.0};
   const size_t usual = rates.size();
   for (double rate = 8000.0; rate <= 384000.0; rate += 997.0) rates.push_back(rate);
   for (size_t r = 0; r < rates.size(); ++r) {
