@@ -53,8 +53,8 @@ enum ERMSMeterMode {
 //
 // Plain class: the owner creates it (value-initialised) and calls Init, then sets window, mode
 // and offsets. It owns nothing beyond itself: every window it takes has exact sums (see
-// SetWindow), and its values read them from the runs of the window's samples, so no sample is
-// kept for its way out of the window.
+// SetWindow), which its values read from the sums of the window's runs of samples, so it keeps
+// none of the samples themselves.
 // Values that the editor reads or writes without a lock are atomic (relaxed).
 class RMSMM6 {
  public:
