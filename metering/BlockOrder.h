@@ -10,8 +10,9 @@ constexpr int kIntegratorCapacity = 36000;
 
 // The blocks an integrator holds, kept in ascending order of their mean square in a balanced
 // tree, so that the blocks above a gate (their number and sum) and the block at a rank are
-// found in a number of steps that grows with the logarithm of the count. Each slot of the
-// integrator's store has one node; storing a block into a slot replaces its node.
+// found in a number of steps that grows with the logarithm of the count. The order is the
+// integrator's store: one node for each of its slots, the block's values in it; storing a block
+// into a slot replaces its node.
 // The memory is set up in Init; nothing is allocated afterwards.
 class BlockOrder {
  public:
@@ -72,11 +73,12 @@ class BlockOrder {
 };
 
 // The step both gated integrators take with a block of mean square x: a block below the
-// absolute gate is not stored; once the store has wrapped the oldest block gives way; the block
-// goes into the store and the order, the sum is renewed and the position moves on, back to 0
-// at the end of the store. Then mUngated is the loudness of the stored blocks' mean, or
-// emptyLevel while none is stored. Returns the number stored. The integrator has the fields
-// mBuffer, mCapacity, mCount, mWrapped, mAbsGate, mSum, mOrder and mUngated.
+// absolute gate is not stored; once the store has wrapped the oldest block, in the slot the
+// count has come back to, gives way; the block goes into the order in that slot, the sum is
+// renewed and the count moves on, back to 0 at the end of the store. Then mUngated is the
+// loudness of the stored blocks' mean, or emptyLevel while none is stored. Returns the number
+// stored. The integrator has the fields mCapacity, mCount, mWrapped, mAbsGate, mSum, mOrder
+// and mUngated.
 template <class Integrator>
 int StoreGatedBlock(Integrator& s, double x, double emptyLevel) {
   int count = s.mCount.load(std::memory_order_relaxed);
@@ -84,7 +86,6 @@ int StoreGatedBlock(Integrator& s, double x, double emptyLevel) {
   const double lx = MeanSquareToLoudness(x);
   if (lx >= s.mAbsGate) {
     if (wrapped) s.mOrder.Remove(count);
-    s.mBuffer[count] = x;
     s.mOrder.Insert(count, x, lx);
     s.mSum = s.mOrder.Total();
     if (++count >= s.mCapacity) {

@@ -20,8 +20,8 @@ void EBUMM6::Init(double sampleRate) {
   momentary.Init(400.0, 0.75, sampleRate);
   shortTerm.Init(3000.0, 1.0 - 100.0 / 3000.0, sampleRate);
   // The integrators' stores do not depend on the rate: made on the first Init, emptied by Reset.
-  if (!mIntegrated.mBuffer) mIntegrated.Init(kIntegratorCapacity);
-  if (!mRange.mBuffer) mRange.Init(kIntegratorCapacity);
+  if (mIntegrated.mCapacity == 0) mIntegrated.Init(kIntegratorCapacity);
+  if (mRange.mCapacity == 0) mRange.Init(kIntegratorCapacity);
   mMomentary.SwapSetUp(momentary);
   mShortTerm.SwapSetUp(shortTerm);
 

@@ -1,15 +1,9 @@
 #include "LRA.h"
 
 #include <cmath>
-#include <memory>
-
-LRA::~LRA() { delete[] mBuffer; }
 
 void LRA::Init(int capacity) {
-  std::unique_ptr<double[]> ring(new double[capacity]());
   mOrder.Init(capacity);
-  delete[] mBuffer;
-  mBuffer = ring.release();
   mCapacity = capacity;
   mAbsGate = LOUDNESS_ABSOLUTE_GATE;
   mRelGate = -20.0;
@@ -19,7 +13,7 @@ void LRA::Init(int capacity) {
 }
 
 void LRA::Reset() {
-  // The store is left as it is: the count makes what it holds unreachable until written again.
+  // The order's nodes are left as they are: an empty order reaches none until it stores them again.
   mOrder.Clear();
   mRange.store(0.0, std::memory_order_relaxed);
   mSum = 0.0;

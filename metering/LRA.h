@@ -6,8 +6,8 @@
 #include "LoudnessMath.h"
 
 // Loudness range over the short-term blocks since the reset: absolute and relative gate,
-// then the spread between the low and high percentile. Keeps the newest mCapacity gated blocks.
-// The blocks are also kept in order of level, so the gate and both percentiles cost a number
+// then the spread between the low and high percentile. Keeps the newest mCapacity gated blocks
+// in order of level, the order being the store, so the gate and both percentiles cost a number
 // of steps that grows with the logarithm of the store. Frees what it owns when destroyed.
 class LRA {
  public:
@@ -17,12 +17,11 @@ class LRA {
   static constexpr double kEmptyThreshold = SILENCE_DB - 20.0;
 
   LRA() = default;
-  ~LRA();
   LRA(const LRA&) = delete;
   LRA& operator=(const LRA&) = delete;
 
-  // A zeroed store of capacity blocks in place of any old one, the gates and percentiles, the
-  // results cleared. If an allocation fails (throws), the integrator stays as it was.
+  // An order of capacity blocks in place of any old one, the gates and percentiles, the
+  // results cleared. If the allocation fails (throws), the integrator stays as it was.
   void Init(int capacity);
 
   // Empties the store; the range and the results of its computation read as after Init.
@@ -31,20 +30,19 @@ class LRA {
   // Adds one short-term block mean square and renews mRange.
   void Process(double blockMeanSquare);
 
-  double* mBuffer = nullptr;                 // the stored block mean squares, a ring of mCapacity
-  int mCapacity = 0;                         // blocks the ring holds
+  int mCapacity = 0;                         // blocks the store holds, 0 before Init
   double mAbsGate = LOUDNESS_ABSOLUTE_GATE;  // LUFS: a block below it is not stored
   double mRelGate = -20.0;                   // LU: blocks further below mUngated are left out
   double mLowPercentile = 10.0;              // percent: the bottom of the range
   double mHighPercentile = 95.0;             // percent: the top of the range
   std::atomic<double> mRange{0.0};           // LU: loudness range, at least 0
   double mSum = 0.0;                         // sum of the stored block mean squares: exact, rounded once
-  std::atomic<int> mCount{0};                // next write position: the number stored until the ring wraps
-  std::atomic<int> mWrapped{0};              // 1 once the ring has been filled and the position went back to 0
+  std::atomic<int> mCount{0};                // next slot: the number stored until the store wraps
+  std::atomic<int> mWrapped{0};              // 1 once the store has been filled and the slot went back to 0
   double mUngated = kEmptyLevel;             // LUFS: loudness of the mean of the stored blocks
   double mThreshold = kEmptyThreshold;       // LUFS: mUngated + mRelGate of the last computation
   int mGatedCount = 0;                       // blocks that passed the relative gate in the last computation
   double mLowLoudness = kEmptyLevel;         // LUFS: block at the low percentile
   double mHighLoudness = kEmptyLevel;        // LUFS: block at the high percentile
-  BlockOrder mOrder;                         // the stored blocks in order of level
+  BlockOrder mOrder;                         // the stored blocks by slot, in order of level
 };

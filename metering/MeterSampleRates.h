@@ -1,7 +1,7 @@
 #pragma once
 
 // The sample rates the meters are designed for: their filter designs, oversampling and window
-// lengths hold from 8 kHz to 384 kHz, where the longest RMS window takes 3.84 million values.
+// lengths hold from 8 kHz to 384 kHz, where the longest RMS window spans 3.84 million samples.
 const double METER_MIN_SAMPLE_RATE = 8000.0;
 const double METER_MAX_SAMPLE_RATE = 384000.0;
 

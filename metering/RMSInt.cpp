@@ -1,14 +1,7 @@
 #include "RMSInt.h"
 
-#include <memory>
-
-RMSInt::~RMSInt() { delete[] mBuffer; }
-
 void RMSInt::Init(int capacity) {
-  std::unique_ptr<double[]> ring(new double[capacity]());
   mOrder.Init(capacity);
-  delete[] mBuffer;
-  mBuffer = ring.release();
   mCapacity = capacity;
   mAbsGate = LOUDNESS_ABSOLUTE_GATE;
   mRelGate = -10.0;
@@ -16,7 +9,7 @@ void RMSInt::Init(int capacity) {
 }
 
 void RMSInt::Reset() {
-  // The store is left as it is: the count makes what it holds unreachable until written again.
+  // The order's nodes are left as they are: an empty order reaches none until it stores them again.
   mOrder.Clear();
   mSum = 0.0;
   mCount.store(0, std::memory_order_relaxed);

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <utility>
 
 #include "LaneGroups.h"
 #include "LoudnessMath.h"
@@ -34,22 +33,11 @@ inline double RoundedDb(double a) { return RoundToTenth(AmplitudeToDb(a)); }
 
 }  // namespace
 
-RMSMM6::~RMSMM6() { delete[] mBuffer; }
-
 void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
-  const int capacity = static_cast<int>(maxWindowMs * 0.001 * sampleRate);
-  double* ring = new double[capacity > 0 ? capacity : 1]();
-  delete[] mBuffer;
-  mBuffer = ring;
-  mCapacity = capacity;
   SetUp(minWindowMs, maxWindowMs, sampleRate);
 }
 
-void RMSMM6::SwapSetUp(RMSMM6& made) {
-  std::swap(mBuffer, made.mBuffer);
-  std::swap(mCapacity, made.mCapacity);
-  SetUp(made.mWindowMinMs, made.mWindowMaxMs, made.mSampleRate);
-}
+void RMSMM6::SwapSetUp(RMSMM6& made) { SetUp(made.mWindowMinMs, made.mWindowMaxMs, made.mSampleRate); }
 
 void RMSMM6::SetUp(double minWindowMs, double maxWindowMs, double sampleRate) {
   mSampleRate = sampleRate;
@@ -57,7 +45,9 @@ void RMSMM6::SetUp(double minWindowMs, double maxWindowMs, double sampleRate) {
   mWindowMaxMs = maxWindowMs;
 
   mWindowMs.store(minWindowMs, kRelaxed);
-  mWindowSamples = static_cast<int>(minWindowMs * 0.001 * sampleRate);
+  // Any window of one sample or more has exact sums with this overlap.
+  const int windowSamples = static_cast<int>(minWindowMs * 0.001 * sampleRate);
+  mWindowSamples = windowSamples > 1 ? windowSamples : 1;
   mUpdateRatio = 0.75;
 
   for (ISPD_ITU& d : mTruePeak) d.Init(sampleRate);
@@ -68,7 +58,6 @@ void RMSMM6::SetUp(double minWindowMs, double maxWindowMs, double sampleRate) {
 }
 
 void RMSMM6::Reset() {
-  // The ring is left as it is: no sample leaves the window before it has been filled again.
   mPos = 0;
   mFull = 0;
   mSinceValue = 0;
@@ -91,12 +80,17 @@ void RMSMM6::Reset() {
   mRuns.Start(mWindowSamples, mUpdateRatio);
 }
 
-void RMSMM6::SetWindow(double windowMs) {
-  if (windowMs == mWindowMs.load(kRelaxed) || !(windowMs >= mWindowMinMs && windowMs <= mWindowMaxMs)) return;
+bool RMSMM6::SetWindow(double windowMs) {
+  if (windowMs == mWindowMs.load(kRelaxed) || !(windowMs >= mWindowMinMs && windowMs <= mWindowMaxMs)) return false;
+  const int windowSamples = static_cast<int>(windowMs * 0.001 * mSampleRate);
+  const double updateRatio = windowMs < 400.0 ? 0.75 : 1.0 - 100.0 / windowMs;
+  // The meter keeps no samples: a window without exact sums could not let them leave it.
+  if (!WindowRuns::Fits(windowSamples, updateRatio)) return false;
   mWindowMs.store(windowMs, kRelaxed);
-  mWindowSamples = static_cast<int>(windowMs * 0.001 * mSampleRate);
-  mUpdateRatio = windowMs < 400.0 ? 0.75 : 1.0 - 100.0 / windowMs;
+  mWindowSamples = windowSamples;
+  mUpdateRatio = updateRatio;
   Reset();
+  return true;
 }
 
 void RMSMM6::Process_M(double x1, double x2, double x3, double x4, double x5, double x6, double /*one*/,
@@ -154,9 +148,8 @@ class LoudnessRun {
         mWeights(WeightsOf(kind, channelSet)),
         // The average counts every input of the set, whatever its weight.
         mAverage((m.mMeterMode == RMS_MODE_AVG3 || m.mMeterMode == RMS_MODE_AVG) && mSet.count > 0),
-        mWindow(m.mBuffer, m.mWindowSamples, m.mUpdateRatio, m.mRuns, m.mFull != 0, m.mWindowSum, m.mPos,
-                m.mSinceValue),
-        mSettled(mWindow.exact && m.mFull),
+        mWindow(nullptr, m.mWindowSamples, m.mUpdateRatio, m.mRuns, m.mFull != 0, m.mWindowSum, m.mPos, m.mSinceValue),
+        mSettled(m.mFull != 0),
         mLongTermSum(m.mLongTermSum) {}
 
   // Process_Loudness's step for one frame of weighted inputs (input k at x[k]); Count is the
@@ -173,9 +166,10 @@ class LoudnessRun {
 
     mLongTermSum += s;
     // Apart from the EBU windows: this meter's maximum takes its values only, not the running sum,
-    // so an exact window keeps no ring, and once it is full only its values read its sum. No plain
-    // stretches: the holds' kernel steps the window frame by frame, where a count of the plain
-    // frames would itself be tested on every frame, in place of one of the two tests it saves.
+    // and every window it takes has exact sums, so it keeps no ring, and once the window is full
+    // only its values read its sum. No plain stretches: the holds' kernel steps the window frame
+    // by frame, where a count of the plain frames would itself be tested on every frame, in place
+    // of one of the two tests it saves.
     if (mSettled) {
       if (mWindow.StepRuns(m.mRuns, s)) TakeValue();
       return;
@@ -183,10 +177,9 @@ class LoudnessRun {
     auto onFull = [&](double sum) {
       Show(sum / mWindow.W);
       m.mFull = 1;
-      mSettled = mWindow.exact;
+      mSettled = true;
     };
-    const int value =
-        mWindow.exact ? mWindow.Step<false, false>(m.mRuns, s, onFull) : mWindow.Step<true, false>(m.mRuns, s, onFull);
+    const int value = mWindow.Step<false, false>(m.mRuns, s, onFull);
     if (value < 0)  // still filling: the partial sum over the full window length
       Show(mWindow.sum / mWindow.W);
     else if (value)
@@ -218,7 +211,7 @@ class LoudnessRun {
   const double* mWeights;
   bool mAverage;
   SlidingRun mWindow;
-  bool mSettled;  // exact and full
+  bool mSettled;  // the window is full
   double mLongTermSum;
   int mValues = 0;
 };

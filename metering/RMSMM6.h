@@ -51,33 +51,29 @@ enum ERMSMeterMode {
 // square ("ML") with its maximum, the mean square since the reset ("IL"), the largest
 // sample ("Peak Max") and the crest factor.
 //
-// Plain class: the owner creates it with a null ring (value-initialised) and calls
-// Init, then sets window, mode and offsets. Deleting it frees the ring; it is not copyable,
-// as a copy would free the ring twice.
+// Plain class: the owner creates it (value-initialised) and calls Init, then sets window, mode
+// and offsets. It owns nothing beyond itself: every window it takes has exact sums (see
+// SetWindow), which its values read from the sums of the window's runs of samples, so it keeps
+// none of the samples themselves.
 // Values that the editor reads or writes without a lock are atomic (relaxed).
 class RMSMM6 {
  public:
-  RMSMM6() = default;
-  ~RMSMM6();
-  RMSMM6(const RMSMM6&) = delete;
-  RMSMM6& operator=(const RMSMM6&) = delete;
-
-  // Called as (10, 10000, rate). Sizes the ring for the longest window, starts at the
-  // shortest window and ends with Reset. The new ring is made before the old one is freed,
-  // so a failed allocation leaves the meter as it was.
+  // Called as (10, 10000, rate). Starts at the shortest window (at least one sample) and ends
+  // with Reset; allocates nothing.
   void Init(double minWindowMs, double maxWindowMs, double sampleRate);
-  // Takes over the ring and the design of made, a meter Init set up aside (which is left with
-  // this one's ring, to be freed), as Init would set them up, allocating nothing: an owner
-  // sets up several meters first and changes them only once nothing can fail any more.
+  // Sets itself up as made, a meter Init set up aside, was set up: an owner sets up several
+  // meters first and changes them only once nothing can fail any more.
   void SwapSetUp(RMSMM6& made);
 
-  // Clears all running values and readings; rate, window, mode, offsets and ring size stay.
+  // Clears all running values and readings; rate, window, mode and offsets stay.
   void Reset();
 
-  // The window, in ms: one other than the current one and within the range Init was given (both
-  // ends included) is taken with its overlap, 0.75 below 400 ms and 1 - 100 / window from there
-  // (a value about every 100 ms), and the meter is reset; any other changes nothing.
-  void SetWindow(double windowMs);
+  // The window, in ms: one other than the current one, within the range Init was given (both
+  // ends included) and with exact sums at the rate (WindowRuns::Fits) is taken with its overlap,
+  // 0.75 below 400 ms and 1 - 100 / window from there (a value about every 100 ms), the meter is
+  // reset and true comes back; any other changes nothing. From 8 to 384 kHz every window from
+  // 10 ms to 10 s has exact sums: below 400 ms fewer than 4 runs, from there one run a 100 ms.
+  bool SetWindow(double windowMs);
 
   // Per-channel hold update with |x| of each input of the set. "one" is ignored. The reference
   // the audio path's kernels equal bit for bit; the audio path runs MeterFrames or HoldFrames.
@@ -112,12 +108,10 @@ class RMSMM6 {
   // Names: "MS" is a mean square, "Ms" milliseconds, "Db" a level in dB as last shown
   // (rounded to a tenth, offsets applied; written by the plug-in and the editor).
   double mSampleRate;                   // Hz
-  double* mBuffer = nullptr;            // per-sample channel sums, a ring of mCapacity (an exact window keeps none)
-  int mCapacity = 0;                    // ring entries: the longest window in samples
-  int mPos;                             // next write position in mBuffer
+  int mPos;                             // samples in the window while it fills, 0 once it is full
   int mFull;                            // 1 once the window has been filled since the reset
   int mSinceValue;                      // samples since the last windowed value
-  double mWindowSum;                    // sum of the window's channel sums (an exact full window's: at its last value)
+  double mWindowSum;                    // sum of the window's channel sums so far; once full, at its last value
   std::atomic<double> mMomentaryMS;     // "ML": mean square over the window
   std::atomic<double> mMomentaryMaxMS;  // "ML Max": largest mMomentaryMS since the reset
   std::atomic<double> mMomentaryDb;     // dB: "ML" as last shown
@@ -129,19 +123,19 @@ class RMSMM6 {
   std::atomic<double> mPeakMax;         // "Peak Max": largest sample magnitude of the set since the reset
   std::atomic<double> mPeakMaxDb;       // dB: "Peak Max" as last shown
   double mWindowMinMs;                  // shortest window, ms
-  double mWindowMaxMs;                  // longest window, ms (sizes the ring)
+  double mWindowMaxMs;                  // longest window, ms
   std::atomic<double> mWindowMs;        // window, ms
   int mWindowSamples;                   // window, samples
-  double mUpdateRatio;                  // overlap of consecutive windowed values, 0..1
+  double mUpdateRatio;                  // overlap of consecutive windowed values, 0..1 (set with the window)
   std::atomic<double> mLevelOffsetDb;   // dB added to the level readings: 3.0 in "AVG+3", else 0
   std::atomic<double> mPeakOffsetDb;    // dB added to the peak readings: 0
   int mMeterMode = RMS_MODE_SUM;        // ERMSMeterMode
   ISPD_ITU mTruePeak[6];                // true-peak detectors of the six inputs
   ChannelPeakHold mChannelPeak[6];      // sample-peak holds and bars of the six inputs
-  WindowRuns mRuns;                     // renews mWindowSum exactly from the window's samples on every value
+  WindowRuns mRuns;                     // the window's exact sum on every value, from the runs of its samples
 
  private:
-  // Init's set-up for the rate once the ring is in place.
+  // Init's set-up.
   void SetUp(double minWindowMs, double maxWindowMs, double sampleRate);
   // MeterFrames' true peaks, each channel over all frames.
   void TruePeakFrames(const double* frames, int count, int channelSet);

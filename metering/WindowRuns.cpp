@@ -10,10 +10,15 @@ int WindowRuns::BlockStep(int windowSamples, double updateRatio) {
   return static_cast<int>(std::floor(x)) + 1;
 }
 
+bool WindowRuns::Fits(int windowSamples, double updateRatio) {
+  const int step = BlockStep(windowSamples, updateRatio);
+  // Only a step within the window puts the first block, on the sample that fills it, on the grid.
+  return windowSamples >= 1 && step <= windowSamples && windowSamples / step <= kMaxRuns;
+}
+
 void WindowRuns::Start(int windowSamples, double updateRatio) {
   mStep = BlockStep(windowSamples, updateRatio);
-  // Only a step within the window puts the first block, on the sample that fills it, on the grid.
-  mExact = windowSamples >= 1 && mStep <= windowSamples && windowSamples / mStep <= kMaxRuns;
+  mExact = Fits(windowSamples, updateRatio);
   mRunsPerWindow = mExact ? windowSamples / mStep : 0;
   for (double& r : mRuns) r = 0.0;
   mNext = 0;

@@ -22,11 +22,15 @@ class WindowRuns {
   // have passed since the previous one.
   static int BlockStep(int windowSamples, double updateRatio);
 
+  // Whether a window of W samples with the block step of its update ratio has exact sums: a
+  // window whose blocks do not start on the run grid, or that holds more runs than kept, has
+  // none and keeps its running sum.
+  static bool Fits(int windowSamples, double updateRatio);
+
   // Clears the runs for a window of W samples and the block step of its update ratio.
   void Start(int windowSamples, double updateRatio);
 
-  // A window whose blocks do not start on the run grid, or that holds more runs than kept,
-  // has no exact sum and keeps its running sum.
+  // Whether the window started has exact sums (Fits).
   bool Exact() const { return mExact; }
 
   // The run in progress, held aside by the caller that adds the values, so that it stays in
@@ -84,9 +88,9 @@ inline int CountAbove(double x) {
 }
 
 // A sliding window's running values, held aside by the meter over a run of samples so that they
-// stay in registers, and the step both meters' windows take: the running sum, the ring, the
-// runs of the exact sums and the count to the next value, which comes once more than
-// (1 - ratio) W samples have passed since the last.
+// stay in registers, and the step both meters' windows take: the running sum, the ring (the EBU
+// windows'; the RMS meter keeps none and passes null), the runs of the exact sums and the count
+// to the next value, which comes once more than (1 - ratio) W samples have passed since the last.
 struct SlidingRun {
   SlidingRun(double* ringOf, int length, double updateRatio, const WindowRuns& runs, bool isFull, double runningSum,
              int position, int sinceValue)

@@ -245,9 +245,9 @@ void Vexlora3::ApplyRMSMode() {
 void Vexlora3::Reconfigure() {
   if (!mRMSMeter || !mEBUMeter) return;
   ++mSetUps;
-  ApplyRMSWindow();
   ApplyRMSMode();
-  mRMSMeter->Reset();
+  // A window it takes resets the RMS meter; else it is reset here, once either way.
+  if (!mRMSMeter->SetWindow(mRMSWindow)) mRMSMeter->Reset();
   mEBUMeter->Reset();
   for (W_Filter& filter : mWeightingFilters) filter.Init(mRMSWeighting, mDSPSampleRate);
 }

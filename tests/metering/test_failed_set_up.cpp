@@ -19,8 +19,6 @@ static_assert(!std::is_copy_constructible<EBUMM6>::value && !std::is_copy_assign
               "a copy of the EBU meter would free its buffers twice");
 static_assert(!std::is_copy_constructible<RMS_MS>::value && !std::is_copy_assignable<RMS_MS>::value,
               "a copy of a window would free its ring twice");
-static_assert(!std::is_copy_constructible<RMSMM6>::value && !std::is_copy_assignable<RMSMM6>::value,
-              "a copy of the RMS meter would free its ring twice");
 static_assert(!std::is_copy_constructible<RMSInt>::value && !std::is_copy_assignable<RMSInt>::value,
               "a copy of the integrated loudness would free its store twice");
 static_assert(!std::is_copy_constructible<LRA>::value && !std::is_copy_assignable<LRA>::value,
@@ -54,45 +52,22 @@ void FeedRMS(RMSMM6& m, const Frames& f) {
     m.Process_Loudness(x[0], x[1], x[2], x[3], x[4], x[5], 1.0, RMS_CH_STEREO, 0);
   }
 }
-
-void ExpectSameRMSReadings(const RMSMM6& a, const RMSMM6& b) {
-  EXPECT_EQ(a.mMomentaryMS, b.mMomentaryMS);
-  EXPECT_EQ(a.mMomentaryMaxMS, b.mMomentaryMaxMS);
-  EXPECT_EQ(a.mLongTermMS, b.mLongTermMS);
-  EXPECT_EQ(a.mPeakMax, b.mPeakMax);
-  for (int c = 0; c < 6; ++c) {
-    EXPECT_EQ(a.mTruePeak[c].mMaxPeak, b.mTruePeak[c].mMaxPeak) << "channel " << c;
-    EXPECT_EQ(a.mChannelPeak[c].mBar, b.mChannelPeak[c].mBar) << "channel " << c;
-  }
-}
 }  // namespace
 
-TEST(FailedSetUp, RMSMeterKeepsItsRingRateAndReadings) {
+// The RMS meter keeps no samples of its window: its set-up, for a new rate as for the first,
+// allocates nothing and so cannot fail for want of memory.
+TEST(FailedSetUp, RMSMeterSetUpAllocatesNothing) {
   if (!FailingAllocation::Available()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
-  const Frames before = Noise(24000, 0x3, 0.5, 11);
-  const Frames after = Noise(48000, 0x3, 0.5, 12);
-  long k = 0;
-  for (;; ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-    auto m = RMSMeter(48000.0);
-    auto untouched = RMSMeter(48000.0);
-    FeedRMS(*m, before);
-    FeedRMS(*untouched, before);
-    const double* ring = m->mBuffer;
-    if (!InitFailingAt(*m, k, 10.0, 10000.0, 96000.0)) break;
-    EXPECT_EQ(m->mBuffer, ring);
-    EXPECT_EQ(m->mCapacity, 480000);
-    EXPECT_EQ(m->mSampleRate, 48000.0);
-    EXPECT_EQ(m->mWindowMs, 400.0);
-    EXPECT_EQ(m->mWindowSamples, 19200);
-    EXPECT_EQ(m->mTruePeak[0].mFactor, 4);
-    EXPECT_DOUBLE_EQ(m->mChannelPeak[0].mBarRelease, std::pow(10.0, 2.0 / 48000.0));
-    ExpectSameRMSReadings(*m, *untouched);
-    FeedRMS(*m, after);
-    FeedRMS(*untouched, after);
-    ExpectSameRMSReadings(*m, *untouched);
+  auto m = RMSMeter(48000.0);
+  FeedRMS(*m, Noise(24000, 0x3, 0.5, 11));
+  for (double rate : {96000.0, 384000.0, 8000.0}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    EXPECT_FALSE(InitFailingAt(*m, 0, 10.0, 10000.0, rate)) << "an allocation";
+    EXPECT_EQ(m->mSampleRate, rate);
+    EXPECT_EQ(m->mWindowSamples, static_cast<int>(0.01 * rate));
   }
-  EXPECT_GE(k, 1) << "the set-up allocates its ring";
+  RMSMM6 fresh{};
+  EXPECT_FALSE(InitFailingAt(fresh, 0, 10.0, 10000.0, 384000.0)) << "an allocation";
 }
 
 TEST(FailedSetUp, EBUMeterKeepsItsWindowsDesignAndReadings) {
@@ -163,14 +138,10 @@ TEST(FailedSetUp, IntegratorsKeepTheirStoreAndReadings) {
     Pair p, untouched;
     p.Feed(20, -20.0);
     untouched.Feed(20, -20.0);
-    const double* ilStore = p.il.mBuffer;
-    const double* lraStore = p.lra.mBuffer;
     const bool ilFailed = InitFailingAt(p.il, k, 64);
     const bool lraFailed = InitFailingAt(p.lra, k, 64);
     if (!ilFailed && !lraFailed) break;
     ASSERT_TRUE(ilFailed && lraFailed);
-    EXPECT_EQ(p.il.mBuffer, ilStore);
-    EXPECT_EQ(p.lra.mBuffer, lraStore);
     EXPECT_EQ(p.il.mCapacity, 16);
     EXPECT_EQ(p.lra.mCapacity, 16);
     // The store goes on where it was, through the wrap.
@@ -183,5 +154,5 @@ TEST(FailedSetUp, IntegratorsKeepTheirStoreAndReadings) {
       untouched.Feed(13, -35.0);
     }
   }
-  EXPECT_GE(k, 2) << "the set-up allocates the store and its order";
+  EXPECT_EQ(k, 1) << "the set-up allocates the order alone";
 }

@@ -1,5 +1,6 @@
 // Gated integrated loudness and loudness range: gates, percentiles, wrap, exact sums.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +151,7 @@ TEST(LoudnessIntegrators, FullStoreWrapsAndKeepsTheNewestBlocks) {
   for (int i = 0; i < capacity; ++i) {
     s.Process(MeanSquareOf(-30.0));
     EXPECT_EQ(s.il.mCount, i + 1 == capacity ? 0 : i + 1);
-    EXPECT_EQ(s.il.mBuffer[i], MeanSquareOf(-30.0));
+    EXPECT_NEAR(s.il.mSum, (capacity - i - 1) * MeanSquareOf(-20.0) + (i + 1) * MeanSquareOf(-30.0), 1e-15);
   }
   EXPECT_NEAR(s.il.mLoudness, -30.0, 1e-9) << "only the newest blocks count";
   EXPECT_NEAR(s.il.mSum / capacity, MeanSquareOf(-30.0), 1e-15);
@@ -170,13 +171,38 @@ TEST(LoudnessIntegrators, ResetEmptiesBoth) {
   EXPECT_EQ(m->mRange.mRange, 0.0);
   EXPECT_EQ(m->mRange.mCount, 0);
   EXPECT_EQ(m->mRange.mSum, 0.0);
-  // A reset writes nothing into the stores: the count leaves their blocks unreachable.
-  for (int i = 0; i < 30; ++i) {
-    EXPECT_EQ(m->mIntegrated.mBuffer[i], MeanSquareOf(-20.0 - i));
-    EXPECT_EQ(m->mRange.mBuffer[i], MeanSquareOf(-20.0 - i));
-  }
   m->mIntegrated.Process(MeanSquareOf(-40.0));
   EXPECT_NEAR(m->mIntegrated.mLoudness, -40.0, 1e-9) << "nothing from before the reset";
+}
+
+namespace {
+// Pages this thread has touched for the first time so far (its minor page faults).
+long PagesFaultedIn() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+}  // namespace
+
+// A reset's work does not grow with the store: it leaves the order's nodes as they are. Both
+// integrators with a store of a million blocks, 40 MB of nodes each, of which the set-up writes
+// none and the blocks stored only their own, are reset without a page of them faulted in, where
+// a pass over the nodes would fault in every page: some 20,000, or 40 huge pages.
+TEST(LoudnessIntegrators, AResetTouchesNoneOfTheStore) {
+  const long start = PagesFaultedIn();
+  SmallIntegrators s(1 << 20);
+  for (int i = 0; i < 3000; ++i) s.Process(MeanSquareOf(-20.0 - i % 30));
+  ASSERT_EQ(s.il.mCount, 3000);
+  const long before = PagesFaultedIn();
+  // (AddressSanitizer marks a fresh allocation in its shadow, an eighth of its size.)
+  ASSERT_LT(before - start, 5000) << "pages faulted in by the set-ups and the blocks: a quarter of the nodes' pages";
+  s.il.Reset();
+  s.lra.Reset();
+  EXPECT_LE(PagesFaultedIn() - before, 4) << "pages faulted in by the resets";
+  EXPECT_EQ(s.il.mCount, 0);
+  s.Process(MeanSquareOf(-40.0));
+  EXPECT_NEAR(s.il.mLoudness, -40.0, 1e-9) << "nothing from before the reset";
+  EXPECT_EQ(s.lra.mRange, 0.0);
 }
 
 namespace {

@@ -21,10 +21,9 @@
 namespace {
 const double kPi = 3.14159265358979323846;
 
-// Created as the plug-in creates it: zeroed with a null ring, Init, window, mode, offsets.
+// Created as the plug-in creates it: value-initialised, Init, window, mode, offsets.
 std::unique_ptr<RMSMM6> MakeMeter(double rate, double windowMs = 10.0, int mode = RMS_MODE_SUM) {
   std::unique_ptr<RMSMM6> m(new RMSMM6());
-  EXPECT_EQ(m->mBuffer, nullptr);
   m->Init(10.0, 10000.0, rate);
   m->SetWindow(windowMs);
   m->mMeterMode = mode;
@@ -62,9 +61,6 @@ bool Untouched(const RMSMM6& m, int c) {
 }
 
 const char* const kSetNames[] = {"Stereo", "Left", "Right", "4 Ch.", "6 Ch."};
-
-// A table row's window with the overlap the meter gives it.
-const double kOwnRatio = std::nan("");
 
 std::string TestData(const std::string& name) { return std::string(VEXLORA_EBU_TESTDATA) + "/" + name; }
 
@@ -188,7 +184,6 @@ TEST(RMSMeter, WindowFillsThenGivesValuesAtItsUpdateSteps) {
     auto m = MakeMeter(48000.0, c.windowMs);
     const int W = m->mWindowSamples;
     ASSERT_EQ(W, static_cast<int>(c.windowMs * 48.0));
-    ASSERT_LE(W, m->mCapacity);
 
     // While filling, "ML" is the partial sum over the whole window length.
     for (int i = 1; i < W; ++i) {
@@ -223,15 +218,12 @@ TEST(RMSMeter, SlidingWindowForgetsWhatLeftIt) {
   EXPECT_LT(m->mMomentaryMS, 1e-12);
 }
 
-TEST(RMSMeter, LongestWindowUsesTheWholeRingWhichNeverMoves) {
+TEST(RMSMeter, LongestWindowTakesTenSecondsOfSamples) {
   for (double rate : {44100.0, 48000.0, 96000.0}) {
     SCOPED_TRACE("rate " + std::to_string(rate));
     auto longest = MakeMeter(rate, 10000.0);
-    const double* ring = longest->mBuffer;
-    EXPECT_EQ(longest->mCapacity, static_cast<int>(10000.0 * 0.001 * rate));
-    EXPECT_EQ(longest->mWindowSamples, longest->mCapacity);
+    EXPECT_EQ(longest->mWindowSamples, static_cast<int>(10000.0 * 0.001 * rate));
     FeedSine(*longest, 0x1, 12.0, RMS_CH_LEFT);
-    EXPECT_EQ(longest->mBuffer, ring);
     EXPECT_NEAR(longest->mMomentaryMS, 0.5, 1e-6);
   }
 }
@@ -249,10 +241,64 @@ TEST(RMSMeter, SetWindowTakesAWindowWithinItsRangeAndResets) {
     SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms");
     auto m = MakeMeter(48000.0);  // 10 ms
     FeedSine(*m, 0x1, 0.1, RMS_CH_LEFT);
-    m->SetWindow(c.windowMs);
+    EXPECT_EQ(m->SetWindow(c.windowMs), c.taken);
     EXPECT_EQ(m->mWindowMs, c.taken ? c.windowMs : 10.0);
     EXPECT_EQ(m->mWindowSamples, c.taken ? static_cast<int>(c.windowMs * 0.001 * 48000.0) : 480);
     EXPECT_EQ(m->mLongTermCount, c.taken ? 0 : 4800) << "reset when taken, else left running";
+  }
+}
+
+// A window within the range whose sums would not be exact is refused, and the meter runs on as
+// it was: it keeps no samples for them to leave the window by. The range is one the plug-in never
+// gives it, past 10 s and below a sample at 8 kHz, where its shortest window is taken as one sample.
+TEST(RMSMeter, SetWindowRefusesAWindowWithoutExactSums) {
+  struct Case {
+    double windowMs;
+    bool taken;
+  };
+  const Case cases[] = {
+      {12800.0, true},   // 127 runs of 801 samples
+      {13000.0, false},  // 129 runs or more: more than a window keeps
+      {20000.0, false},  // 199 or more
+      {0.25, true},      // one or two samples
+      {0.1, false},      // none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms");
+    std::unique_ptr<RMSMM6> m(new RMSMM6());
+    m->Init(0.05, 20000.0, 8000.0);
+    EXPECT_EQ(m->mWindowSamples, 1);
+    FeedSine(*m, 0x1, 0.1, RMS_CH_LEFT);
+    EXPECT_EQ(m->SetWindow(c.windowMs), c.taken);
+    EXPECT_EQ(m->mWindowMs, c.taken ? c.windowMs : 0.05);
+    EXPECT_EQ(m->mLongTermCount, c.taken ? 0 : 800) << "reset when taken, else left running";
+    EXPECT_TRUE(m->mRuns.Exact());
+  }
+}
+
+// Every window the plug-in's parameter can set, from 10 ms to 10 s, has exact sums at every rate
+// from 8 to 384 kHz, so the meter takes each one: every whole millisecond and fractions about the
+// ends and 400 ms, where the overlap changes, at the usual rates and the ends of the range; and
+// the window's ends and 400 ms at rates across the range.
+TEST(RMSMeter, EveryWindowFrom10msTo10sHasExactSumsAtEveryRate) {
+  std::vector<double> windows;
+  for (int ms = 11; ms <= 10000; ++ms) windows.push_back(ms);
+  for (double ms : {10.0, std::nextafter(10.0, 11.0), 399.9, std::nextafter(400.0, 0.0), 400.0, 400.1, 4321.5,
+                    std::nextafter(10000.0, 0.0), 10000.0})
+    windows.push_back(ms);
+  const std::vector<double> ends = {std::nextafter(10.0, 11.0), 10.5, 399.99, 400.0, 9999.5, 10000.0};
+  std::vector<double> rates = {8000.0,  8001.0,  11025.0, 16000.0,  22050.0,  24000.0,  32000.0,  44100.0, 48000.0,
+                               64000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 383999.0, 384000.0};
+  const size_t usual = rates.size();
+  for (double rate = 8000.0; rate <= 384000.0; rate += 997.0) rates.push_back(rate);
+  for (size_t r = 0; r < rates.size(); ++r) {
+    SCOPED_TRACE("rate " + std::to_string(rates[r]));
+    auto m = MakeMeter(rates[r], 600.0);
+    for (double w : r < usual ? windows : ends) {
+      const bool taken = m->SetWindow(w);
+      ASSERT_EQ(m->mWindowMs, w) << "window " << w << " ms" << (taken ? "" : " refused");
+      ASSERT_TRUE(m->mRuns.Exact()) << "window " << w << " ms";
+    }
   }
 }
 
@@ -400,7 +446,6 @@ TEST(RMSMeter, LongTermCountGoesPast32Bits) {
 
 TEST(RMSMeter, ResetClearsRunningValuesAndKeepsTheSetUp) {
   auto m = MakeMeter(96000.0, 600.0, RMS_MODE_AVG3);
-  const double* ring = m->mBuffer;
   FeedSine(*m, 0x3F, 1.0, RMS_CH_6);
   m->mMomentaryDb = -1.5;  // as the editor stores its readings
   m->mMomentaryMaxDb = -1.0;
@@ -422,7 +467,6 @@ TEST(RMSMeter, ResetClearsRunningValuesAndKeepsTheSetUp) {
     EXPECT_TRUE(Untouched(*m, c)) << "input " << c + 1;
     EXPECT_EQ(m->mTruePeak[c].mPeak, 0.0);
   }
-  EXPECT_EQ(m->mBuffer, ring);
   EXPECT_EQ(m->mSampleRate, 96000.0);
   EXPECT_EQ(m->mWindowMs, 600.0);
   EXPECT_EQ(m->mWindowSamples, 57600);
@@ -436,13 +480,12 @@ TEST(RMSMeter, ResetClearsRunningValuesAndKeepsTheSetUp) {
   EXPECT_DOUBLE_EQ(m->mMomentaryMS, 1.0 / 57600);
 }
 
-TEST(RMSMeter, InitAgainReplacesTheRingForTheNewRate) {
-  // Under AddressSanitizer this also shows that the old ring is freed.
+TEST(RMSMeter, InitAgainSetsTheMeterUpForTheNewRate) {
   std::unique_ptr<RMSMM6> m(new RMSMM6());
   for (double rate : {48000.0, 192000.0, 44100.0, 48000.0}) {
     SCOPED_TRACE("rate " + std::to_string(rate));
     m->Init(10.0, 10000.0, rate);
-    EXPECT_EQ(m->mCapacity, static_cast<int>(10.0 * rate));
+    EXPECT_EQ(m->mSampleRate, rate);
     EXPECT_EQ(m->mWindowMs, 10.0);
     EXPECT_EQ(m->mWindowSamples, static_cast<int>(0.01 * rate));
     EXPECT_EQ(m->mUpdateRatio, 0.75);
@@ -630,32 +673,17 @@ struct RmsWindowBySample {
 };
 }  // namespace
 
-// Windows with exact sums and without them (too many runs, or a step longer than the window),
-// fed runs of frames through every frame entry point, against the window sample by sample: the
-// same values at the same samples, bit for bit, through silence, a wild sample and a NaN, at rates
-// from 8 to 384 kHz; and a reset leaves them as new.
+// Windows the meter takes, fed runs of frames through every frame entry point, against the window
+// sample by sample: the same values at the same samples, bit for bit, through silence, a wild
+// sample and a NaN, at rates from 8 to 384 kHz; and a reset leaves them as new.
 TEST(RMSMeter, WindowRunsEqualTheWindowSampleBySample) {
-  // The windows the meter sets, and two with an overlap that none of them has: those have no
-  // exact sums, and the meter still steps them.
-  struct Case {
-    double windowMs, otherRatio;
-  };
-  // clang-format off
-  const Case cases[] = {
-    {10.0, kOwnRatio}, {300.0, kOwnRatio}, {600.0, kOwnRatio}, {3000.0, kOwnRatio}, {10000.0, kOwnRatio},
-    {2000.0, 0.999},  // a value every 2 ms: more runs than a window keeps
-    {50.0, -0.5},     // a step longer than the window
-  };
-  // clang-format on
   auto same = [](double a, double b) { return a == b || (a != a && b != b); };
   for (double rate : {8000.0, 44100.0, 48001.0, 96000.0, 192000.0, 384000.0})
-    for (const Case& c : cases) {
-      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.otherRatio) + ", rate " +
-                   std::to_string(rate));
-      auto m = MakeMeter(rate, c.windowMs);
-      if (!std::isnan(c.otherRatio)) m->mUpdateRatio = c.otherRatio;
+    for (double windowMs : {10.0, 300.0, 600.0, 3000.0, 10000.0}) {
+      SCOPED_TRACE("window " + std::to_string(windowMs) + " ms, rate " + std::to_string(rate));
+      auto m = MakeMeter(rate, windowMs);
       for (int pass = 0; pass < 2; ++pass) {
-        m->Reset();  // the second time after the first pass has filled the ring
+        m->Reset();  // the second time after the first pass has filled the window
         RmsWindowBySample ref(m->mWindowSamples, m->mUpdateRatio);
         const long total = 2L * m->mWindowSamples + static_cast<long>(0.3 * rate);
         std::vector<double> frames(6 * static_cast<size_t>(total), 0.0), weighted(8 * 700, 0.0);

@@ -258,34 +258,16 @@ TEST(WindowSums, AResetWindowReadsAsAFreshOne) {
     }
 }
 
-// The same for the RMS meter, fed through the audio path's entry point, at every window of its
-// range and with windows without exact sums.
+// The same for the RMS meter, fed through the audio path's entry point, at windows across its
+// range.
 TEST(WindowSums, AResetRmsMeterReadsAsAFreshOne) {
-  // The windows the meter sets, and two with an overlap that none of them has: those have no
-  // exact sums, and the meter still steps them.
-  const double kOwnRatio = std::nan("");
-  struct Case {
-    double windowMs, otherRatio;
-  };
-  // clang-format off
-  const Case cases[] = {
-    {10.0, kOwnRatio}, {300.0, kOwnRatio}, {600.0, kOwnRatio}, {10000.0, kOwnRatio},
-    {2000.0, 0.999},  // a value every 2 ms: more runs than a window keeps
-    {50.0, -0.5},     // a step longer than the window
-  };
-  // clang-format on
   for (double rate : {8000.0, 44100.0, 96000.0, 384000.0})
-    for (const Case& c : cases) {
-      SCOPED_TRACE("window " + std::to_string(c.windowMs) + " ms, ratio " + std::to_string(c.otherRatio) + ", rate " +
-                   std::to_string(rate));
+    for (double windowMs : {10.0, 300.0, 600.0, 10000.0}) {
+      SCOPED_TRACE("window " + std::to_string(windowMs) + " ms, rate " + std::to_string(rate));
       std::unique_ptr<RMSMM6> meters[2] = {std::make_unique<RMSMM6>(), std::make_unique<RMSMM6>()};
       for (auto& m : meters) {
         m->Init(10.0, 10000.0, rate);
-        m->SetWindow(c.windowMs);
-        if (!std::isnan(c.otherRatio)) {
-          m->mUpdateRatio = c.otherRatio;
-          m->Reset();
-        }
+        m->SetWindow(windowMs);
       }
       RMSMM6& reset = *meters[0];
       RMSMM6& fresh = *meters[1];

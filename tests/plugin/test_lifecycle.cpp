@@ -140,7 +140,6 @@ TEST_F(Lifecycle, ResetTakesTheRatesTheMetersAreDesignedForAndNoOthers) {
     EXPECT_EQ(plug->mDSPSampleRate, 44100.0);
     EXPECT_EQ(plug->GetSampleRate(), 44100.0);
     EXPECT_EQ(plug->mRMSMeter->mSampleRate, 44100.0);
-    EXPECT_EQ(plug->mRMSMeter->mCapacity, 441000);
     EXPECT_EQ(plug->mEBUMeter->mShortTerm.mWindowSamples, 132300);
     EXPECT_EQ(Relaxed(plug->mRMSMeter->mPeakMax), peak);
   }
@@ -149,7 +148,7 @@ TEST_F(Lifecycle, ResetTakesTheRatesTheMetersAreDesignedForAndNoOthers) {
     plug->SetSampleRate(rate);
     plug->Reset();
     EXPECT_EQ(plug->mDSPSampleRate, rate);
-    EXPECT_EQ(plug->mRMSMeter->mCapacity, static_cast<int>(10.0 * rate));
+    EXPECT_EQ(plug->mRMSMeter->mSampleRate, rate);
     EXPECT_EQ(plug->mEBUMeter->mShortTerm.mWindowSamples, static_cast<int>(3.0 * rate));
   }
 }
@@ -203,7 +202,6 @@ TEST_F(Lifecycle, AFailedSetUpKeepsTheRateTheMetersRunAtAndIsTriedAgain) {
     EXPECT_EQ(plug->GetSampleRate(), 48000.0) << "the rate not set up is not reported as current";
     EXPECT_EQ(plug->mDSPSampleRate, 48000.0);
     EXPECT_EQ(plug->mRMSMeter->mSampleRate, 48000.0);
-    EXPECT_EQ(plug->mRMSMeter->mCapacity, 480000);
     EXPECT_EQ(plug->mEBUMeter->mMomentary.mWindowSamples, 19200);
     EXPECT_EQ(plug->mEBUMeter->mTruePeak[0].mFactor, 4);
     EXPECT_EQ(plug->mBarsPeriod, 2400);
@@ -218,7 +216,30 @@ TEST_F(Lifecycle, AFailedSetUpKeepsTheRateTheMetersRunAtAndIsTriedAgain) {
     EXPECT_EQ(plug->mBarsPeriod, 4800);
     EXPECT_EQ(momentary(plug.get(), 96000.0), expected);
   }
-  EXPECT_GE(k, 3) << "the set-up allocates the RMS ring and both EBU windows";
+  EXPECT_GE(k, 3) << "the set-up allocates the RMS meter made aside and both EBU windows";
+}
+
+// At every rate the plug-in takes, the RMS meter takes every window the "RMS Window" parameter
+// can set, each with exact sums: the parameter's range is the meter's, and the control's
+// positions in steps of a thousandth set windows across it, its ends and 400 ms among them.
+TEST_F(Lifecycle, TheRMSMeterTakesEveryWindowOfItsParameterAtEveryRate) {
+  auto plug = NewPlug();
+  const IParam* window = plug->GetParam(PARAM_RMS_WINDOW);
+  for (double rate : {8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 352800.0, 384000.0}) {
+    SCOPED_TRACE(rate);
+    ConnectHost(plug.get(), 2, rate);
+    const RMSMM6& m = *plug->mRMSMeter;
+    EXPECT_EQ(m.mWindowMinMs, window->mMin);
+    EXPECT_EQ(m.mWindowMaxMs, window->mMax);
+    for (int k = 0; k <= 1000; ++k) {
+      plug->SetParameterFromGUI(PARAM_RMS_WINDOW, k / 1000.0);
+      ASSERT_EQ(Relaxed(m.mWindowMs), Value(plug.get(), PARAM_RMS_WINDOW)) << "position " << k / 1000.0;
+      ASSERT_TRUE(m.mRuns.Exact()) << "position " << k / 1000.0;
+    }
+    SetPlain(plug.get(), PARAM_RMS_WINDOW, 400.0);
+    EXPECT_EQ(Relaxed(m.mWindowMs), 400.0);
+    EXPECT_TRUE(m.mRuns.Exact());
+  }
 }
 
 // An engine that notes, as it goes, whether the plug-in's own parts still exist.

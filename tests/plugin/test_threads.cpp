@@ -164,8 +164,8 @@ TEST_F(Threads, AudioNeverWaitsOnThePresetFilesOrTheirFolder) {
       << " rounds, in ms (the longest wait: " << longest.back() << ")";
 }
 
-// The stores of both meters: the windows' rings, whose length grows with the rate or the window,
-// and the integrators' stores of an hour of blocks.
+// The stores of the meters: the EBU windows' rings, whose length grows with the rate. (The RMS
+// meter keeps no samples, the integrators' blocks are in their orders.)
 struct MeterStore {
   const char* what;
   double* at;
@@ -173,13 +173,9 @@ struct MeterStore {
 };
 
 std::vector<MeterStore> MeterStores(const Vexlora3& p) {
-  const RMSMM6& rms = *p.mRMSMeter;
   const EBUMM6& ebu = *p.mEBUMeter;
-  return {{"the RMS window's ring", rms.mBuffer, rms.mBuffer ? rms.mCapacity : 0},
-          {"the momentary window's ring", ebu.mMomentary.mBuffer, ebu.mMomentary.mWindowSamples},
-          {"the short-term window's ring", ebu.mShortTerm.mBuffer, ebu.mShortTerm.mWindowSamples},
-          {"the integrated loudness's store", ebu.mIntegrated.mBuffer, ebu.mIntegrated.mCapacity},
-          {"the loudness range's store", ebu.mRange.mBuffer, ebu.mRange.mCapacity}};
+  return {{"the momentary window's ring", ebu.mMomentary.mBuffer, ebu.mMomentary.mWindowSamples},
+          {"the short-term window's ring", ebu.mShortTerm.mBuffer, ebu.mShortTerm.mWindowSamples}};
 }
 
 // A value no meter writes, put into every entry of the stores before an operation.
@@ -198,8 +194,8 @@ long EntriesWritten(const MeterStore& s) {
 // "Load Preset...", "Reset to Default", the host's program change (its chunk restore, which
 // the host answers control by control), RESET and the "Type" switch. What the audio waits for
 // is the work each does under the plug-in mutex: it sets the meters up once and writes no entry
-// of their stores, at 384 kHz with a 10 s RMS window, where the window's ring holds megabytes,
-// as at 48 kHz with 100 ms.
+// of their stores, at 384 kHz with a 10 s RMS window, where the EBU windows' rings hold
+// megabytes, as at 48 kHz with 100 ms.
 TEST_F(Threads, AudioNeverWaitsOnAPresetChangeOrAResetAtAnyRate) {
   struct Setting {
     long rate;
