@@ -34,12 +34,6 @@ inline double RoundedDb(double a) { return RoundToTenth(AmplitudeToDb(a)); }
 }  // namespace
 
 void RMSMM6::Init(double minWindowMs, double maxWindowMs, double sampleRate) {
-  SetUp(minWindowMs, maxWindowMs, sampleRate);
-}
-
-void RMSMM6::SwapSetUp(RMSMM6& made) { SetUp(made.mWindowMinMs, made.mWindowMaxMs, made.mSampleRate); }
-
-void RMSMM6::SetUp(double minWindowMs, double maxWindowMs, double sampleRate) {
   mSampleRate = sampleRate;
   mWindowMinMs = minWindowMs;
   mWindowMaxMs = maxWindowMs;

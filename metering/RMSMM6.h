@@ -61,9 +61,6 @@ class RMSMM6 {
   // Called as (10, 10000, rate). Starts at the shortest window (at least one sample) and ends
   // with Reset; allocates nothing.
   void Init(double minWindowMs, double maxWindowMs, double sampleRate);
-  // Sets itself up as made, a meter Init set up aside, was set up: an owner sets up several
-  // meters first and changes them only once nothing can fail any more.
-  void SwapSetUp(RMSMM6& made);
 
   // Clears all running values and readings; rate, window, mode and offsets stay.
   void Reset();
@@ -135,8 +132,6 @@ class RMSMM6 {
   WindowRuns mRuns;                     // the window's exact sum on every value, from the runs of its samples
 
  private:
-  // Init's set-up.
-  void SetUp(double minWindowMs, double maxWindowMs, double sampleRate);
   // MeterFrames' true peaks, each channel over all frames.
   void TruePeakFrames(const double* frames, int count, int channelSet);
 };

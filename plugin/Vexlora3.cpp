@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "CMAudioProcessor.h"
 #include "IParam.h"
@@ -187,14 +186,12 @@ void Vexlora3::InitParameter() {
 void Vexlora3::InitDSP(double rate) {
   WDL_MutexLock lock(&mMutex);
   // Both meters are set up for the rate or neither, so the rate kept is the one they run at:
-  // the RMS meter's ring is made aside, the EBU meter's set-up leaves it as it was when it
-  // fails, and the ring is taken over only then, when nothing can fail any more.
-  std::unique_ptr<RMSMM6> rms(new RMSMM6());
-  rms->Init(10.0, 10000.0, rate);
+  // the EBU meter's set-up leaves it as it was when it fails, and the RMS meter's, which
+  // allocates nothing, follows it.
   if (!mRMSMeter) mRMSMeter = new RMSMM6();
   if (!mEBUMeter) mEBUMeter = new EBUMM6();
   mEBUMeter->Init(rate);
-  mRMSMeter->SwapSetUp(*rms);
+  mRMSMeter->Init(10.0, 10000.0, rate);
   mDSPSampleRate = rate;
 
   mBarsPeriod = static_cast<int>(mBarsPeriodMs * 0.001 * rate);

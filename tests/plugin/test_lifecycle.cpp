@@ -216,7 +216,7 @@ TEST_F(Lifecycle, AFailedSetUpKeepsTheRateTheMetersRunAtAndIsTriedAgain) {
     EXPECT_EQ(plug->mBarsPeriod, 4800);
     EXPECT_EQ(momentary(plug.get(), 96000.0), expected);
   }
-  EXPECT_GE(k, 3) << "the set-up allocates the RMS meter made aside and both EBU windows";
+  EXPECT_GE(k, 2) << "the set-up allocates both EBU windows";
 }
 
 // At every rate the plug-in takes, the RMS meter takes every window the "RMS Window" parameter
