@@ -1,7 +1,6 @@
 // The runner on the repository's sample file and on EBU test signals, and its refusals.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,42 +13,16 @@
 #include <vector>
 
 #include "ReferenceData.h"
+#include "RunnerProcess.h"
 #include "TempHome.h"
 #include "TestPictures.h"
 #include "lice.h"
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 class Runner : public ::testing::Test {
  protected:
-  RunResult Run(const std::vector<std::string>& args) {
-    std::string command = Quote(VEXLORA_RUNNER);
-    for (const std::string& a : args) command += " " + Quote(a);
-    const std::string out = mHome.Path() + "/out.txt";
-    const std::string err = mHome.Path() + "/err.txt";
-    command += " >" + Quote(out) + " 2>" + Quote(err);
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-  }
+  RunResult Run(const std::vector<std::string>& args) { return RunRunner(args, mHome.Path()); }
 
   // "NAME VALUE UNIT" lines by name; the value is the text as shown.
   static std::map<std::string, std::pair<std::string, std::string>> Readings(const std::string& out) {

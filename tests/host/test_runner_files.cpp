@@ -2,7 +2,6 @@
 // output, a file the library refuses is said so in the runner's words, and the file is opened once.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/inotify.h>
@@ -10,32 +9,18 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "RunnerProcess.h"
 #include "TempHome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // Little-endian bytes of a number.
 std::string LE(uint32_t v, int bytes) {
@@ -60,26 +45,13 @@ std::string WavBytes(uint32_t rate, uint16_t channels) {
 
 class RunnerFiles : public ::testing::Test {
  protected:
-  struct Result {
-    int status;
-    std::string out;
-    std::string err;
-  };
-
   void SetUp() override {
     mWork = mHome.Path() + "/work";
     fs::create_directories(mWork + "/sub");
   }
 
   // The runner started in the work folder, so that relative paths are taken from there.
-  Result Run(const std::vector<std::string>& args) {
-    std::string command = "cd " + Quote(mWork) + " && " + Quote(VEXLORA_RUNNER);
-    for (const std::string& a : args) command += " " + Quote(a);
-    const std::string out = mHome.Path() + "/out.txt", err = mHome.Path() + "/err.txt";
-    command += " >" + Quote(out) + " 2>" + Quote(err);
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-  }
+  RunResult Run(const std::vector<std::string>& args) { return RunRunner(args, mHome.Path(), mWork); }
 
   // A short stereo 997 Hz tone in the work folder.
   std::string WriteTone(const std::string& name) {
@@ -182,7 +154,7 @@ TEST_F(RunnerFiles, AnOutputNeverWritesOverTheFilePlayedOrTheOther) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     makeFiles();
-    const Result r = Run(c.args);
+    const RunResult r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "vexlora3-host: " + c.message + "\n");
@@ -191,10 +163,10 @@ TEST_F(RunnerFiles, AnOutputNeverWritesOverTheFilePlayedOrTheOther) {
 
   // Outputs that replace nothing: a device both share, and one name in two folders.
   makeFiles();
-  const Result devices = Run({"--csv", "/dev/null", "--editor", "/dev/null", "take.wav"});
+  const RunResult devices = Run({"--csv", "/dev/null", "--editor", "/dev/null", "take.wav"});
   EXPECT_EQ(devices.status, 0) << devices.err;
   EXPECT_TRUE(Snapshot() == before);
-  const Result folders = Run({"--csv", "sub/x.out", "--editor", "x.out", "take.wav"});
+  const RunResult folders = Run({"--csv", "sub/x.out", "--editor", "x.out", "take.wav"});
   EXPECT_EQ(folders.status, 0) << folders.err;
   EXPECT_EQ(Slurp(mWork + "/sub/x.out").compare(0, 10, "block time"), 0);
   EXPECT_EQ(Slurp(mWork + "/x.out").compare(1, 3, "PNG"), 0);
@@ -251,7 +223,7 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const Result r = Run({c.path});
+    const RunResult r = Run({c.path});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     // The library's MPEG decoder may print its own warnings first.
@@ -272,7 +244,7 @@ TEST_F(RunnerFiles, TheFilePlayedIsOpenedOnce) {
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, mWork.c_str(), IN_OPEN), 0);
-  const Result r =
+  const RunResult r =
       Run({"--set", "WriteAutomationData=1", "--csv", mWork + "/sent.csv", "--editor", mWork + "/shown.png", take});
   EXPECT_EQ(r.status, 0) << r.err;
   std::map<std::string, int> opens;
