@@ -55,7 +55,7 @@ enum EGUICommand {
 };
 // Both arrive through OnParamChange: a parameter added at the end must not take a command's code.
 // The last parameter's index is PARAM_COUNT - 1, so the first command may equal PARAM_COUNT.
-static_assert(static_cast<int>(PARAM_COUNT) - 1 < static_cast<int>(CMD_RESET_METERS),
+static_assert(static_cast<int>(PARAM_COUNT) <= static_cast<int>(CMD_RESET_METERS),
               "the last parameter index must lie below the editor's first command code");
 
 // "Type": which meter is fed and shown.
