@@ -100,8 +100,11 @@ void TakeFormat(const unsigned char* fmt, uint64_t size, bool big, WaveHeader* h
 // RIFF, RIFX and RF64: chunks of a 4-byte id and size, at even offsets. A data size of
 // 0xFFFFFFFF is RF64's pointer to its ds64 chunk, and in a WAV the size of a stream whose
 // length its writer did not know (ffmpeg's; its RF64 stream has 0 in ds64, which states
-// nothing). sox's for such a stream is 0x7FFFF000 in whole blocks, with the RIFF size that
-// data's size makes: a whole file of exactly that size reads the same, and is taken for one.
+// nothing). Other writers' sizes for such a stream are named beside their writers: the even
+// ones are taken for one with the RIFF size that data's size makes (a whole file of exactly
+// that size reads the same, and is taken for one), the odd ones only where they are no whole
+// number of blocks, as no real data size of whole frames is (lame's RIFF size is 0x80000023,
+// opusdec's 0x7FFFFFFF, oggdec's 0x7FFFFFF7).
 WaveHeader ReadRiff(const Bytes& bytes, bool rf64) {
   WaveHeader header;
   unsigned char head[8];
@@ -118,10 +121,15 @@ WaveHeader ReadRiff(const Bytes& bytes, bool rf64) {
     const uint64_t body = at + 8;
     if (std::memcmp(chunk, "data", 4) == 0) {
       header.dataAt = body;
-      const bool soxStream = !rf64 && header.blockAlign &&
-                             size == 0x7FFFF000u / header.blockAlign * header.blockAlign &&
-                             riffSize == body - 8 + size + (size & 1);
-      if (size != 0xFFFFFFFFu && !soxStream) {
+      const uint64_t align = header.blockAlign;
+      const bool evenStream = (align && size == 0x7FFFF000u / align * align) ||  // sox, mplayer, mpv, espeak-ng
+                              size == 0x7FFF0000u ||                             // GStreamer's wavenc
+                              size == 0x80000000u;                               // arecord
+      const bool oddStream = size == 0x7FFFFFFFu ||                              // lame --decode, opusdec
+                             size == 0x7FFFFFD3u;                                // oggdec
+      const bool stream = !rf64 && ((evenStream && riffSize == body - 8 + size + (size & 1)) ||
+                                    (oddStream && align && size % align != 0));
+      if (size != 0xFFFFFFFFu && !stream) {
         header.data = true;
         header.dataBytes = size;
       } else if (rf64 && ds64) {
@@ -201,13 +209,14 @@ Announced WaveAnnounced(const Bytes& bytes, const WaveHeader& header, const SF_I
 // AIFF and AIFF-C: chunks of a 4-byte id and a big-endian size, at even offsets. COMM counts
 // sample frames for samples of a fixed width and GSM 6.10; for IMA ADPCM it counts blocks (the
 // library's own files half as many for two channels), so that is left unread, as is DWVW. SSND
-// states its data's bytes after 8 of its own. sox writes 0x7F000000 bytes in whole frames
-// (COMM, SSND and FORM alike) into every header first, and leaves them in a stream; ffmpeg
-// writes 0 into a stream's, which states nothing.
+// states its data's bytes after 8 of its own, for IMA ADPCM too. sox writes 0x7F000000 bytes in
+// whole frames (COMM, SSND and FORM alike) into every header first, and leaves them in a stream;
+// ffmpeg writes 0 into a stream's, which states nothing.
 Announced AiffAnnounced(const Bytes& bytes, const SF_INFO& info) {
   const int subtype = info.format & SF_FORMAT_SUBMASK;
   const uint64_t width = static_cast<uint64_t>(SampleBytes(subtype));
-  if (!width && subtype != SF_FORMAT_GSM610) return Announced();
+  const bool blocksCounted = subtype == SF_FORMAT_IMA_ADPCM;
+  if (!width && subtype != SF_FORMAT_GSM610 && !blocksCounted) return Announced();
   unsigned char head[8];
   if (!bytes.Read(0, head, sizeof(head))) return Announced();
   const uint64_t formSize = Number(head + 4, 4, true);
@@ -222,7 +231,7 @@ Announced AiffAnnounced(const Bytes& bytes, const SF_INFO& info) {
       unsigned char fields[6];  // channels, frames
       if (size < 18 || !bytes.Read(at + 8, fields, sizeof(fields))) break;
       comm = true;
-      frames = Number(fields + 2, 4, true);
+      if (!blocksCounted) frames = Number(fields + 2, 4, true);
     } else if (std::memcmp(chunk, "SSND", 4) == 0 && !ssnd) {
       ssnd = true;
       ssndSize = size;

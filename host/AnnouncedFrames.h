@@ -21,7 +21,7 @@ struct Announced {
 // as the library gives them. The value a writer puts in a header for a length it does not know
 // (to a pipe, where it cannot go back to fill it in) states none. Nothing beyond the file's end
 // is read, nor more than 1024 chunks before the one sought.
-// For the same files, the size the data chunk (SSND in AIFF) states: a file that holds fewer of
-// its bytes is cut, though the library may read as many frames from it as announced (it decodes
-// a partial IMA ADPCM or GSM 6.10 block as a whole one).
+// For the same files and AIFF-C's IMA ADPCM, the size the data chunk (SSND in AIFF) states: a
+// file that holds fewer of its bytes is cut, though the library may read as many frames from it
+// as announced (it decodes a partial IMA ADPCM or GSM 6.10 block as a whole one).
 Announced AnnouncedFrames(int fd, const SF_INFO& info);

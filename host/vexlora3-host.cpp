@@ -74,10 +74,12 @@ void Usage(FILE* out) {
                "     frames its header announced, or before the bytes of sound data it announced\n"
                "     (both counts said on stderr). The headers read for it: WAV, W64 and RF64\n"
                "     (samples of a fixed width, IMA and MS ADPCM, GSM 6.10), AIFF and AIFF-C\n"
-               "     (samples of a fixed width, GSM 6.10), FLAC, and MP3 with a Xing or Info\n"
-               "     frame. Ogg and other MP3 files announce no length, nor does a header whose\n"
-               "     writer did not know the length (sox or ffmpeg writing to a pipe); other\n"
-               "     containers are not checked.\n",
+               "     (samples of a fixed width, GSM 6.10, and IMA ADPCM's bytes), FLAC, and MP3\n"
+               "     with a Xing or Info frame. Ogg and other MP3 files announce no length, nor\n"
+               "     does a header whose writer did not know the length (sox, ffmpeg, lame,\n"
+               "     opusdec, oggdec, GStreamer's wavenc, arecord, mplayer, mpv or espeak-ng\n"
+               "     writing to a pipe); other containers, and a file read through a pipe, are\n"
+               "     not checked.\n",
                kProgram);
 }
 

@@ -88,18 +88,28 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
   const std::string w64Pcm16 = W64Chunk("fmt ", Format(1, 2, 4, 16));
   // What sox writes for a stream: 0x7FFFF000 bytes of data in whole blocks, the RIFF size they
   // make (with the pad byte of odd data), the fact count they make; for AIFF 0x7F000000 bytes
-  // in whole frames, in COMM, SSND and FORM.
+  // in whole frames, in COMM, SSND and FORM. GStreamer's wavenc and arecord write 0x7FFF0000
+  // and 0x80000000 bytes of any frames, with the RIFF size they make.
   const uint64_t soxWave = 0x7FFFF000, soxAiff = 0x7F000000;
-  auto soxStream = [&](const std::string& fmt, uint64_t align, const std::string& fact = "") {
-    const uint64_t data = soxWave / align * align;
+  auto streamOf = [&](const std::string& fmt, uint64_t data, const std::string& fact = "") {
     const std::string chunks = fmt + fact + Riff("data", samples, data);
     return "RIFF" + LE(4 + chunks.size() - samples.size() + data + (data & 1), 4) + "WAVE" + chunks;
   };
-  auto soxAiffStream = [&](const std::string& kind, const std::string& comm, uint64_t frameBytes) {
+  auto soxStream = [&](const std::string& fmt, uint64_t align, const std::string& fact = "") {
+    return streamOf(fmt, soxWave / align * align, fact);
+  };
+  // formMore: bytes the FORM size counts beyond those the data make.
+  auto soxAiffStream = [&](const std::string& kind, const std::string& comm, uint64_t frameBytes,
+                           uint64_t formMore = 0) {
     const uint64_t data = soxAiff / frameBytes * frameBytes;
     const std::string chunks = comm + "SSND" + BE(data + 8, 4) + BE(0, 8) + samples;
-    return "FORM" + BE(4 + chunks.size() - samples.size() + data, 4) + kind + chunks;
+    return "FORM" + BE(4 + chunks.size() - samples.size() + data + formMore, 4) + kind + chunks;
   };
+  // lame's and opusdec's, and oggdec's: odd data sizes with a RIFF size of their own.
+  auto oddStream = [&](uint64_t riff, const std::string& fmt, uint64_t data) {
+    return "RIFF" + LE(riff, 4) + "WAVE" + fmt + Riff("data", samples, data);
+  };
+  const std::string pcm8Mono = Riff("fmt ", Format(1, 1, 1, 8)), pcm24Mono = Riff("fmt ", Format(1, 1, 3, 24));
   const std::string rate(std::string("\x40\x0E\xAC\x44", 4) + std::string(6, '\0'));
   const std::string fl32 = Iff("COMM", BE(2, 2) + BE(soxAiff / 8, 4) + BE(32, 2) + rate + "fl32" +
                                            std::string(1, '\x0c') + "32-bit float" + std::string(1, '\0'));
@@ -154,6 +164,23 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
            Riff("LIST", "abcd")), wav, 100, soxWave / 4, soxWave, 412},
       {"sox's stream size over frames it does not fill", soxStream(Riff("fmt ", Format(1, 2, 6, 24)), 4),
            SF_FORMAT_WAV | SF_FORMAT_PCM_24, 100, soxWave / 6, soxWave, 400},
+      {"GStreamer wavenc's WAV stream, of 24-bit mono frames", streamOf(pcm24Mono, 0x7FFF0000),
+           SF_FORMAT_WAV | SF_FORMAT_PCM_24, 100, 0, 0, 0, 1},
+      {"arecord's WAV stream", streamOf(kPcm16Stereo, 0x80000000), wav, 100, 0},
+      {"arecord's WAV stream of 24-bit mono frames", streamOf(pcm24Mono, 0x80000000), SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+           100, 0, 0, 0, 1},
+      {"arecord's stream size with a RIFF size it does not make", Wave(kPcm16Stereo + Riff("data", samples, 0x80000000) +
+           Riff("LIST", "abcd")), wav, 100, 0x20000000, 0x80000000, 412},
+      {"lame's WAV stream", oddStream(0x80000023, kPcm16Stereo, 0x7FFFFFFF), wav, 100, 0},
+      {"opusdec's WAV stream", oddStream(0x7FFFFFFF, kPcm16Stereo, 0x7FFFFFFF), wav, 100, 0},
+      {"opusdec's WAV stream of floats", oddStream(0x7FFFFFFF, Riff("fmt ", Format(3, 2, 8, 32)), 0x7FFFFFFF),
+           SF_FORMAT_WAV | SF_FORMAT_FLOAT, 100, 0},
+      {"oggdec's WAV stream", oddStream(0x7FFFFFF7, kPcm16Stereo, 0x7FFFFFD3), wav, 100, 0},
+      // 8-bit mono frames fill them: a real count.
+      {"lame's stream size over 8-bit mono frames", oddStream(0x80000023, pcm8Mono, 0x7FFFFFFF),
+           SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 100, 0x7FFFFFFF, 0x7FFFFFFF, 400, 1},
+      {"oggdec's stream size over 8-bit mono frames", oddStream(0x7FFFFFF7, pcm8Mono, 0x7FFFFFD3),
+           SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 100, 0x7FFFFFD3, 0x7FFFFFD3, 400, 1},
       {"IMA ADPCM's whole blocks", Wave(kImaStereo + Riff("fact", LE(1000, 4)) + Riff("data", threeBlocks, 2048 * 3 + 7)),
            ima, 0, 3 * 2041, 2048 * 3 + 7, 2048 * 3},
       {"IMA ADPCM's fact count, not read", Wave(kImaStereo + Riff("fact", LE(7000, 4)) + Riff("data", threeBlocks)),
@@ -208,6 +235,8 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
       {"sox's AIFF stream", soxAiffStream("AIFF", Comm(soxAiff / 4), 4), aiff, 100, 0},
       {"sox's AIFF-C stream of floats", soxAiffStream("AIFC", Iff("FVER", BE(0xA2805140, 4)) + fl32, 8),
            SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 100, 0},
+      {"sox's AIFF counts with a FORM size they do not make", soxAiffStream("AIFF", Comm(soxAiff / 4), 4, 12), aiff, 100,
+           soxAiff / 4, soxAiff, 400},
       {"sox's stream count with an SSND size it does not make", Aiff(Comm(soxAiff / 4) + "SSND" + BE(408, 4) + BE(0, 8) +
            samples), aiff, 100, soxAiff / 4, 400, 400},
       {"ffmpeg's AIFF stream, its sizes 0", "FORM" + BE(0, 4) + "AIFF" + Comm(0) + "SSND" + BE(0, 4) + BE(0, 8) + samples,
@@ -220,6 +249,10 @@ TEST(AnnouncedFrames, WhatEachHeaderStatesAndDamagedHeadersStateNothing) {
       {"AIFF's COMM too small", Aiff(Comm(12345, 6)), aiff, 0, 0},
       {"AIFF's COMM beyond a chunk beyond the end", Aiff("SSND" + BE(0xFFFFFFF0, 4) + Comm(12345)), aiff, 0, 0},
       {"AIFF-C's IMA ADPCM, counted in blocks", Aiff(Comm(12345)), SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, 100, 0},
+      {"AIFF-C's IMA ADPCM's SSND bytes", Aiff(Comm(12345) + "SSND" + BE(408, 4) + BE(0, 8) + samples),
+           SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, 100, 0, 400, 400},
+      {"AIFF-C's IMA ADPCM cut", Aiff(Comm(12345) + "SSND" + BE(408, 4) + BE(0, 8) + samples.substr(0, 300)),
+           SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, 100, 0, 400, 300},
       {"FLAC's count, as the library gives it", "fLaC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 4321, 4321},
       {"FLAC's unknown count", "fLaC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_COUNT_MAX, 0},
       {"an MP3's Xing frame", XingFrame("Xing", 0xF, 80), mp3, 91000, 91000},

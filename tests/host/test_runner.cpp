@@ -708,6 +708,7 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
     bool states;     // whether its header states a count
     bool cut = true;  // false: the library refuses the file cut short, as it does an Ogg file
     int trim = 0;     // the bytes cut off the end instead, inside the last block
+    bool bytesOnly = false;  // whether its header states the bytes of sound data alone
   } cases[] = {
       {"pcm16.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, 2, 4, true},
       {"float.wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT, 2, 8, true},
@@ -729,6 +730,9 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
       {"ima-1.w64", SF_FORMAT_W64, SF_FORMAT_IMA_ADPCM, 2, 0, true, true, 1},
       {"gsm-64.w64", SF_FORMAT_W64, SF_FORMAT_GSM610, 1, 0, true, true, 64},
       {"gsm-32.aifc", SF_FORMAT_AIFF, SF_FORMAT_GSM610, 1, 0, true, true, 32},
+      {"ima.aifc", SF_FORMAT_AIFF, SF_FORMAT_IMA_ADPCM, 2, 0, true, true, 0, true},
+      {"ima-1.aifc", SF_FORMAT_AIFF, SF_FORMAT_IMA_ADPCM, 2, 0, true, true, 1, true},
+      {"ima-33.aifc", SF_FORMAT_AIFF, SF_FORMAT_IMA_ADPCM, 1, 0, true, true, 33, true},
       // Its data of odd size, and the pad byte after them cut off: whole.
       {"gsm-pad.wav", SF_FORMAT_WAV, SF_FORMAT_GSM610, 1, 0, false, true, 1},
       {"pcm16.flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 2, 0, true},
@@ -749,11 +753,13 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
       WriteWav("cut-" + std::string(c.name), rate, c.channels, tenSeconds, c.subtype, c.container);
     }
     const long long wholeReads = LibraryFrames(cut);  // all of the 10 s, as the library reads them
+    uintmax_t cutOff = 0;
     if (c.cut) {
       const auto size = std::filesystem::file_size(cut);
-      std::filesystem::resize_file(cut, c.trim         ? size - static_cast<uintmax_t>(c.trim)
-                                        : c.frameBytes ? size - 9 * static_cast<uintmax_t>(rate) * c.frameBytes
-                                                       : size / 10);
+      cutOff = c.trim         ? static_cast<uintmax_t>(c.trim)
+               : c.frameBytes ? 9 * static_cast<uintmax_t>(rate) * c.frameBytes
+                              : size - size / 10;
+      std::filesystem::resize_file(cut, size - cutOff);
     }
     const long long held = LibraryFrames(cut);
     ASSERT_GT(held, 0);
@@ -767,7 +773,7 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
     EXPECT_EQ(intact.status, 0) << intact.err;
     EXPECT_EQ(intact.err.find("announced"), std::string::npos) << intact.err;
     const RunResult r = Run({"--set", "Type=EBU", cut});
-    if (c.trim && c.states) {
+    if ((c.trim || c.bytesOnly) && c.states) {
       // The bytes there: those the header states less the bytes cut off.
       EXPECT_EQ(r.status, 3) << r.err;
       const std::string line = "vexlora3-host: " + cut + " ended after ";
@@ -777,7 +783,7 @@ TEST_F(Runner, AFileShorterThanItsHeaderSaysIsMeteredAndPointedOutInEveryContain
                   std::sscanf(r.err.c_str() + at + line.size(), "%lld bytes of sound data; its header announced %lld",
                               &there, &stated) == 2)
           << r.err;
-      EXPECT_EQ(stated - there, c.trim) << r.err;
+      EXPECT_EQ(static_cast<uintmax_t>(stated - there), cutOff) << r.err;
     } else if (c.states) {
       // The count announced: no fewer than the frames written, no more than the whole file reads.
       EXPECT_EQ(r.status, 3) << r.err;

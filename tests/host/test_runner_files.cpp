@@ -1,7 +1,10 @@
 // The runner and the user's files: an output never writes over the file played or the other
 // output, a file the library refuses is said so in the runner's words, and the file is opened once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/inotify.h>
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunnerProcess.h"
@@ -175,7 +179,7 @@ TEST_F(RunnerFiles, AnOutputNeverWritesOverTheFilePlayedOrTheOther) {
 
 // A file the library refuses is refused in the runner's words: the rate the header gives, a file
 // the library does not recognise or could not decode, and the library's words after them where
-// they say more. Never that a file there is missing or a pipe, nor an internal error.
+// they say more. Never that a regular file is missing or a pipe, nor an internal error.
 TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
   auto write = [this](const std::string& name, const std::string& bytes) {
     std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
@@ -206,30 +210,58 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
     SNDFILE* refused = sf_open(mp3.c_str(), SFM_READ, &again);
     ASSERT_EQ(refused, nullptr) << "the library refuses the cut file";
   }
+  // The cut MP3 again, through a pipe: the library's words, that it may be one, are right there.
+  const std::string fifo = mWork + "/cut-mp3.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string cutMp3 = Slurp(mp3);
   // An AU header: its data offset and size, 16-bit linear PCM, the rate and the channels.
   const std::string au = ".snd" + BE(24) + BE(400) + BE(3) + BE(0) + BE(2) + std::string(400, '\0');
   const struct {
     std::string path;
     std::string reason;
+    bool fed = false;  // a pipe, the cut MP3 written into it
   } cases[] = {
       {write("rate0.wav", WavBytes(0, 2)), "its header gives a sample rate of 0 Hz"},
       {write("rate0.au", au), "its header gives a sample rate of 0 Hz"},
       {write("rate2147483648.wav", WavBytes(0x80000000u, 2)),
        "its header gives a sample rate the library cannot take (it reads -2147483648 Hz)"},
       {mp3, "the library could not recognise or decode it"},
+      {fifo, "the library could not decode it: File does not exist or is not a regular file (possibly a pipe?).", true},
       {write("channels0.wav", WavBytes(48000, 0)), "the library could not decode it: Channel count is zero."},
       {write("text.wav", "not audio"), "the library does not recognise it as a sound file"},
       {write("empty.wav", ""), "the library does not recognise it as a sound file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
+    // The writer's open waits for the runner's; should the runner never open the pipe, an open of
+    // its reading end after the run lets the writer through.
+    std::thread writer;
+    if (c.fed) {
+      writer = std::thread([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        EXPECT_EQ(::write(fd, cutMp3.data(), cutMp3.size()), static_cast<ssize_t>(cutMp3.size()));
+        close(fd);
+      });
+    }
     const RunResult r = Run({c.path});
+    if (writer.joinable()) {
+      const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      writer.join();
+      if (reader >= 0) close(reader);
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     // The library's MPEG decoder may print its own warnings first.
     const std::string line = "vexlora3-host: cannot read " + c.path + ": " + c.reason + "\n";
     EXPECT_EQ(r.err.substr(r.err.size() >= line.size() ? r.err.size() - line.size() : 0), line) << r.err;
-    EXPECT_EQ(r.err.find("does not exist"), std::string::npos) << r.err;
+    if (!c.fed) {
+      EXPECT_EQ(r.err.find("does not exist"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(r.err.find("Internal error"), std::string::npos) << r.err;
   }
 }
