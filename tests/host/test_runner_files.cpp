@@ -92,8 +92,13 @@ class RunnerFiles : public ::testing::Test {
   // so ready() may wait for what it does with them.
   RunResult RunFed(std::vector<std::string> args, const std::string& bytes, const std::function<void()>& ready) {
     const std::string fifo = MakeFifo("in.fifo");
-    signal(SIGPIPE, SIG_IGN);  // a runner that quits early is seen in its status, not here
     std::thread writer([&] {
+      // A runner that quits early is seen in its status: this thread alone takes no SIGPIPE, and
+      // the runner, started from another, keeps its own.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
       // Open once the runner has it open for reading, for at most about kBound seconds.
       int fd = -1;
       for (int tries = 0; fd < 0 && tries < kBound * 1000; ++tries) {
@@ -432,6 +437,7 @@ TEST_F(RunnerFiles, ALinkMadeAtAnOutputWhileTheFilePlaysLeavesItsFileAlone) {
   const std::string tone = Slurp(WriteTone("tone.wav"));
   const std::string take = Slurp(WriteTone("take.wav"));
   const std::string out = mWork + "/out", witness = mWork + "/witness", swap = mWork + "/swap";
+  const std::string kept(1 << 16, 'k');  // longer than either output: what is written replaces it all
   const struct {
     const char* option;
     bool symbolic;
@@ -444,12 +450,12 @@ TEST_F(RunnerFiles, ALinkMadeAtAnOutputWhileTheFilePlaysLeavesItsFileAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + (c.symbolic ? ", a symbolic link" : ", a hard link") +
                  (c.there ? ", a file there" : ", a new name") + (c.sound ? "" : ", the run refused"));
-    const std::string written = c.sound ? Written(c.option) : c.there ? "kept\n" : "";
+    const std::string written = c.sound ? Written(c.option) : c.there ? kept : "";
     fs::remove(out);
     fs::remove(witness);
     // The file out names before the link, reached afterwards as witness.
     if (c.there) {
-      std::ofstream(out) << "kept\n";
+      std::ofstream(out) << kept;
       fs::create_hard_link(out, witness);
     }
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
