@@ -338,8 +338,8 @@ SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INF
 std::string Reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
 
 // An output, open from before the file plays until the run writes it, so that the run writes the
-// very file that was checked: nothing done to its name meanwhile (a link to the file played made
-// there) reaches another file. One that cannot be opened is refused before the file plays. A file
+// very file that was checked: nothing done to its name meanwhile (a link made there to the file
+// played) reaches another file. One that cannot be opened is refused before the file plays. A file
 // already there keeps its bytes until the run writes it; a file the runner made is removed again
 // when the run ends without writing it, if its name still leads to it.
 struct Output {
@@ -393,13 +393,11 @@ struct Output {
 
 // An output that is the file played, or the other output, would replace it: refused before the
 // file plays, by the files open (a link, a hard link, or any spelling of the path is the file it
-// leads to). So is an output that is the file stderr writes, where notes go before and after the
-// outputs, and the picture on the file stdout writes, where the readings go before it: either
-// would be mixed with text, or written over by it at an offset of its own. The CSV there is
-// printed through stdout after the readings.
+// leads to). An output that is the file stdout writes goes through stdout, after the readings,
+// which an open of its own would write over: the CSV; the picture would be mixed with the
+// readings and is refused, as is an output on the file stderr writes, where the notes go.
 void CheckOutputsApart(const Options& options, const ReadableFile& readable, Output& csv, Output& editor) {
-  struct stat out {
-  }, err{};
+  struct stat out, err;
   const bool outThere = fstat(STDOUT_FILENO, &out) == 0, errThere = fstat(STDERR_FILENO, &err) == 0;
   for (Output* o : {&csv, &editor}) {
     if (o->fd < 0) continue;
@@ -649,8 +647,8 @@ int Run(const Options& options) {
     std::printf("%s %s %s\n", plug->GetParam(r.param)->GetNameForHost(), text, r.unit);
   }
 
-  // A reader that quits before an output is written whole is told as a write that failed, not
-  // by a silent end.
+  // While the outputs are written, a reader that quits has the write fail, said so, not the
+  // runner end without a word.
   signal(SIGPIPE, SIG_IGN);
   if (!options.editor.empty()) {
     const MacWindowPixels* pixels = instance->GetEditorPixels();
