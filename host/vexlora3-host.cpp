@@ -2,6 +2,7 @@
 // the readings of the active meter type as the editor shows them; with --editor, the editor is
 // open in the host's window while the file plays, and the window is written as a picture.
 #include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "PcmPieces.h"
 #include "Vexlora3.h"
 #include "Vexlora3Readings.h"
+#include "WritesOver.h"
 
 namespace {
 
@@ -334,85 +336,90 @@ SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INF
   return file;
 }
 
-// Where a path leads: the file there, or for a name not there yet, its folder and the name in it.
-struct Place {
-  bool known = false;  // whether the file or its folder could be looked at
-  bool exists = false;
-  bool device = false;  // a character device (/dev/null, a terminal): what is written there replaces nothing
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string name;  // for a name not there yet
+// Why a write just failed, when the system says.
+std::string Reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
+
+// An output, open from before the file plays until the run writes it, so that the run writes the
+// very file that was checked: nothing done to its name meanwhile (a link made there to the file
+// played) reaches another file. One that cannot be opened is refused before the file plays. A file
+// already there keeps its bytes until the run writes it; a file the runner made is removed again
+// when the run ends without writing it, if its name still leads to it.
+struct Output {
+  Output(const char* option, const std::string& path) : option(option), path(path) {
+    if (path.empty()) return;
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made = fd >= 0;
+    // A FIFO waits here for its reader, as the shell's > would.
+    if (!made && errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure{"cannot write " + path + Reason(), 1};
+    if (fstat(fd, &status) != 0) {
+      const std::string reason = Reason();
+      close(fd);
+      if (made) unlink(path.c_str());
+      throw Failure{"cannot write " + path + reason, 1};
+    }
+  }
+  ~Output() {
+    if (fd >= 0) close(fd);
+    struct stat there;
+    if (made && !written && stat(path.c_str(), &there) == 0 && WritesOver(there, status)) unlink(path.c_str());
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Writes the output whole with write(FILE*), through its descriptor or through stdout; a file
+  // there is emptied first.
+  template <typename Writer>
+  void Write(Writer write) {
+    errno = 0;
+    FILE* file = stdout;
+    if (!throughStdout) {
+      if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) throw Failure{"cannot write " + path + Reason(), 1};
+      file = fdopen(fd, "w");
+      if (!file) throw Failure{"cannot write " + path + Reason(), 1};
+      fd = -1;  // closed with the stream
+    }
+    const bool whole = write(file) && std::fflush(file) == 0 && !std::ferror(file);
+    if ((file != stdout && std::fclose(file) != 0) || !whole) throw Failure{"cannot write " + path + Reason(), 1};
+    written = true;
+  }
+
+  const char* option;
+  std::string path;
+  int fd = -1;
+  bool made = false;
+  bool written = false;
+  bool throughStdout = false;  // the file stdout writes: what goes there goes after the readings
+  struct stat status {};
 };
 
-Place PlaceOf(const struct stat& status) {
-  Place place;
-  place.known = place.exists = true;
-  place.device = S_ISCHR(status.st_mode);
-  place.dev = status.st_dev;
-  place.ino = status.st_ino;
-  return place;
-}
-
-Place PlaceOf(const std::string& path) {
-  struct stat status;
-  if (stat(path.c_str(), &status) == 0) return PlaceOf(status);
-  if (errno != ENOENT) return Place{};
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (stat(folder.c_str(), &status) != 0) return Place{};
-  Place place;
-  place.known = true;
-  place.dev = status.st_dev;
-  place.ino = status.st_ino;
-  place.name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  return place;
-}
-
-// Whether writing to both places would write one over the other. Places that could not be
-// looked at are told apart here; the outputs among them are refused as unwritable.
-bool SamePlace(const Place& a, const Place& b) {
-  return a.known && b.known && !a.device && !b.device && a.exists == b.exists && a.dev == b.dev && a.ino == b.ino &&
-         a.name == b.name;
-}
-
-// An output that is the file played, or the other output, would replace it: refused before
-// anything is opened for writing, by what the system says of the files (a link, a hard link, or
-// any spelling of the path is the file it leads to).
-void CheckOutputsApart(const Options& options, const ReadableFile& readable) {
-  const Place played = PlaceOf(readable.status);
-  const Place csv = options.csv.empty() ? Place{} : PlaceOf(options.csv);
-  const Place editor = options.editor.empty() ? Place{} : PlaceOf(options.editor);
-  auto checkNotPlayed = [&](const char* option, const std::string& path, const Place& place) {
-    if (SamePlace(place, played)) {
-      throw Failure{std::string(option) + " " + path + " is the file played (" + options.file +
-                        "); an output never writes over it",
-                    1};
-    }
-  };
-  checkNotPlayed("--csv", options.csv, csv);
-  checkNotPlayed("--editor", options.editor, editor);
-  if (SamePlace(csv, editor)) {
+// An output that is the file played, or the other output, would replace it: refused before the
+// file plays, by the files open (a link, a hard link, or any spelling of the path is the file it
+// leads to). An output that is the file stdout writes goes through stdout, after the readings,
+// which an open of its own would write over: the CSV; the picture would be mixed with the
+// readings and is refused, as is an output on the file stderr writes, where the notes go.
+void CheckOutputsApart(const Options& options, const ReadableFile& readable, Output& csv, Output& editor) {
+  struct stat out, err;
+  const bool outThere = fstat(STDOUT_FILENO, &out) == 0, errThere = fstat(STDERR_FILENO, &err) == 0;
+  for (Output* o : {&csv, &editor}) {
+    if (o->fd < 0) continue;
+    const std::string output = std::string(o->option) + " " + o->path;
+    const char* const what = o == &csv ? "the CSV" : "the picture";
+    if (WritesOver(o->status, readable.status))
+      throw Failure{output + " is the file played (" + options.file + "); an output never writes over it", 1};
+    o->throughStdout = outThere && WritesOver(o->status, out);
+    if (o->throughStdout && o == &editor)
+      throw Failure{
+          output + " is the runner's stdout, where the readings are printed; " + what + " would be mixed with them", 1};
+    if (!o->throughStdout && errThere && WritesOver(o->status, err))
+      throw Failure{
+          output + " is the runner's stderr, where its notes are written; " + what + " would be mixed with them", 1};
+  }
+  if (csv.fd >= 0 && editor.fd >= 0 && WritesOver(csv.status, editor.status)) {
     throw Failure{
         "--csv " + options.csv + " and --editor " + options.editor + " are one file; each output needs its own", 1};
   }
 }
-
-// An output that cannot be written is refused before the file plays. Nothing is left where
-// nothing was, and a file already there keeps its bytes until the run writes it.
-void CheckWritable(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    close(fd);
-    unlink(path.c_str());
-    return;
-  }
-  if (errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw Failure{"cannot write " + path + ": " + std::strerror(errno), 1};
-  close(fd);
-}
-
-// Why a write just failed, when the system says.
-std::string Reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
 
 // count frames of Channels interleaved samples into the channels' buffers from frame at on.
 template <int Channels>
@@ -470,9 +477,8 @@ struct SentValue {
 
 int Run(const Options& options) {
   const ReadableFile readable(options.file);
-  CheckOutputsApart(options, readable);
-  if (!options.csv.empty()) CheckWritable(options.csv);
-  if (!options.editor.empty()) CheckWritable(options.editor);
+  Output csvOut("--csv", options.csv), editorOut("--editor", options.editor);
+  CheckOutputsApart(options, readable, csvOut, editorOut);
   SF_INFO format{};
   SNDFILE* file = OpenSound(readable, options.file, &format);
   struct Closer {
@@ -643,21 +649,21 @@ int Run(const Options& options) {
     std::printf("%s %s %s\n", plug->GetParam(r.param)->GetNameForHost(), text, r.unit);
   }
 
+  // While the outputs are written, a reader that quits has the write fail, said so, not the
+  // runner end without a word.
+  signal(SIGPIPE, SIG_IGN);
   if (!options.editor.empty()) {
     const MacWindowPixels* pixels = instance->GetEditorPixels();
-    errno = 0;
-    if (!pixels || !pixels->WritePNG(options.editor)) throw Failure{"cannot write " + options.editor + Reason(), 1};
+    editorOut.Write([&](FILE* file) { return pixels && pixels->WritePNG(file); });
   }
   if (!options.csv.empty()) {
-    errno = 0;
-    FILE* csv = std::fopen(options.csv.c_str(), "w");
-    if (!csv) throw Failure{"cannot write " + options.csv + Reason(), 1};
-    errno = 0;
-    std::fprintf(csv, "block time,parameter,value\n");
-    for (const SentValue& v : sent) std::fprintf(csv, "%.6f,%s,%.6f\n", v.seconds, v.name.c_str(), v.value);
-    const bool written = !std::ferror(csv);
-    if (std::fclose(csv) != 0 || !written) throw Failure{"cannot write " + options.csv + Reason(), 1};
+    csvOut.Write([&](FILE* file) {
+      std::fprintf(file, "block time,parameter,value\n");
+      for (const SentValue& v : sent) std::fprintf(file, "%.6f,%s,%.6f\n", v.seconds, v.name.c_str(), v.value);
+      return true;
+    });
   }
+  signal(SIGPIPE, SIG_DFL);
 
   if (notNumbers.notNumbers > 0) {
     const bool one = notNumbers.notNumbers == 1;

@@ -72,22 +72,40 @@ void MacWindowPixels::SetPixel(int x, int y, uint32_t argb) {
 
 void MacWindowPixels::Fill(uint32_t argb) { std::fill(mPixels.begin(), mPixels.end(), argb); }
 
-bool MacWindowPixels::WritePNG(const std::string& path) const {
-  if (mPixelWidth <= 0 || mPixelHeight <= 0) return false;
-  std::vector<unsigned char> rgb(mPixels.size() * 3);
-  for (size_t i = 0; i < mPixels.size(); ++i) {
-    rgb[3 * i] = static_cast<unsigned char>(mPixels[i] >> 16);
-    rgb[3 * i + 1] = static_cast<unsigned char>(mPixels[i] >> 8);
-    rgb[3 * i + 2] = static_cast<unsigned char>(mPixels[i]);
+namespace {
+
+// The pixels as 8-bit RGB, written by one of libpng's simplified writers: write(image, rows).
+template <typename Writer>
+bool WriteRGB(int width, int height, const std::vector<uint32_t>& pixels, Writer write) {
+  if (width <= 0 || height <= 0) return false;
+  std::vector<unsigned char> rgb(pixels.size() * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    rgb[3 * i] = static_cast<unsigned char>(pixels[i] >> 16);
+    rgb[3 * i + 1] = static_cast<unsigned char>(pixels[i] >> 8);
+    rgb[3 * i + 2] = static_cast<unsigned char>(pixels[i]);
   }
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(mPixelWidth);
-  image.height = static_cast<png_uint_32>(mPixelHeight);
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  const bool written = write(&image, rgb.data()) != 0;
   png_image_free(&image);
   return written;
+}
+
+}  // namespace
+
+bool MacWindowPixels::WritePNG(const std::string& path) const {
+  return WriteRGB(mPixelWidth, mPixelHeight, mPixels, [&](png_image* image, const void* rows) {
+    return png_image_write_to_file(image, path.c_str(), 0, rows, 0, nullptr);
+  });
+}
+
+bool MacWindowPixels::WritePNG(FILE* file) const {
+  return WriteRGB(mPixelWidth, mPixelHeight, mPixels, [&](png_image* image, const void* rows) {
+    return png_image_write_to_stdio(image, file, 0, rows, 0, nullptr);
+  });
 }
 
 CGContextRef MacWindowPixels::CreateContext(bool topLeftOrigin) {

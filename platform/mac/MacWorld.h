@@ -5,6 +5,7 @@
 // were asked. Tests reset it, script it and read it; nothing here decides what the product does.
 // Plain C++: usable from C++ and Objective-C++ alike.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class MacWindowPixels {
   void Fill(uint32_t argb);
   // As an 8-bit RGB PNG; false when the file cannot be written.
   bool WritePNG(const std::string& path) const;
+  // The same to a stream open for writing, from where it stands; the caller closes it.
+  bool WritePNG(FILE* file) const;
 
   // A context over these pixels for one draw, as the window system hands it to a view: user
   // space in points with the origin at the bottom left (topLeftOrigin: at the top left, y

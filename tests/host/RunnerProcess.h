@@ -29,10 +29,12 @@ inline std::string Quote(const std::string& arg) {
 }
 
 // The runner with args, its output caught in the folder scratch; started in the folder from
-// where one is given, so that relative paths are taken from there.
+// where one is given, so that relative paths are taken from there. Given seconds, a runner still
+// running after them is ended, and its status is timeout's 124.
 inline RunResult RunRunner(const std::vector<std::string>& args, const std::string& scratch,
-                           const std::string& from = "") {
+                           const std::string& from = "", int seconds = 0) {
   std::string command = from.empty() ? "" : "cd " + Quote(from) + " && ";
+  if (seconds > 0) command += "timeout -k 5 " + std::to_string(seconds) + " ";
   command += Quote(VEXLORA_RUNNER);
   for (const std::string& a : args) command += " " + Quote(a);
   const std::string out = scratch + "/out.txt", err = scratch + "/err.txt";

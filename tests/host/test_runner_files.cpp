@@ -1,7 +1,9 @@
-// The runner and the user's files: an output never writes over the file played or the other
-// output, a file the library refuses is said so in the runner's words, and the file is opened once.
+// The runner and the user's files: an output never writes over the file played, the other
+// output or the runner's own streams, and is written whole; a file the library refuses is said so
+// in the runner's words, and the file is opened once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -21,6 +24,7 @@
 
 #include "RunnerProcess.h"
 #include "TempHome.h"
+#include "WritesOver.h"
 
 namespace {
 
@@ -54,8 +58,69 @@ class RunnerFiles : public ::testing::Test {
     fs::create_directories(mWork + "/sub");
   }
 
+  // Far more than a run of a short tone takes: a runner that hangs is ended, and its case fails.
+  static constexpr int kBound = 20;
+
   // The runner started in the work folder, so that relative paths are taken from there.
-  RunResult Run(const std::vector<std::string>& args) { return RunRunner(args, mHome.Path(), mWork); }
+  RunResult Run(const std::vector<std::string>& args) { return RunRunner(args, mHome.Path(), mWork, kBound); }
+
+  // What the runner writes as the output option (--csv, --editor) for tone.wav, read from a file.
+  std::string Written(const std::string& option) {
+    const RunResult r = Run({"--set", "WriteAutomationData=1", option, "written.out", "tone.wav"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string bytes = Slurp(mWork + "/written.out");
+    fs::remove(mWork + "/written.out");
+    return bytes;
+  }
+
+  std::string MakeFifo(const std::string& name) {
+    const std::string path = mWork + "/" + name;
+    EXPECT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+    return path;
+  }
+
+  // A shell command run on a thread of its own, ended after kBound seconds where it hangs.
+  std::thread Meanwhile(const std::string& command) {
+    return std::thread([command] {
+      const std::string bounded = "timeout -k 5 " + std::to_string(kBound) + " sh -c " + Quote(command);
+      EXPECT_NE(std::system(bounded.c_str()), -1);
+    });
+  }
+
+  // The runner with args and the FIFO in.fifo as the file played, fed bytes once ready() has
+  // returned: the runner opens its outputs after the file played and before it reads any sound,
+  // so ready() may wait for what it does with them.
+  RunResult RunFed(std::vector<std::string> args, const std::string& bytes, const std::function<void()>& ready) {
+    const std::string fifo = MakeFifo("in.fifo");
+    std::thread writer([&] {
+      // A runner that quits early is seen in its status: this thread alone takes no SIGPIPE, and
+      // the runner, started from another, keeps its own.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      // Open once the runner has it open for reading, for at most about kBound seconds.
+      int fd = -1;
+      for (int tries = 0; fd < 0 && tries < kBound * 1000; ++tries) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) usleep(1000);
+      }
+      if (fd < 0) return;
+      fcntl(fd, F_SETFL, 0);
+      ready();
+      for (size_t at = 0; at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+      }
+      close(fd);
+    });
+    args.push_back("in.fifo");
+    const RunResult r = Run(args);
+    writer.join();
+    fs::remove(fifo);
+    return r;
+  }
 
   // A short stereo 997 Hz tone in the work folder.
   std::string WriteTone(const std::string& name) {
@@ -266,11 +331,117 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
   }
 }
 
+// An output that is a FIFO waits for its reader, as the shell's > would, and the reader gets the
+// output whole.
+TEST_F(RunnerFiles, AnOutputToAFifoReachesItsReaderWhole) {
+  WriteTone("tone.wav");
+  for (const char* option : {"--csv", "--editor"}) {
+    SCOPED_TRACE(option);
+    const std::string written = Written(option);
+    const std::string fifo = MakeFifo("out.fifo"), got = mWork + "/got";
+    std::thread reader = Meanwhile("cat " + Quote(fifo) + " > " + Quote(got));
+    const RunResult r = Run({"--set", "WriteAutomationData=1", option, "out.fifo", "tone.wav"});
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Slurp(got) == written) << "the reader gets every byte: " << Slurp(got).size() << " of "
+                                       << written.size();
+    fs::remove(fifo);
+  }
+}
+
+// A FIFO whose reader quits before the output is written has the run fail, said so.
+TEST_F(RunnerFiles, AnOutputToAFifoWhoseReaderQuitsFails) {
+  const std::string tone = Slurp(WriteTone("tone.wav"));
+  for (const char* option : {"--csv", "--editor"}) {
+    SCOPED_TRACE(option);
+    const std::string fifo = MakeFifo("out.fifo");
+    // The reader opens the FIFO and quits before the sound is fed.
+    std::thread quitter = Meanwhile("true < " + Quote(fifo));
+    const RunResult quit =
+        RunFed({"--set", "WriteAutomationData=1", option, "out.fifo"}, tone, [&] { quitter.join(); });
+    if (quitter.joinable()) quitter.join();
+    EXPECT_EQ(quit.status, 1);
+    const std::string line = "vexlora3-host: cannot write out.fifo: Broken pipe\n";
+    EXPECT_EQ(quit.err.substr(quit.err.size() >= line.size() ? quit.err.size() - line.size() : 0), line) << quit.err;
+    fs::remove(fifo);
+  }
+}
+
+// An output that is the file the runner's stdout or stderr writes, by /dev/stdout or by its own
+// name: the CSV there is printed after the readings, whole; the picture there, and either output
+// where the notes go, is refused before anything is written.
+TEST_F(RunnerFiles, AnOutputOnTheRunnersOwnStreamsIsNeverWrittenOver) {
+  WriteTone("tone.wav");
+  const std::string readings = Run({"tone.wav"}).out;
+  const std::string csv = Written("--csv");
+  ASSERT_NE(readings, "");
+  // RunRunner's files for the streams.
+  const std::string out = mHome.Path() + "/out.txt", err = mHome.Path() + "/err.txt";
+  auto refused = [](const std::string& output, const char* stream, const char* where, const char* what) {
+    return "vexlora3-host: " + output + " is the runner's " + stream + ", where " + where + "; " + what +
+           " would be mixed with them\n";
+  };
+  const struct {
+    std::vector<std::string> output;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"--csv", "/dev/stdout"}, 0, readings + csv, ""},
+      {{"--csv", out}, 0, readings + csv, ""},
+      {{"--editor", "/dev/stdout"},
+       1,
+       "",
+       refused("--editor /dev/stdout", "stdout", "the readings are printed", "the picture")},
+      {{"--editor", out}, 1, "", refused("--editor " + out, "stdout", "the readings are printed", "the picture")},
+      {{"--csv", "/dev/stderr"}, 1, "", refused("--csv /dev/stderr", "stderr", "its notes are written", "the CSV")},
+      {{"--editor", err}, 1, "", refused("--editor " + err, "stderr", "its notes are written", "the picture")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output[0] + " " + c.output[1]);
+    const RunResult r = Run({"--set", "WriteAutomationData=1", c.output[0], c.output[1], "tone.wav"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.out == c.out) << "stdout has " << r.out.size() << " bytes, not " << c.out.size() << ": "
+                                << r.out.substr(0, 256);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// An inode number is a file's only on its own file system: an output on another one that has the
+// number of the file played is another file. A character device is never written over.
+TEST(WritesOver, AFileIsItsInodeOnItsDevice) {
+  struct stat file {
+  }, device{};
+  ASSERT_EQ(stat(VEXLORA_RUNNER, &file), 0);
+  ASSERT_EQ(stat("/dev/null", &device), 0);
+  struct stat elsewhere = file, other = file;
+  elsewhere.st_dev += 1;
+  other.st_ino += 1;
+  EXPECT_TRUE(WritesOver(file, file));
+  EXPECT_FALSE(WritesOver(file, elsewhere));
+  EXPECT_FALSE(WritesOver(elsewhere, file));
+  EXPECT_FALSE(WritesOver(file, other));
+  EXPECT_FALSE(WritesOver(device, device));
+}
+
 #if defined(__linux__)
+// The names the folder watch has seen opened since last asked, in order.
+std::vector<std::string> NamesOpened(int watch) {
+  std::vector<std::string> names;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = read(watch, buffer, sizeof(buffer))) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (e->len) names.emplace_back(e->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  return names;
+}
+
 // The header's count and the samples come from one open of the file: the runner opens the file
 // played once. The opens are seen in the folder's events, one for each open of a name in the
-// order they happen; two opens of the file in a row would show as one, but the outputs' checks
-// open their own names between any two.
+// order they happen; two opens of the file in a row would show as one, but the outputs open their
+// own names between any two.
 TEST_F(RunnerFiles, TheFilePlayedIsOpenedOnce) {
   const std::string take = WriteTone("take.wav");
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -280,16 +451,60 @@ TEST_F(RunnerFiles, TheFilePlayedIsOpenedOnce) {
       Run({"--set", "WriteAutomationData=1", "--csv", mWork + "/sent.csv", "--editor", mWork + "/shown.png", take});
   EXPECT_EQ(r.status, 0) << r.err;
   std::map<std::string, int> opens;
-  alignas(inotify_event) char buffer[4096];
-  for (ssize_t n; (n = read(watch, buffer, sizeof(buffer))) > 0;) {
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (e->len) ++opens[e->name];
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-    }
-  }
+  for (const std::string& name : NamesOpened(watch)) ++opens[name];
   close(watch);
   EXPECT_EQ(opens["take.wav"], 1);
   EXPECT_GE(opens["sent.csv"], 1);
+}
+
+// A link made at an output's name while the file plays leaves the file it leads to alone: the run
+// writes the file it opened as the output before the file played. Made when the runner has its
+// outputs open, before it reads any sound. Where the run fails, a file the runner made is removed
+// only while its name leads to it, and a file that was there keeps its bytes.
+TEST_F(RunnerFiles, ALinkMadeAtAnOutputWhileTheFilePlaysLeavesItsFileAlone) {
+  const std::string tone = Slurp(WriteTone("tone.wav"));
+  const std::string take = Slurp(WriteTone("take.wav"));
+  const std::string out = mWork + "/out", witness = mWork + "/witness", swap = mWork + "/swap";
+  const std::string kept(1 << 16, 'k');  // longer than either output: what is written replaces it all
+  const struct {
+    const char* option;
+    bool symbolic;
+    bool there;  // out a file before the run, not a new name
+    bool sound;  // in.fifo fed a sound file, not a file the runner refuses
+  } cases[] = {
+      {"--csv", true, false, true},   {"--csv", false, true, true},   {"--editor", false, false, true},
+      {"--editor", true, true, true}, {"--csv", false, false, false}, {"--editor", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + (c.symbolic ? ", a symbolic link" : ", a hard link") +
+                 (c.there ? ", a file there" : ", a new name") + (c.sound ? "" : ", the run refused"));
+    const std::string written = c.sound ? Written(c.option) : c.there ? kept : "";
+    fs::remove(out);
+    fs::remove(witness);
+    // The file out names before the link, reached afterwards as witness.
+    if (c.there) {
+      std::ofstream(out) << kept;
+      fs::create_hard_link(out, witness);
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, mWork.c_str(), IN_OPEN), 0);
+    const RunResult r = RunFed({"--set", "WriteAutomationData=1", c.option, "out"}, c.sound ? tone : "not audio", [&] {
+      pollfd events{watch, POLLIN, 0};
+      bool opened = false;
+      while (!opened && poll(&events, 1, kBound * 1000) > 0)
+        for (const std::string& name : NamesOpened(watch)) opened = opened || name == "out";
+      if (!c.there) link(out.c_str(), witness.c_str());
+      if (c.symbolic ? symlink("take.wav", swap.c_str()) : link((mWork + "/take.wav").c_str(), swap.c_str())) return;
+      rename(swap.c_str(), out.c_str());
+    });
+    close(watch);
+    EXPECT_EQ(r.status, c.sound ? 0 : 1) << r.err;
+    EXPECT_EQ(Slurp(mWork + "/take.wav"), take) << "the file the link leads to keeps its bytes";
+    std::error_code error;
+    EXPECT_TRUE(fs::equivalent(out, mWork + "/take.wav", error)) << "the link stays";
+    EXPECT_EQ(fs::is_symlink(out), c.symbolic);
+    EXPECT_TRUE(Slurp(witness) == written) << "the file opened as the output has what the run wrote";
+  }
 }
 #endif
