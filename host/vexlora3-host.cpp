@@ -217,8 +217,8 @@ std::string List(const std::vector<int>& numbers) {
 // average a silent second input into a mono file's level) unless the options choose a
 // configuration; a note says which the active meter type uses, for those files and for any
 // file whose channels that configuration does not all meter or that has inputs the file has no
-// channel for (they read silence, and take an average down with them), naming both. It gives
-// back the run of the file's channels that are metered.
+// channel for (they read silence, and take an average down with them), naming the channels
+// metered and both of those. It gives back the run of the file's channels that are metered.
 rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
   const ChannelChoice* choice = nullptr;
   for (const ChannelChoice& c : kChannelChoices)
@@ -250,26 +250,23 @@ rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug,
     if (c < from || c >= to) leftOut.push_back(c + 1);
   for (int c = inputs.first > channels ? inputs.first : channels; c < end; ++c) silent.push_back(c + 1);
   if (!choice && leftOut.empty() && silent.empty()) return metered;
-  std::string more;
-  if (!leftOut.empty()) {
-    more += (leftOut.size() > 1 ? "; channels " : "; channel ") + List(leftOut) +
-            (leftOut.size() > 1 ? " are not metered" : " is not metered");
-  }
-  if (!silent.empty()) {
-    more += (silent.size() > 1 ? "; inputs " : "; input ") + List(silent) +
-            (silent.size() > 1 ? " are not in the file and read silence" : " is not in the file and reads silence");
-  }
+  // Each clause names only the channels it is true of: those metered, those not, and the
+  // inputs that read silence.
+  std::vector<int> meteredChannels;
+  for (int c = from; c < to; ++c) meteredChannels.push_back(c + 1);
+  std::string clauses;
+  auto clause = [&](const std::vector<int>& numbers, const char* what, const char* one, const char* many) {
+    if (numbers.empty()) return;
+    const bool several = numbers.size() > 1;
+    clauses += std::string("; ") + what + (several ? "s " : " ") + List(numbers) + (several ? many : one);
+  };
+  clause(meteredChannels, "channel", " is metered", " are metered");
+  clause(leftOut, "channel", " is not metered", " are not metered");
+  clause(silent, "input", " is not in the file and reads silence", " are not in the file and read silence");
   const char* const name = config < entries.size() ? entries[config].c_str() : "?";
   const char* const chosen = (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "";
-  // Where none of the file's channels is metered, the note does not say they are.
-  if (metered.count == 0) {
-    std::fprintf(stderr, "%s: note: %s \"%s\" is used%s%s\n", kProgram, ebu ? kEBUConfig : kRMSConfig, name, chosen,
-                 more.c_str());
-  } else {
-    std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s%s\n", kProgram, channels,
-                 channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig, name, chosen,
-                 more.c_str());
-  }
+  std::fprintf(stderr, "%s: note: %s \"%s\" is used%s%s\n", kProgram, ebu ? kEBUConfig : kRMSConfig, name, chosen,
+               clauses.c_str());
   return metered;
 }
 

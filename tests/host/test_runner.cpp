@@ -272,8 +272,9 @@ TEST_F(Runner, CsvTimesAreBlockTimes) {
 }
 
 // A file of 4 to 6 channels is metered in the configurations that cover all of them unless the
-// options choose one, and the runner says which it used, which of the file's channels it leaves
-// out and which of its inputs the file has no channel for. A 997 Hz sine at -20 dBFS on every
+// options choose one, and the runner says which it used, which of the file's channels it meters
+// and which it leaves out (each clause naming only those it is true of), and which of its inputs
+// the file has no channel for. A 997 Hz sine at -20 dBFS on every
 // channel: 10 log10 of the channel weights' sum above -20 LUFS, the LFE not counted.
 TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
   auto sines = [this](int channels) {
@@ -295,57 +296,73 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
   } cases[] = {
       // A mono file in "Left": its "AVG" level is its own, not halved by a silent second input.
       {1, {"--set", "RMS Meter Mode=AVG"}, "OUT:RMS IL", "-23.0",
-       "1 channel is metered as RMS Channel Config \"Left\"\n"},
+       "RMS Channel Config \"Left\" is used; channel 1 is metered\n"},
       {1, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=Stereo"}, "OUT:RMS IL", "-26.0",
-       "1 channel is metered as RMS Channel Config \"Stereo\", as chosen; input 2 is not in the file and reads silence\n"},
-      {1, {}, "OUT:RMS IL", "-23.0", "1 channel is metered as RMS Channel Config \"Left\"\n"},
-      {1, {"--set", "Type=EBU"}, "OUT:EBU IL", "-23.0", "1 channel is metered as EBU Channel Config \"1.0\"\n"},
+       "RMS Channel Config \"Stereo\" is used, as chosen; channel 1 is metered; input 2 is not in the file and reads "
+       "silence\n"},
+      {1, {}, "OUT:RMS IL", "-23.0", "RMS Channel Config \"Left\" is used; channel 1 is metered\n"},
+      {1, {"--set", "Type=EBU"}, "OUT:EBU IL", "-23.0", "EBU Channel Config \"1.0\" is used; channel 1 is metered\n"},
       {1, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-23.0",
-       "1 channel is metered as EBU Channel Config \"2.0\", as chosen; input 2 is not in the file and reads silence\n"},
-      {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "4 channels are metered as EBU Channel Config \"4.0\"\n"},
-      {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "5 channels are metered as EBU Channel Config \"4.1\"\n"},
-      {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4", "6 channels are metered as EBU Channel Config \"5.1\"\n"},
-      {4, {}, "OUT:RMS IL", "-17.0", "4 channels are metered as RMS Channel Config \"4 Ch.\"\n"},
+       "EBU Channel Config \"2.0\" is used, as chosen; channel 1 is metered; input 2 is not in the file and reads "
+       "silence\n"},
+      {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2",
+       "EBU Channel Config \"4.0\" is used; channels 1, 2, 3 and 4 are metered\n"},
+      {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2",
+       "EBU Channel Config \"4.1\" is used; channels 1, 2, 3, 4 and 5 are metered\n"},
+      {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4",
+       "EBU Channel Config \"5.1\" is used; channels 1, 2, 3, 4, 5 and 6 are metered\n"},
+      {4, {}, "OUT:RMS IL", "-17.0", "RMS Channel Config \"4 Ch.\" is used; channels 1, 2, 3 and 4 are metered\n"},
       {5, {}, "OUT:RMS IL", "-16.0",
-       "5 channels are metered as RMS Channel Config \"6 Ch.\"; input 6 is not in the file and reads silence\n"},
-      {6, {}, "OUT:RMS IL", "-15.2", "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+       "RMS Channel Config \"6 Ch.\" is used; channels 1, 2, 3, 4 and 5 are metered; input 6 is not in the file and "
+       "reads silence\n"},
+      {6, {}, "OUT:RMS IL", "-15.2",
+       "RMS Channel Config \"6 Ch.\" is used; channels 1, 2, 3, 4, 5 and 6 are metered\n"},
       {6, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-20.0",
-       "6 channels are metered as EBU Channel Config \"2.0\", as chosen; channels 3, 4, 5 and 6 are not metered\n"},
+       "EBU Channel Config \"2.0\" is used, as chosen; channels 1 and 2 are metered; channels 3, 4, 5 and 6 are not "
+       "metered\n"},
       {6, {"--preset", "LUFS EBU R128"}, "OUT:EBU IL", "-20.0",
-       "6 channels are metered as EBU Channel Config \"2.0\", as chosen; channels 3, 4, 5 and 6 are not metered\n"},
+       "EBU Channel Config \"2.0\" is used, as chosen; channels 1 and 2 are metered; channels 3, 4, 5 and 6 are not "
+       "metered\n"},
+      {6, {"--set", "RMS Channel Config=Stereo"}, "OUT:RMS IL", "-20.0",
+       "RMS Channel Config \"Stereo\" is used, as chosen; channels 1 and 2 are metered; channels 3, 4, 5 and 6 are not "
+       "metered\n"},
       {6, {"--set", "EBU Channel Config=2.0"}, "OUT:RMS IL", "-15.2",
-       "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+       "RMS Channel Config \"6 Ch.\" is used; channels 1, 2, 3, 4, 5 and 6 are metered\n"},
       // A file in a configuration that leaves a channel out, whoever chose it; a mono file in
       // "Right" is not metered at all.
       {2, {"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, "OUT:EBU IL", "-23.0",
-       "2 channels are metered as EBU Channel Config \"1.0\", as chosen; channel 2 is not metered\n"},
+       "EBU Channel Config \"1.0\" is used, as chosen; channel 1 is metered; channel 2 is not metered\n"},
       {2, {"--preset", "dB K-20", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
-       "2 channels are metered as EBU Channel Config \"1.0\", as chosen; channel 2 is not metered\n"},
+       "EBU Channel Config \"1.0\" is used, as chosen; channel 1 is metered; channel 2 is not metered\n"},
       {2, {"--preset", "TASA Leq(M)", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
-       "2 channels are metered as EBU Channel Config \"1.0\", as chosen; channel 2 is not metered\n"},
+       "EBU Channel Config \"1.0\" is used, as chosen; channel 1 is metered; channel 2 is not metered\n"},
+      {2, {"--set", "RMS Channel Config=Left"}, "OUT:RMS IL", "-23.0",
+       "RMS Channel Config \"Left\" is used, as chosen; channel 1 is metered; channel 2 is not metered\n"},
       {2, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
-       "2 channels are metered as RMS Channel Config \"Right\", as chosen; channel 1 is not metered\n"},
+       "RMS Channel Config \"Right\" is used, as chosen; channel 2 is metered; channel 1 is not metered\n"},
       {6, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
-       "6 channels are metered as RMS Channel Config \"Right\", as chosen; channels 1, 3, 4, 5 and 6 are not metered\n"},
+       "RMS Channel Config \"Right\" is used, as chosen; channel 2 is metered; channels 1, 3, 4, 5 and 6 are not "
+       "metered\n"},
       {1, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-inf",
        "RMS Channel Config \"Right\" is used, as chosen; channel 1 is not metered; input 2 is not in the file and "
        "reads silence\n"},
       // A file in a configuration with more inputs than it has channels, whoever chose it: the
       // silent inputs take its "AVG" level down.
       {2, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=4 Ch."}, "OUT:RMS IL", "-26.0",
-       "2 channels are metered as RMS Channel Config \"4 Ch.\", as chosen; inputs 3 and 4 are not in the file and "
-       "read silence\n"},
+       "RMS Channel Config \"4 Ch.\" is used, as chosen; channels 1 and 2 are metered; inputs 3 and 4 are not in the "
+       "file and read silence\n"},
       {2, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=6 Ch."}, "OUT:RMS IL", "-27.8",
-       "2 channels are metered as RMS Channel Config \"6 Ch.\", as chosen; inputs 3, 4, 5 and 6 are not in the file "
-       "and read silence\n"},
+       "RMS Channel Config \"6 Ch.\" is used, as chosen; channels 1 and 2 are metered; inputs 3, 4, 5 and 6 are not "
+       "in the file and read silence\n"},
       {2, {"--set", "Type=EBU", "--set", "EBU Channel Config=4.1"}, "OUT:EBU IL", "-20.0",
-       "2 channels are metered as EBU Channel Config \"4.1\", as chosen; inputs 3, 4 and 5 are not in the file and "
-       "read silence\n"},
+       "EBU Channel Config \"4.1\" is used, as chosen; channels 1 and 2 are metered; inputs 3, 4 and 5 are not in the "
+       "file and read silence\n"},
       {4, {"--set", "Type=EBU", "--set", "EBU Channel Config=5.1"}, "OUT:EBU IL", "-18.2",
-       "4 channels are metered as EBU Channel Config \"5.1\", as chosen; inputs 5 and 6 are not in the file and "
-       "read silence\n"},
+       "EBU Channel Config \"5.1\" is used, as chosen; channels 1, 2, 3 and 4 are metered; inputs 5 and 6 are not in "
+       "the file and read silence\n"},
       {5, {"--set", "RMS Channel Config=4 Ch."}, "OUT:RMS IL", "-17.0",
-       "5 channels are metered as RMS Channel Config \"4 Ch.\", as chosen; channel 5 is not metered\n"},
+       "RMS Channel Config \"4 Ch.\" is used, as chosen; channels 1, 2, 3 and 4 are metered; channel 5 is not "
+       "metered\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -355,8 +372,7 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
     RunResult r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Readings(r.out)[c.reading].first, c.shown) << r.out;
-    const std::string note = c.note;
-    EXPECT_EQ(r.err, "vexlora3-host: note: " + (note.compare(0, 4, "RMS ") == 0 ? note : "the file's " + note));
+    EXPECT_EQ(r.err, std::string("vexlora3-host: note: ") + c.note);
   }
   // A stereo file in the configurations that cover both channels exactly is metered as it
   // always was.
