@@ -143,18 +143,29 @@ Options ParseArgs(int argc, char** argv) {
   return options;
 }
 
+// Names as a list for a refusal: "a", "b", "c".
+std::string Names(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  return list;
+}
+
 // The host control value for a text typed for a parameter's control.
 double PlainValueFor(DigiHostInstance* instance, long index, const std::string& name, const std::string& text) {
   SFicControlInfo info;
   instance->GetControlInfo(index, &info);
+  std::vector<std::string> entries;
   if (info.fKind == kFicControl_List) {
-    const std::vector<std::string> entries = instance->GetControlEntries(index);
+    entries = instance->GetControlEntries(index);
     for (size_t n = 0; n < entries.size(); ++n) {
       if (entries[n] == text) return static_cast<double>(n);
     }
   }
   double value = 0.0;
-  if (!ParseNumber(text, &value)) throw Failure{"bad value '" + text + "' for " + name, 1};
+  if (!ParseNumber(text, &value)) {
+    throw Failure{"bad value '" + text + "' for " + name + (entries.empty() ? "" : "; its entries: " + Names(entries)),
+                  1};
+  }
   if (value < info.fMin || value > info.fMax) {
     char range[96];
     std::snprintf(range, sizeof(range), "%g to %g", info.fMin, info.fMax);
@@ -166,27 +177,24 @@ double PlainValueFor(DigiHostInstance* instance, long index, const std::string& 
   return value;
 }
 
-long ParameterControl(DigiHostInstance* instance, const std::string& name) {
-  for (long index = PARAM_CONTROL_OFFSET; index <= instance->GetNumControls(); ++index) {
-    if (instance->GetControlName(index) == name) return index;
-  }
-  throw Failure{"unknown parameter '" + name + "'", 1};
-}
-
 // "OUT:" parameters are the plug-in's readings, which it writes itself.
 bool IsOutParameter(const std::string& name) { return name.compare(0, 4, "OUT:") == 0; }
 
-void ApplyPreset(Vexlora3* plug, const std::string& name) {
-  const int factoryPresets =
-      plug->mFactoryPresetCount < plug->GetNPresets() ? plug->mFactoryPresetCount : plug->GetNPresets();
-  for (int i = 0; i < factoryPresets; ++i) {
-    if (name == plug->GetPresetName(i)) {
-      // As the editor's preset menu restores a factory preset.
-      plug->RestorePresetFromGUI(i);
-      return;
-    }
+long ParameterControl(DigiHostInstance* instance, const std::string& name) {
+  std::vector<std::string> settable;
+  for (long index = PARAM_CONTROL_OFFSET; index <= instance->GetNumControls(); ++index) {
+    const std::string control = instance->GetControlName(index);
+    if (control == name) return index;
+    if (!IsOutParameter(control)) settable.push_back(control);
   }
-  throw Failure{"unknown factory preset '" + name + "'", 1};
+  throw Failure{"unknown parameter '" + name + "'; the parameters that can be set: " + Names(settable), 1};
+}
+
+void ApplyPreset(Vexlora3* plug, const std::string& name) {
+  if (plug->RestoreFactoryPreset(name)) return;
+  std::vector<std::string> names;
+  for (int i = 0; i < plug->mFactoryPresetCount; ++i) names.push_back(plug->GetPresetName(i));
+  throw Failure{"unknown factory preset '" + name + "'; the factory presets: " + Names(names), 1};
 }
 
 // The channel configurations that cover a file's channels, for both meter types.
