@@ -465,6 +465,18 @@ void NotNumbers(const float* frames, const double* doubles, sf_count_t count, in
     }
 }
 
+// A magnitude beyond a float's range in the fewest digits that still read as beyond it, so that
+// one just beyond is not shown as the bound. The range ends half a float's last step above its
+// largest value: from there on a double rounds to infinity.
+std::string BeyondAFloat(double magnitude) {
+  const double kBeyond = 0x1.ffffffp127;
+  char text[32];
+  for (int digits = 3;; ++digits) {
+    std::snprintf(text, sizeof(text), "%.*g", digits, magnitude);
+    if (digits >= 17 || std::strtod(text, nullptr) >= kBeyond) return text;
+  }
+}
+
 struct SentValue {
   double seconds;
   std::string name;
@@ -669,10 +681,10 @@ int Run(const Options& options) {
   }
   if (notNumbers.outOfRange > 0) {
     const bool one = notNumbers.outOfRange == 1;
-    std::fprintf(stderr, "%s: note: %lld %s out of a float's range (%s %.3g) %s metered as silence\n", kProgram,
+    std::fprintf(stderr, "%s: note: %lld %s out of a float's range (%s %s) %s metered as silence\n", kProgram,
                  notNumbers.outOfRange, one ? "sample" : "samples",
-                 one ? "above 3.4e38 in magnitude:" : "magnitudes above 3.4e38, as large as", notNumbers.largest,
-                 one ? "was" : "were");
+                 one ? "above 3.4e38 in magnitude:" : "magnitudes above 3.4e38, as large as",
+                 BeyondAFloat(notNumbers.largest).c_str(), one ? "was" : "were");
   }
   if (framesRead < announced.frames) {
     std::fprintf(stderr, "%s: %s ended after %lld frames; its header announced %lld\n", kProgram, options.file.c_str(),

@@ -451,6 +451,9 @@ TEST_F(Runner, SamplesThatAreNotNumbersAreMeteredAsSilenceAndCounted) {
                                     {1100, 1, -3.4e38, false}};
   const File doubles = files("doubles", 2, wide, SF_FORMAT_DOUBLE);
   const File bigEndian = files("doubles.aiff", 2, wide, SF_FORMAT_DOUBLE, SF_FORMAT_AIFF);
+  // The smallest double a float cannot hold, half a float's last step above its largest value:
+  // the note shows it in digits enough to be seen beyond the bound, not as "3.4e+38".
+  const File justBeyond = files("beyond", 2, {{500, 0, 3.4028235677973366e38}}, SF_FORMAT_DOUBLE);
   auto notes = [](int notNumbers, int outOfRange, const char* largest) {
     std::string text;
     if (notNumbers > 0) {
@@ -495,6 +498,7 @@ TEST_F(Runner, SamplesThatAreNotNumbersAreMeteredAsSilenceAndCounted) {
       {{}, bigEndian, 2, 2, "1e+300"},
       {{"--set", "RMS Channel Config=Right"}, doubles, 0, 1, "1e+39"},
       {{"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, doubles, 2, 1, "1e+300"},
+      {{}, justBeyond, 0, 1, "3.403e+38"},
   };
   // clang-format on
   auto silenceNotes = [](const std::string& err) {
