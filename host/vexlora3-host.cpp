@@ -477,6 +477,39 @@ std::string BeyondAFloat(double magnitude) {
   }
 }
 
+// The blocks above the gate each EBU integrator has stored since the reset.
+template <class Integrator>
+long long BlocksStored(const Integrator& integrator) {
+  return static_cast<long long>(integrator.mWrapped.load(std::memory_order_relaxed)) * integrator.mCapacity +
+         integrator.mCount.load(std::memory_order_relaxed);
+}
+
+// The EBU integrators keep the newest blocks above the gate, about an hour of them: in a longer
+// programme the oldest have given way, and "IL" and "LRA" cover only its last hour or so, unlike
+// the RMS meter's "IL". A note says so, with the minutes above the gate each covers and those of
+// the whole file, counted in the steps of its window's blocks.
+void NoteBlocksLetGo(const EBUMM6& meter, double rate) {
+  std::string spans;
+  auto span = [&](const char* reading, long long stored, int capacity, const RMS_MS& window) {
+    if (stored <= capacity) return;
+    const double minutes = WindowRuns::BlockStep(window.mWindowSamples, window.mUpdateRatio) / rate / 60.0;
+    char text[96];
+    if (spans.empty()) {
+      std::snprintf(text, sizeof(text), "%s covers only the last %.1f of the file's %.1f", reading, capacity * minutes,
+                    stored * minutes);
+    } else {
+      std::snprintf(text, sizeof(text), ", %s only the last %.1f of %.1f", reading, capacity * minutes,
+                    stored * minutes);
+    }
+    spans += text;
+  };
+  span("IL", BlocksStored(meter.mIntegrated), meter.mIntegrated.mCapacity, meter.mMomentary);
+  span("LRA", BlocksStored(meter.mRange), meter.mRange.mCapacity, meter.mShortTerm);
+  if (spans.empty()) return;
+  std::fprintf(stderr, "%s: note: the EBU meter keeps the newest %d blocks above the gate: %s minutes above the gate\n",
+               kProgram, meter.mIntegrated.mCapacity, spans.c_str());
+}
+
 struct SentValue {
   double seconds;
   std::string name;
@@ -686,6 +719,7 @@ int Run(const Options& options) {
                  one ? "above 3.4e38 in magnitude:" : "magnitudes above 3.4e38, as large as",
                  BeyondAFloat(notNumbers.largest).c_str(), one ? "was" : "were");
   }
+  if (plug->mMeterType.Get() == METER_TYPE_EBU) NoteBlocksLetGo(*plug->mEBUMeter, format.samplerate);
   if (framesRead < announced.frames) {
     std::fprintf(stderr, "%s: %s ended after %lld frames; its header announced %lld\n", kProgram, options.file.c_str(),
                  static_cast<long long>(framesRead), static_cast<long long>(announced.frames));

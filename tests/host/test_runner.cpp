@@ -563,6 +563,42 @@ TEST_F(Runner, BlocksOfEverySizeTakeTheWholeFileOnce) {
   }
 }
 
+// The EBU integrators keep the newest 36000 blocks above the gate, about an hour of them: of a
+// longer programme "IL" and "LRA" cover only the last hour or so, and a note says so with the
+// spans. A minute of a 1 kHz tone at -10 dBFS, then an hour and 10 s of it at -30 dBFS, mono at
+// 8 kHz: the loud minute has given way, so "IL" reads the quiet tone as "ML" does at the end.
+// Blocks are 801 samples apart in the momentary window, 800 in the short-term one.
+TEST_F(Runner, AProgrammeLongerThanTheIntegratorsHoldIsPointedOut) {
+  const std::string path = mHome.Path() + "/long.wav";
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  std::vector<short> second(8000);
+  for (int seconds = 0; seconds < 60 + 3610; ++seconds) {
+    const double amplitude = seconds < 60 ? 10362.0 : 1036.2;  // -10 and -30 dBFS peak
+    for (int i = 0; i < 8000; ++i) second[i] = static_cast<short>(std::lround(amplitude * std::sin(M_PI / 4 * i)));
+    ASSERT_EQ(sf_writef_short(f, second.data(), 8000), 8000);
+  }
+  sf_close(f);
+
+  const RunResult ebu = Run({"--set", "Type=EBU", path});
+  ASSERT_EQ(ebu.status, 0) << ebu.err;
+  EXPECT_EQ(ebu.err,
+            "vexlora3-host: note: EBU Channel Config \"1.0\" is used; channel 1 is metered\n"
+            "vexlora3-host: note: the EBU meter keeps the newest 36000 blocks above the gate: IL covers only the "
+            "last 60.1 of the file's 61.2, LRA only the last 60.0 of 61.1 minutes above the gate\n");
+  auto readings = Readings(ebu.out);
+  EXPECT_EQ(readings["OUT:EBU IL"].first, readings["OUT:EBU ML"].first) << ebu.out;
+  EXPECT_EQ(readings["OUT:EBU LRA"].first, "0.0") << ebu.out;
+  // The RMS meter's "IL" covers the whole file, and no note says otherwise.
+  const RunResult rms = Run({path});
+  ASSERT_EQ(rms.status, 0) << rms.err;
+  EXPECT_EQ(rms.err, "vexlora3-host: note: RMS Channel Config \"Left\" is used; channel 1 is metered\n");
+}
+
 // A click in the last samples of a file reaches the true-peak reading, as the silence after it
 // would bring it there; nothing else changes. A one-frame file at 0.5 (-6.0 dBFS) reads the
 // interpolator's 4 x 0.9722 / 3.95 of it, -6.2 dBTP.
