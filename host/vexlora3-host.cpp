@@ -60,6 +60,7 @@ void Usage(FILE* out) {
                "  --editor PATH.png the editor open in the host's window while the file plays, its\n"
                "                    timer running 30 times per second of audio; the window as it\n"
                "                    shows at the end, written as a PNG picture\n"
+               "  --version         the name, version and build, as the editor shows them\n"
                "A file of 1, 4, 5 or 6 channels is metered in the channel configurations that\n"
                "cover its channels unless --preset or --set chooses them; a note says when a\n"
                "configuration leaves some of the file's channels out or has inputs the file has\n"
@@ -111,6 +112,10 @@ Options ParseArgs(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       Usage(stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      // As the editor's captions show them; the build date is this program's, the plug-in linked in.
+      std::printf("%s V%s Build: %s\n", kVexlora3Name, kVexlora3VersionText, __DATE__);
       std::exit(0);
     } else if (arg == "--preset") {
       options.preset = needValue(i);

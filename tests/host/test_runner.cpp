@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -597,6 +598,17 @@ TEST_F(Runner, AProgrammeLongerThanTheIntegratorsHoldIsPointedOut) {
   const RunResult rms = Run({path});
   ASSERT_EQ(rms.status, 0) << rms.err;
   EXPECT_EQ(rms.err, "vexlora3-host: note: RMS Channel Config \"Left\" is used; channel 1 is metered\n");
+}
+
+// As command-line tools do: the name, the version and the build as the editor's captions show
+// them ("V1.2.0", " Build: " and the date it was built), and a status of 0.
+TEST_F(Runner, VersionIsAsTheEditorShowsIt) {
+  const RunResult r = Run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string caption = "Vexlora3 V1.2.0 Build: ";
+  EXPECT_EQ(r.out.compare(0, caption.size(), caption), 0) << r.out;
+  EXPECT_EQ(r.out.size(), caption.size() + std::strlen("Dec 19 2026\n")) << r.out;
 }
 
 // A click in the last samples of a file reaches the true-peak reading, as the silence after it
