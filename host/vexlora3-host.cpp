@@ -62,6 +62,7 @@ void Usage(FILE* out) {
                "  --editor PATH.png the editor open in the host's window while the file plays, its\n"
                "                    timer running 30 times per second of audio; the window as it\n"
                "                    shows at the end, written as a PNG picture\n"
+               "  --version         the name, version and build, as the editor shows them\n"
                "A file of 1, 4, 5 or 6 channels is metered in the channel configurations that\n"
                "cover its channels unless --preset or --set chooses them; a note says when a\n"
                "configuration leaves some of the file's channels out or has inputs the file has\n"
@@ -116,6 +117,10 @@ Options ParseArgs(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       Usage(stdout);
       std::exit(0);
+    } else if (arg == "--version") {
+      // As the editor's captions show them; the build date is this program's, the plug-in linked in.
+      std::printf("%s V%s Build: %s\n", kVexlora3Name, kVexlora3VersionText, __DATE__);
+      std::exit(0);
     } else if (arg == "--preset") {
       options.preset = needValue(i);
       options.hasPreset = true;
@@ -147,18 +152,29 @@ Options ParseArgs(int argc, char** argv) {
   return options;
 }
 
+// Names as a list for a refusal: "a", "b", "c".
+std::string Names(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  return list;
+}
+
 // The host control value for a text typed for a parameter's control.
 double PlainValueFor(DigiHostInstance* instance, long index, const std::string& name, const std::string& text) {
   SFicControlInfo info;
   instance->GetControlInfo(index, &info);
+  std::vector<std::string> entries;
   if (info.fKind == kFicControl_List) {
-    const std::vector<std::string> entries = instance->GetControlEntries(index);
+    entries = instance->GetControlEntries(index);
     for (size_t n = 0; n < entries.size(); ++n) {
       if (entries[n] == text) return static_cast<double>(n);
     }
   }
   double value = 0.0;
-  if (!ParseNumber(text, &value)) throw Failure{"bad value '" + text + "' for " + name, 1};
+  if (!ParseNumber(text, &value)) {
+    throw Failure{"bad value '" + text + "' for " + name + (entries.empty() ? "" : "; its entries: " + Names(entries)),
+                  1};
+  }
   if (value < info.fMin || value > info.fMax) {
     char range[96];
     std::snprintf(range, sizeof(range), "%g to %g", info.fMin, info.fMax);
@@ -170,27 +186,24 @@ double PlainValueFor(DigiHostInstance* instance, long index, const std::string& 
   return value;
 }
 
-long ParameterControl(DigiHostInstance* instance, const std::string& name) {
-  for (long index = PARAM_CONTROL_OFFSET; index <= instance->GetNumControls(); ++index) {
-    if (instance->GetControlName(index) == name) return index;
-  }
-  throw Failure{"unknown parameter '" + name + "'", 1};
-}
-
 // "OUT:" parameters are the plug-in's readings, which it writes itself.
 bool IsOutParameter(const std::string& name) { return name.compare(0, 4, "OUT:") == 0; }
 
-void ApplyPreset(Vexlora3* plug, const std::string& name) {
-  const int factoryPresets =
-      plug->mFactoryPresetCount < plug->GetNPresets() ? plug->mFactoryPresetCount : plug->GetNPresets();
-  for (int i = 0; i < factoryPresets; ++i) {
-    if (name == plug->GetPresetName(i)) {
-      // As the editor's preset menu restores a factory preset.
-      plug->RestorePresetFromGUI(i);
-      return;
-    }
+long ParameterControl(DigiHostInstance* instance, const std::string& name) {
+  std::vector<std::string> settable;
+  for (long index = PARAM_CONTROL_OFFSET; index <= instance->GetNumControls(); ++index) {
+    const std::string control = instance->GetControlName(index);
+    if (control == name) return index;
+    if (!IsOutParameter(control)) settable.push_back(control);
   }
-  throw Failure{"unknown factory preset '" + name + "'", 1};
+  throw Failure{"unknown parameter '" + name + "'; the parameters that can be set: " + Names(settable), 1};
+}
+
+void ApplyPreset(Vexlora3* plug, const std::string& name) {
+  if (plug->RestoreFactoryPreset(name)) return;
+  std::vector<std::string> names;
+  for (int i = 0; i < plug->mFactoryPresetCount; ++i) names.push_back(plug->GetPresetName(i));
+  throw Failure{"unknown factory preset '" + name + "'; the factory presets: " + Names(names), 1};
 }
 
 // The channel configurations that cover a file's channels, for both meter types.
@@ -221,8 +234,8 @@ std::string List(const std::vector<int>& numbers) {
 // average a silent second input into a mono file's level) unless the options choose a
 // configuration; a note says which the active meter type uses, for those files and for any
 // file whose channels that configuration does not all meter or that has inputs the file has no
-// channel for (they read silence, and take an average down with them), naming both. It gives
-// back the run of the file's channels that are metered.
+// channel for (they read silence, and take an average down with them), naming the channels
+// metered and both of those. It gives back the run of the file's channels that are metered.
 rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug, const Options& options, int channels) {
   const ChannelChoice* choice = nullptr;
   for (const ChannelChoice& c : kChannelChoices)
@@ -254,26 +267,23 @@ rms::ChannelRun ChooseChannelConfigs(DigiHostInstance* instance, Vexlora3* plug,
     if (c < from || c >= to) leftOut.push_back(c + 1);
   for (int c = inputs.first > channels ? inputs.first : channels; c < end; ++c) silent.push_back(c + 1);
   if (!choice && leftOut.empty() && silent.empty()) return metered;
-  std::string more;
-  if (!leftOut.empty()) {
-    more += (leftOut.size() > 1 ? "; channels " : "; channel ") + List(leftOut) +
-            (leftOut.size() > 1 ? " are not metered" : " is not metered");
-  }
-  if (!silent.empty()) {
-    more += (silent.size() > 1 ? "; inputs " : "; input ") + List(silent) +
-            (silent.size() > 1 ? " are not in the file and read silence" : " is not in the file and reads silence");
-  }
+  // Each clause names only the channels it is true of: those metered, those not, and the
+  // inputs that read silence.
+  std::vector<int> meteredChannels;
+  for (int c = from; c < to; ++c) meteredChannels.push_back(c + 1);
+  std::string clauses;
+  auto clause = [&](const std::vector<int>& numbers, const char* what, const char* one, const char* many) {
+    if (numbers.empty()) return;
+    const bool several = numbers.size() > 1;
+    clauses += std::string("; ") + what + (several ? "s " : " ") + List(numbers) + (several ? many : one);
+  };
+  clause(meteredChannels, "channel", " is metered", " are metered");
+  clause(leftOut, "channel", " is not metered", " are not metered");
+  clause(silent, "input", " is not in the file and reads silence", " are not in the file and read silence");
   const char* const name = config < entries.size() ? entries[config].c_str() : "?";
   const char* const chosen = (ebu ? chosenEBU : chosenRMS) ? ", as chosen" : "";
-  // Where none of the file's channels is metered, the note does not say they are.
-  if (metered.count == 0) {
-    std::fprintf(stderr, "%s: note: %s \"%s\" is used%s%s\n", kProgram, ebu ? kEBUConfig : kRMSConfig, name, chosen,
-                 more.c_str());
-  } else {
-    std::fprintf(stderr, "%s: note: the file's %d %s metered as %s \"%s\"%s%s\n", kProgram, channels,
-                 channels == 1 ? "channel is" : "channels are", ebu ? kEBUConfig : kRMSConfig, name, chosen,
-                 more.c_str());
-  }
+  std::fprintf(stderr, "%s: note: %s \"%s\" is used%s%s\n", kProgram, ebu ? kEBUConfig : kRMSConfig, name, chosen,
+               clauses.c_str());
   return metered;
 }
 
@@ -467,6 +477,51 @@ void NotNumbers(const float* frames, const double* doubles, sf_count_t count, in
         ++counts.notNumbers;
       }
     }
+}
+
+// A magnitude beyond a float's range in the fewest digits that still read as beyond it, so that
+// one just beyond is not shown as the bound. The range ends half a float's last step above its
+// largest value: from there on a double rounds to infinity.
+std::string BeyondAFloat(double magnitude) {
+  const double kBeyond = 0x1.ffffffp127;
+  char text[32];
+  for (int digits = 3;; ++digits) {
+    std::snprintf(text, sizeof(text), "%.*g", digits, magnitude);
+    if (digits >= 17 || std::strtod(text, nullptr) >= kBeyond) return text;
+  }
+}
+
+// The blocks above the gate each EBU integrator has stored since the reset.
+template <class Integrator>
+long long BlocksStored(const Integrator& integrator) {
+  return static_cast<long long>(integrator.mWrapped.load(std::memory_order_relaxed)) * integrator.mCapacity +
+         integrator.mCount.load(std::memory_order_relaxed);
+}
+
+// The EBU integrators keep the newest blocks above the gate, about an hour of them: in a longer
+// programme the oldest have given way, and "IL" and "LRA" cover only its last hour or so, unlike
+// the RMS meter's "IL". A note says so, with the minutes above the gate each covers and those of
+// the whole file, counted in the steps of its window's blocks.
+void NoteBlocksLetGo(const EBUMM6& meter, double rate) {
+  std::string spans;
+  auto span = [&](const char* reading, long long stored, int capacity, const RMS_MS& window) {
+    if (stored <= capacity) return;
+    const double minutes = WindowRuns::BlockStep(window.mWindowSamples, window.mUpdateRatio) / rate / 60.0;
+    char text[96];
+    if (spans.empty()) {
+      std::snprintf(text, sizeof(text), "%s covers only the last %.1f of the file's %.1f", reading, capacity * minutes,
+                    stored * minutes);
+    } else {
+      std::snprintf(text, sizeof(text), ", %s only the last %.1f of %.1f", reading, capacity * minutes,
+                    stored * minutes);
+    }
+    spans += text;
+  };
+  span("IL", BlocksStored(meter.mIntegrated), meter.mIntegrated.mCapacity, meter.mMomentary);
+  span("LRA", BlocksStored(meter.mRange), meter.mRange.mCapacity, meter.mShortTerm);
+  if (spans.empty()) return;
+  std::fprintf(stderr, "%s: note: the EBU meter keeps the newest %d blocks above the gate: %s minutes above the gate\n",
+               kProgram, meter.mIntegrated.mCapacity, spans.c_str());
 }
 
 struct SentValue {
@@ -672,11 +727,12 @@ int Run(const Options& options) {
   }
   if (notNumbers.outOfRange > 0) {
     const bool one = notNumbers.outOfRange == 1;
-    std::fprintf(stderr, "%s: note: %lld %s out of a float's range (%s %.3g) %s metered as silence\n", kProgram,
+    std::fprintf(stderr, "%s: note: %lld %s out of a float's range (%s %s) %s metered as silence\n", kProgram,
                  notNumbers.outOfRange, one ? "sample" : "samples",
-                 one ? "above 3.4e38 in magnitude:" : "magnitudes above 3.4e38, as large as", notNumbers.largest,
-                 one ? "was" : "were");
+                 one ? "above 3.4e38 in magnitude:" : "magnitudes above 3.4e38, as large as",
+                 BeyondAFloat(notNumbers.largest).c_str(), one ? "was" : "were");
   }
+  if (plug->mMeterType.Get() == METER_TYPE_EBU) NoteBlocksLetGo(*plug->mEBUMeter, format.samplerate);
   if (framesRead < announced.frames) {
     std::fprintf(stderr, "%s: %s ended after %lld frames; its header announced %lld\n", kProgram, options.file.c_str(),
                  static_cast<long long>(framesRead), static_cast<long long>(announced.frames));

@@ -75,10 +75,11 @@ class BlockOrder {
 // The step both gated integrators take with a block of mean square x: a block below the
 // absolute gate is not stored; once the store has wrapped the oldest block, in the slot the
 // count has come back to, gives way; the block goes into the order in that slot, the sum is
-// renewed and the count moves on, back to 0 at the end of the store. Then mUngated is the
-// loudness of the stored blocks' mean, or emptyLevel while none is stored. Returns the number
-// stored. The integrator has the fields mCapacity, mCount, mWrapped, mAbsGate, mSum, mOrder
-// and mUngated.
+// renewed and the count moves on, back to 0 at the end of the store, where mWrapped counts one
+// more lap (the laps and the count tell the blocks stored since the reset, and so those that
+// gave way). Then mUngated is the loudness of the stored blocks' mean, or emptyLevel while none
+// is stored. Returns the number stored. The integrator has the fields mCapacity, mCount,
+// mWrapped, mAbsGate, mSum, mOrder and mUngated.
 template <class Integrator>
 int StoreGatedBlock(Integrator& s, double x, double emptyLevel) {
   int count = s.mCount.load(std::memory_order_relaxed);
@@ -91,7 +92,7 @@ int StoreGatedBlock(Integrator& s, double x, double emptyLevel) {
     if (++count >= s.mCapacity) {
       count = 0;
       wrapped = true;
-      s.mWrapped.store(1, std::memory_order_relaxed);
+      s.mWrapped.store(s.mWrapped.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     s.mCount.store(count, std::memory_order_relaxed);
   }

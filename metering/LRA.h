@@ -38,7 +38,7 @@ class LRA {
   std::atomic<double> mRange{0.0};           // LU: loudness range, at least 0
   double mSum = 0.0;                         // sum of the stored block mean squares: exact, rounded once
   std::atomic<int> mCount{0};                // next slot: the number stored until the store wraps
-  std::atomic<int> mWrapped{0};              // 1 once the store has been filled and the slot went back to 0
+  std::atomic<int> mWrapped{0};              // times the store was filled and the slot went back to 0
   double mUngated = kEmptyLevel;             // LUFS: loudness of the mean of the stored blocks
   double mThreshold = kEmptyThreshold;       // LUFS: mUngated + mRelGate of the last computation
   int mGatedCount = 0;                       // blocks that passed the relative gate in the last computation

@@ -32,7 +32,7 @@ class RMSInt {
   double mUngated = kEmptyLoudness;               // LUFS: loudness of the mean of the stored blocks
   int mCapacity = 0;                              // blocks the store holds, 0 before Init
   std::atomic<int> mCount{0};                     // next slot: the number stored until the store wraps
-  std::atomic<int> mWrapped{0};                   // 1 once the store has been filled and the slot went back to 0
+  std::atomic<int> mWrapped{0};                   // times the store was filled and the slot went back to 0
   std::atomic<double> mLoudness{kEmptyLoudness};  // LUFS: gated integrated loudness
   double mAbsGate = LOUDNESS_ABSOLUTE_GATE;       // LUFS: a block below it is not stored
   double mRelGate = -10.0;                        // LU: blocks further below mUngated are left out

@@ -693,3 +693,11 @@ int Vexlora3::CreatePresets() {
 }
 
 void Vexlora3::InitDefaultPreset(IPreset* preset) { InitPresetFromNamedParams1(preset, "Factory Default", 0); }
+
+bool Vexlora3::RestoreFactoryPreset(const std::string& name) {
+  const int factoryPresets = mFactoryPresetCount < GetNPresets() ? mFactoryPresetCount : GetNPresets();
+  for (int i = 0; i < factoryPresets; ++i) {
+    if (name == GetPresetName(i)) return RestorePresetFromGUI(i);
+  }
+  return false;
+}

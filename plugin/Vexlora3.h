@@ -3,6 +3,7 @@
 // changes, editor commands and factory presets. The editor side is in Vexlora3_scene.cpp (the
 // vector scene), Vexlora3_layout.cpp (the controls) and Vexlora3_editor.cpp (the refresh).
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "EBUMM6.h"
@@ -30,6 +31,9 @@ class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager
 
   int CreatePresets() override;
   void InitDefaultPreset(IPreset* preset) override;
+  // The factory preset of that name restored as the editor's preset menu restores one; false
+  // if no factory preset has the name. The runner's --preset.
+  bool RestoreFactoryPreset(const std::string& name);
 
   // Defines the 29 parameters; every setting takes its mirror's value as default.
   void InitParameter();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -272,8 +273,9 @@ TEST_F(Runner, CsvTimesAreBlockTimes) {
 }
 
 // A file of 4 to 6 channels is metered in the configurations that cover all of them unless the
-// options choose one, and the runner says which it used, which of the file's channels it leaves
-// out and which of its inputs the file has no channel for. A 997 Hz sine at -20 dBFS on every
+// options choose one, and the runner says which it used, which of the file's channels it meters
+// and which it leaves out (each clause naming only those it is true of), and which of its inputs
+// the file has no channel for. A 997 Hz sine at -20 dBFS on every
 // channel: 10 log10 of the channel weights' sum above -20 LUFS, the LFE not counted.
 TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
   auto sines = [this](int channels) {
@@ -295,57 +297,73 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
   } cases[] = {
       // A mono file in "Left": its "AVG" level is its own, not halved by a silent second input.
       {1, {"--set", "RMS Meter Mode=AVG"}, "OUT:RMS IL", "-23.0",
-       "1 channel is metered as RMS Channel Config \"Left\"\n"},
+       "RMS Channel Config \"Left\" is used; channel 1 is metered\n"},
       {1, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=Stereo"}, "OUT:RMS IL", "-26.0",
-       "1 channel is metered as RMS Channel Config \"Stereo\", as chosen; input 2 is not in the file and reads silence\n"},
-      {1, {}, "OUT:RMS IL", "-23.0", "1 channel is metered as RMS Channel Config \"Left\"\n"},
-      {1, {"--set", "Type=EBU"}, "OUT:EBU IL", "-23.0", "1 channel is metered as EBU Channel Config \"1.0\"\n"},
+       "RMS Channel Config \"Stereo\" is used, as chosen; channel 1 is metered; input 2 is not in the file and reads "
+       "silence\n"},
+      {1, {}, "OUT:RMS IL", "-23.0", "RMS Channel Config \"Left\" is used; channel 1 is metered\n"},
+      {1, {"--set", "Type=EBU"}, "OUT:EBU IL", "-23.0", "EBU Channel Config \"1.0\" is used; channel 1 is metered\n"},
       {1, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-23.0",
-       "1 channel is metered as EBU Channel Config \"2.0\", as chosen; input 2 is not in the file and reads silence\n"},
-      {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "4 channels are metered as EBU Channel Config \"4.0\"\n"},
-      {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2", "5 channels are metered as EBU Channel Config \"4.1\"\n"},
-      {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4", "6 channels are metered as EBU Channel Config \"5.1\"\n"},
-      {4, {}, "OUT:RMS IL", "-17.0", "4 channels are metered as RMS Channel Config \"4 Ch.\"\n"},
+       "EBU Channel Config \"2.0\" is used, as chosen; channel 1 is metered; input 2 is not in the file and reads "
+       "silence\n"},
+      {4, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2",
+       "EBU Channel Config \"4.0\" is used; channels 1, 2, 3 and 4 are metered\n"},
+      {5, {"--set", "Type=EBU"}, "OUT:EBU IL", "-16.2",
+       "EBU Channel Config \"4.1\" is used; channels 1, 2, 3, 4 and 5 are metered\n"},
+      {6, {"--set", "Type=EBU"}, "OUT:EBU IL", "-15.4",
+       "EBU Channel Config \"5.1\" is used; channels 1, 2, 3, 4, 5 and 6 are metered\n"},
+      {4, {}, "OUT:RMS IL", "-17.0", "RMS Channel Config \"4 Ch.\" is used; channels 1, 2, 3 and 4 are metered\n"},
       {5, {}, "OUT:RMS IL", "-16.0",
-       "5 channels are metered as RMS Channel Config \"6 Ch.\"; input 6 is not in the file and reads silence\n"},
-      {6, {}, "OUT:RMS IL", "-15.2", "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+       "RMS Channel Config \"6 Ch.\" is used; channels 1, 2, 3, 4 and 5 are metered; input 6 is not in the file and "
+       "reads silence\n"},
+      {6, {}, "OUT:RMS IL", "-15.2",
+       "RMS Channel Config \"6 Ch.\" is used; channels 1, 2, 3, 4, 5 and 6 are metered\n"},
       {6, {"--set", "Type=EBU", "--set", "EBU Channel Config=2.0"}, "OUT:EBU IL", "-20.0",
-       "6 channels are metered as EBU Channel Config \"2.0\", as chosen; channels 3, 4, 5 and 6 are not metered\n"},
+       "EBU Channel Config \"2.0\" is used, as chosen; channels 1 and 2 are metered; channels 3, 4, 5 and 6 are not "
+       "metered\n"},
       {6, {"--preset", "LUFS EBU R128"}, "OUT:EBU IL", "-20.0",
-       "6 channels are metered as EBU Channel Config \"2.0\", as chosen; channels 3, 4, 5 and 6 are not metered\n"},
+       "EBU Channel Config \"2.0\" is used, as chosen; channels 1 and 2 are metered; channels 3, 4, 5 and 6 are not "
+       "metered\n"},
+      {6, {"--set", "RMS Channel Config=Stereo"}, "OUT:RMS IL", "-20.0",
+       "RMS Channel Config \"Stereo\" is used, as chosen; channels 1 and 2 are metered; channels 3, 4, 5 and 6 are not "
+       "metered\n"},
       {6, {"--set", "EBU Channel Config=2.0"}, "OUT:RMS IL", "-15.2",
-       "6 channels are metered as RMS Channel Config \"6 Ch.\"\n"},
+       "RMS Channel Config \"6 Ch.\" is used; channels 1, 2, 3, 4, 5 and 6 are metered\n"},
       // A file in a configuration that leaves a channel out, whoever chose it; a mono file in
       // "Right" is not metered at all.
       {2, {"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, "OUT:EBU IL", "-23.0",
-       "2 channels are metered as EBU Channel Config \"1.0\", as chosen; channel 2 is not metered\n"},
+       "EBU Channel Config \"1.0\" is used, as chosen; channel 1 is metered; channel 2 is not metered\n"},
       {2, {"--preset", "dB K-20", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
-       "2 channels are metered as EBU Channel Config \"1.0\", as chosen; channel 2 is not metered\n"},
+       "EBU Channel Config \"1.0\" is used, as chosen; channel 1 is metered; channel 2 is not metered\n"},
       {2, {"--preset", "TASA Leq(M)", "--set", "Type=EBU"}, "OUT:EBU IL", "-23.0",
-       "2 channels are metered as EBU Channel Config \"1.0\", as chosen; channel 2 is not metered\n"},
+       "EBU Channel Config \"1.0\" is used, as chosen; channel 1 is metered; channel 2 is not metered\n"},
+      {2, {"--set", "RMS Channel Config=Left"}, "OUT:RMS IL", "-23.0",
+       "RMS Channel Config \"Left\" is used, as chosen; channel 1 is metered; channel 2 is not metered\n"},
       {2, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
-       "2 channels are metered as RMS Channel Config \"Right\", as chosen; channel 1 is not metered\n"},
+       "RMS Channel Config \"Right\" is used, as chosen; channel 2 is metered; channel 1 is not metered\n"},
       {6, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-23.0",
-       "6 channels are metered as RMS Channel Config \"Right\", as chosen; channels 1, 3, 4, 5 and 6 are not metered\n"},
+       "RMS Channel Config \"Right\" is used, as chosen; channel 2 is metered; channels 1, 3, 4, 5 and 6 are not "
+       "metered\n"},
       {1, {"--set", "RMS Channel Config=Right"}, "OUT:RMS IL", "-inf",
        "RMS Channel Config \"Right\" is used, as chosen; channel 1 is not metered; input 2 is not in the file and "
        "reads silence\n"},
       // A file in a configuration with more inputs than it has channels, whoever chose it: the
       // silent inputs take its "AVG" level down.
       {2, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=4 Ch."}, "OUT:RMS IL", "-26.0",
-       "2 channels are metered as RMS Channel Config \"4 Ch.\", as chosen; inputs 3 and 4 are not in the file and "
-       "read silence\n"},
+       "RMS Channel Config \"4 Ch.\" is used, as chosen; channels 1 and 2 are metered; inputs 3 and 4 are not in the "
+       "file and read silence\n"},
       {2, {"--set", "RMS Meter Mode=AVG", "--set", "RMS Channel Config=6 Ch."}, "OUT:RMS IL", "-27.8",
-       "2 channels are metered as RMS Channel Config \"6 Ch.\", as chosen; inputs 3, 4, 5 and 6 are not in the file "
-       "and read silence\n"},
+       "RMS Channel Config \"6 Ch.\" is used, as chosen; channels 1 and 2 are metered; inputs 3, 4, 5 and 6 are not "
+       "in the file and read silence\n"},
       {2, {"--set", "Type=EBU", "--set", "EBU Channel Config=4.1"}, "OUT:EBU IL", "-20.0",
-       "2 channels are metered as EBU Channel Config \"4.1\", as chosen; inputs 3, 4 and 5 are not in the file and "
-       "read silence\n"},
+       "EBU Channel Config \"4.1\" is used, as chosen; channels 1 and 2 are metered; inputs 3, 4 and 5 are not in the "
+       "file and read silence\n"},
       {4, {"--set", "Type=EBU", "--set", "EBU Channel Config=5.1"}, "OUT:EBU IL", "-18.2",
-       "4 channels are metered as EBU Channel Config \"5.1\", as chosen; inputs 5 and 6 are not in the file and "
-       "read silence\n"},
+       "EBU Channel Config \"5.1\" is used, as chosen; channels 1, 2, 3 and 4 are metered; inputs 5 and 6 are not in "
+       "the file and read silence\n"},
       {5, {"--set", "RMS Channel Config=4 Ch."}, "OUT:RMS IL", "-17.0",
-       "5 channels are metered as RMS Channel Config \"4 Ch.\", as chosen; channel 5 is not metered\n"},
+       "RMS Channel Config \"4 Ch.\" is used, as chosen; channels 1, 2, 3 and 4 are metered; channel 5 is not "
+       "metered\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -355,8 +373,7 @@ TEST_F(Runner, MonoAndMultichannelFilesAreMeteredWhole) {
     RunResult r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Readings(r.out)[c.reading].first, c.shown) << r.out;
-    const std::string note = c.note;
-    EXPECT_EQ(r.err, "vexlora3-host: note: " + (note.compare(0, 4, "RMS ") == 0 ? note : "the file's " + note));
+    EXPECT_EQ(r.err, std::string("vexlora3-host: note: ") + c.note);
   }
   // A stereo file in the configurations that cover both channels exactly is metered as it
   // always was.
@@ -435,6 +452,9 @@ TEST_F(Runner, SamplesThatAreNotNumbersAreMeteredAsSilenceAndCounted) {
                                     {1100, 1, -3.4e38, false}};
   const File doubles = files("doubles", 2, wide, SF_FORMAT_DOUBLE);
   const File bigEndian = files("doubles.aiff", 2, wide, SF_FORMAT_DOUBLE, SF_FORMAT_AIFF);
+  // The smallest double a float cannot hold, half a float's last step above its largest value:
+  // the note shows it in digits enough to be seen beyond the bound, not as "3.4e+38".
+  const File justBeyond = files("beyond", 2, {{500, 0, 3.4028235677973366e38}}, SF_FORMAT_DOUBLE);
   auto notes = [](int notNumbers, int outOfRange, const char* largest) {
     std::string text;
     if (notNumbers > 0) {
@@ -479,6 +499,7 @@ TEST_F(Runner, SamplesThatAreNotNumbersAreMeteredAsSilenceAndCounted) {
       {{}, bigEndian, 2, 2, "1e+300"},
       {{"--set", "RMS Channel Config=Right"}, doubles, 0, 1, "1e+39"},
       {{"--set", "Type=EBU", "--set", "EBU Channel Config=1.0"}, doubles, 2, 1, "1e+300"},
+      {{}, justBeyond, 0, 1, "3.403e+38"},
   };
   // clang-format on
   auto silenceNotes = [](const std::string& err) {
@@ -541,6 +562,53 @@ TEST_F(Runner, BlocksOfEverySizeTakeTheWholeFileOnce) {
       EXPECT_EQ(Readings(r.out)["OUT:RMS Peak Max"].first, "-6.0") << r.out;
     }
   }
+}
+
+// The EBU integrators keep the newest 36000 blocks above the gate, about an hour of them: of a
+// longer programme "IL" and "LRA" cover only the last hour or so, and a note says so with the
+// spans. A minute of a 1 kHz tone at -10 dBFS, then an hour and 10 s of it at -30 dBFS, mono at
+// 8 kHz: the loud minute has given way, so "IL" reads the quiet tone as "ML" does at the end.
+// Blocks are 801 samples apart in the momentary window, 800 in the short-term one.
+TEST_F(Runner, AProgrammeLongerThanTheIntegratorsHoldIsPointedOut) {
+  const std::string path = mHome.Path() + "/long.wav";
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  std::vector<short> second(8000);
+  for (int seconds = 0; seconds < 60 + 3610; ++seconds) {
+    const double amplitude = seconds < 60 ? 10362.0 : 1036.2;  // -10 and -30 dBFS peak
+    for (int i = 0; i < 8000; ++i) second[i] = static_cast<short>(std::lround(amplitude * std::sin(M_PI / 4 * i)));
+    ASSERT_EQ(sf_writef_short(f, second.data(), 8000), 8000);
+  }
+  sf_close(f);
+
+  const RunResult ebu = Run({"--set", "Type=EBU", path});
+  ASSERT_EQ(ebu.status, 0) << ebu.err;
+  EXPECT_EQ(ebu.err,
+            "vexlora3-host: note: EBU Channel Config \"1.0\" is used; channel 1 is metered\n"
+            "vexlora3-host: note: the EBU meter keeps the newest 36000 blocks above the gate: IL covers only the "
+            "last 60.1 of the file's 61.2, LRA only the last 60.0 of 61.1 minutes above the gate\n");
+  auto readings = Readings(ebu.out);
+  EXPECT_EQ(readings["OUT:EBU IL"].first, readings["OUT:EBU ML"].first) << ebu.out;
+  EXPECT_EQ(readings["OUT:EBU LRA"].first, "0.0") << ebu.out;
+  // The RMS meter's "IL" covers the whole file, and no note says otherwise.
+  const RunResult rms = Run({path});
+  ASSERT_EQ(rms.status, 0) << rms.err;
+  EXPECT_EQ(rms.err, "vexlora3-host: note: RMS Channel Config \"Left\" is used; channel 1 is metered\n");
+}
+
+// As command-line tools do: the name, the version and the build as the editor's captions show
+// them ("V1.2.0", " Build: " and the date it was built), and a status of 0.
+TEST_F(Runner, VersionIsAsTheEditorShowsIt) {
+  const RunResult r = Run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string caption = "Vexlora3 V1.2.0 Build: ";
+  EXPECT_EQ(r.out.compare(0, caption.size(), caption), 0) << r.out;
+  EXPECT_EQ(r.out.size(), caption.size() + std::strlen("Dec 19 2026\n")) << r.out;
 }
 
 // A click in the last samples of a file reaches the true-peak reading, as the silence after it
@@ -875,9 +943,17 @@ TEST_F(Runner, RefusalsGetOneLineAndAFailingStatus) {
       {{badRates[3]}, "does not run at 214748365 Hz"},
       {{"--set", "OUT:EBU IL=-23", VEXLORA_SAMPLE}, "OUT:EBU IL is a reading the plug-in writes; it cannot be set"},
       {{"--set", "OUT:RMS Crest=3", VEXLORA_SAMPLE}, "OUT:RMS Crest is a reading the plug-in writes"},
-      {{"--preset", "No Such Preset", VEXLORA_SAMPLE}, "unknown factory preset 'No Such Preset'"},
-      {{"--set", "Volume=3", VEXLORA_SAMPLE}, "unknown parameter 'Volume'"},
-      {{"--set", "Type=Peak", VEXLORA_SAMPLE}, "bad value 'Peak' for Type"},
+      // The names that would be taken, so that nobody needs the source to find them.
+      {{"--preset", "No Such Preset", VEXLORA_SAMPLE},
+       "unknown factory preset 'No Such Preset'; the factory presets: \"Init\", \"Factory Default\", "
+       "\"LUFS EBU R128\", \"LU EBU R128\", "},
+      {{"--preset", "Nope", VEXLORA_SAMPLE}, "\"dB K-10\", \"TASA Leq(M)\""},
+      {{"--set", "Volume=3", VEXLORA_SAMPLE},
+       "unknown parameter 'Volume'; the parameters that can be set: \"GUI Scale\", \"GUI Layout\", \"Type\", "},
+      {{"--set", "Volume=3", VEXLORA_SAMPLE}, "\"RMS Weighting Filer Mode\", \"EBU Channel Config\", "},
+      {{"--set", "Type=Peak", VEXLORA_SAMPLE}, "bad value 'Peak' for Type; its entries: \"RMS\", \"EBU\""},
+      {{"--set", "RMS Weighting Filer Mode=A", VEXLORA_SAMPLE},
+       "bad value 'A' for RMS Weighting Filer Mode; its entries: \"---\", \"BS1770\", \"Leq(A)\", "},
       {{"--set", "RMS Gain=61", VEXLORA_SAMPLE}, "outside -60 to 60"},
       {{"--set", "RMS Gain=nan", VEXLORA_SAMPLE}, "bad value 'nan' for RMS Gain"},
       {{"--set", "Sync=0.5", VEXLORA_SAMPLE}, "not a whole number"},

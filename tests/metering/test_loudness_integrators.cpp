@@ -153,6 +153,8 @@ TEST(LoudnessIntegrators, FullStoreWrapsAndKeepsTheNewestBlocks) {
     EXPECT_EQ(s.il.mCount, i + 1 == capacity ? 0 : i + 1);
     EXPECT_NEAR(s.il.mSum, (capacity - i - 1) * MeanSquareOf(-20.0) + (i + 1) * MeanSquareOf(-30.0), 1e-15);
   }
+  EXPECT_EQ(s.il.mWrapped, 2) << "the laps tell the blocks that gave way";
+  EXPECT_EQ(s.lra.mWrapped, 2);
   EXPECT_NEAR(s.il.mLoudness, -30.0, 1e-9) << "only the newest blocks count";
   EXPECT_NEAR(s.il.mSum / capacity, MeanSquareOf(-30.0), 1e-15);
   EXPECT_NEAR(s.lra.mRange, 0.0, 1e-9);
@@ -264,10 +266,11 @@ class PlainIntegrators {
     else
       mStored[mNext] = x;
     mNext = mNext + 1 == mCapacity ? 0 : mNext + 1;
+    if (mNext == 0) ++mLaps;
   }
 
   int Next() const { return mNext; }
-  int Wrapped() const { return static_cast<int>(mStored.size()) == mCapacity ? 1 : 0; }
+  int Wrapped() const { return mLaps; }
 
   PlainReadings Compute() const {
     PlainReadings r;
@@ -314,6 +317,7 @@ class PlainIntegrators {
  private:
   int mCapacity;
   int mNext = 0;
+  int mLaps = 0;
   std::vector<double> mStored;
 };
 

@@ -363,8 +363,9 @@ TEST_F(ParamChanges, TheHostsRestoresSetTheMetersUpOnce) {
 
 // What the plug-in reports to the host comes straight back control by control: each of the
 // framework's operations that report or apply many parameters sets the meters up once, the
-// editor's change of one setting too, and a factory preset chosen by either arrow, from the
-// menu or by the runner's --preset. A slot that cannot be restored reports nothing.
+// editor's change of one setting too, a factory preset chosen by either arrow, from the menu or
+// by the runner's --preset, and a user preset from the menu. A slot that cannot be restored
+// reports nothing.
 TEST_F(ParamChanges, EachReportToTheHostIsOneChange) {
   MacWorld::Reset();
   DigiHostEngine engine;
@@ -388,6 +389,11 @@ TEST_F(ParamChanges, EachReportToTheHostIsOneChange) {
   WDL_String file((mFolder.ProductFolder() + "Window.fxp").c_str());
   ASSERT_TRUE(instance->SetControlPlain(PARAM_RMS_WINDOW + PARAM_CONTROL_OFFSET, 2000.0));
   ASSERT_TRUE(plug->SaveProgramAsFXPName(&file, "Window"));
+  // A user entry for the menu that none of the steps before it puts into slot 0.
+  WDL_String mine((mFolder.ProductFolder() + "Mine.fxp").c_str());
+  ASSERT_TRUE(instance->SetControlPlain(PARAM_RMS_WINDOW + PARAM_CONTROL_OFFSET, 4000.0));
+  ASSERT_TRUE(plug->SaveProgramAsFXPName(&mine, "Mine"));
+  plug->OnParamChange(CMD_RESCAN_PRESETS);
   // clang-format off
   const struct {
     const char* what;
@@ -406,8 +412,17 @@ TEST_F(ParamChanges, EachReportToTheHostIsOneChange) {
          press(menu->mNameArea);
          EXPECT_TRUE(MacWorld::MenuScriptErrors().empty()) << MacWorld::MenuScriptErrors().front();
        }, 11},
-      // The call the runner's --preset makes, here for "LU EBU R128".
-      {"a factory preset by name",       [&] { EXPECT_TRUE(plug->RestorePresetFromGUI(3)); }, 3},
+      // Restored through slot 0, which takes it over, name and all: its window (4000 ms, kept
+      // as a normalized float) after "dB K-20"'s 600 ms.
+      {"a user preset from the menu",    [&] {
+         MacWorld::ScriptMenuChoice({"User", "Mine"});
+         press(menu->mNameArea);
+         EXPECT_TRUE(MacWorld::MenuScriptErrors().empty()) << MacWorld::MenuScriptErrors().front();
+         EXPECT_NEAR(plug->mRMSWindow.Get(), 4000.0, 0.5);
+         EXPECT_STREQ(plug->GetPresetName(0), "Mine");
+       }, 0},
+      // The runner's --preset, here "LU EBU R128".
+      {"a factory preset by name",       [&] { EXPECT_TRUE(plug->RestoreFactoryPreset("LU EBU R128")); }, 3},
   };
   // clang-format on
   for (const auto& operation : operations) {
