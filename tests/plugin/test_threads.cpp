@@ -371,12 +371,11 @@ class ChoiceGraphics : public IGraphicsHeadless {
 // swap of the slots.
 TEST_F(Threads, AUserPresetChosenWhileTheHostRestoresOrRescansFillsSlotZeroWhole) {
   MacWorld::Reset();
-  DigiHostEngine engine;
-  std::string error;
-  ASSERT_TRUE(engine.LoadBundle(SFicBundleEntries{NewMachOPlugIn, CloseMachOPlugIn, FicGetPlugIn}, &error)) << error;
-  DigiHostInstance* instance = engine.CreateInstance('EFN2', 48000, 512, &error);
-  ASSERT_NE(instance, nullptr) << error;
-  Vexlora3* plug = static_cast<Vexlora3*>(static_cast<IPlugProcess*>(instance->GetMidiRefCon())->GetPlug());
+  HostedMeter hosted;
+  ASSERT_NO_FATAL_FAILURE(hosted.Load('EFN2'));
+  DigiHostInstance* instance = hosted.instance;
+  Vexlora3* plug = hosted.plug;
+  const std::string folder = hosted.folder.ProductFolder();
 
   // Two user presets and a host state: the presets differ in every setting restored from a
   // preset, the host state from both in every one of more than two values.
@@ -399,10 +398,10 @@ TEST_F(Threads, AUserPresetChosenWhileTheHostRestoresOrRescansFillsSlotZeroWhole
   };
   for (const char* name : {"Alpha", "Beta"}) {
     for (const auto& s : settings) SetPlain(plug, s.param, name[0] == 'A' ? s.alpha : s.beta);
-    WDL_String path((mFolder.ProductFolder() + name + ".fxp").c_str());
+    WDL_String path((folder + name + ".fxp").c_str());
     ASSERT_TRUE(plug->SaveProgramAsFXPName(&path, name));
   }
-  for (const auto& s : settings) ASSERT_TRUE(instance->SetControlPlain(s.param + PARAM_CONTROL_OFFSET, s.host));
+  for (const auto& s : settings) ASSERT_TRUE(hosted.SetPlain(s.param, s.host));
   std::vector<unsigned char> hostState;
   ASSERT_EQ(instance->SaveChunk(&hostState), noErr);
   plug->OnParamChange(CMD_RESCAN_PRESETS);
@@ -419,8 +418,8 @@ TEST_F(Threads, AUserPresetChosenWhileTheHostRestoresOrRescansFillsSlotZeroWhole
   IGraphics* own = plug->GetGraphics();
   auto* editor = new ChoiceGraphics(plug, 616, 352);
   auto* menu = new IExtPresetMenu_SVG1(plug, IRECTResize(), nullptr, nullptr, nullptr, IRECTResize(), IRECTResize(),
-                                       IRECTResize(), 17, CMD_RESCAN_PRESETS, CMD_SAVE_DEFAULT_PRESET,
-                                       mFolder.ProductFolder().c_str(), "fxp", 20, &plug->mDefaultPreset);
+                                       IRECTResize(), 17, CMD_RESCAN_PRESETS, CMD_SAVE_DEFAULT_PRESET, folder.c_str(),
+                                       "fxp", 20, &plug->mDefaultPreset);
   editor->AttachControl(menu);
   plug->AttachGraphics(editor);
   delete own;
@@ -490,7 +489,7 @@ TEST_F(Threads, AUserPresetChosenWhileTheHostRestoresOrRescansFillsSlotZeroWhole
   host.join();
   EXPECT_EQ(wrong, 0) << "picks of " << kPicks << " that left slot 0 without the chosen preset whole";
   EXPECT_FALSE(plug->mInParamChange);
-  engine.UnloadBundle();
+  hosted.engine.UnloadBundle();
   MacWorld::Reset();
 }
 
