@@ -1,5 +1,6 @@
 // The render thread against a host thread that changes parameters and restores state, and
-// against the editor's preset files and folder.
+// against the editor's preset files and folder; the editor's user preset against the host and
+// a rescan.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,12 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
 
 #include "CarbonWorld.h"
+#include "IGraphicsHeadless.h"
 #include "SVGPresetMenu.h"
 #include "editor_test_support.h"
 
@@ -336,6 +339,158 @@ TEST_F(Threads, FIFOsAtThePresetPathsHoldUpNeitherTheEditorNorTheAudio) {
   }
   EXPECT_EQ(plug->GetNPresets(), 17) << "the rescan took nothing from the FIFO";
   EXPECT_FALSE(plug->mInParamChange);
+}
+
+// The slots as the plug-in holds them, read by a class of its own family.
+struct PresetSlots : Vexlora3 {
+  static const IPreset* Get(Vexlora3* plug, int idx) { return (plug->*&PresetSlots::mPresets).Get(idx); }
+};
+
+bool SameBytes(const ByteChunk& a, const ByteChunk& b) {
+  return a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.GetBytes(), b.GetBytes(), a.Size()) == 0);
+}
+
+// An editor engine whose popup menus, once answered, hand the moment to the test before the
+// editor acts on the answer.
+class ChoiceGraphics : public IGraphicsHeadless {
+ public:
+  using IGraphicsHeadless::IGraphicsHeadless;
+  IPopupMenu* CreateIPopupMenu(IPopupMenu* menu, IRECT* rect) override {
+    IPopupMenu* chosen = IGraphicsHeadless::CreateIPopupMenu(menu, rect);
+    if (mAnswered) mAnswered();
+    return chosen;
+  }
+  std::function<void()> mAnswered;
+};
+
+// A user preset chosen in the editor's menu is copied into slot 0 and restored from there,
+// while a host thread rescans the user presets or restores its chunk, each under the plug-in
+// mutex: between the menu's answer and the copy, or while the copy runs. Slot 0 then holds the
+// chosen preset whole, name and every value, never a mix and never the fresh slot 0 of a rescan
+// in its place. Under the thread sanitizer a copy outside the mutex is a race with the rescan's
+// swap of the slots.
+TEST_F(Threads, AUserPresetChosenWhileTheHostRestoresOrRescansFillsSlotZeroWhole) {
+  MacWorld::Reset();
+  HostedMeter hosted;
+  ASSERT_NO_FATAL_FAILURE(hosted.Load('EFN2'));
+  DigiHostInstance* instance = hosted.instance;
+  Vexlora3* plug = hosted.plug;
+  const std::string folder = hosted.folder.ProductFolder();
+
+  // Two user presets and a host state: the presets differ in every setting restored from a
+  // preset, the host state from both in every one of more than two values.
+  const struct {
+    int param;
+    double alpha, beta, host;
+  } settings[] = {
+      {PARAM_METER_TYPE, METER_TYPE_RMS, METER_TYPE_EBU, METER_TYPE_RMS},
+      {PARAM_RMS_CHANNEL_CONFIG, RMS_CH_LEFT, RMS_CH_4, RMS_CH_6},
+      {PARAM_RMS_GAIN, 3.0, -5.0, 7.0},
+      {PARAM_RMS_REF_LEVEL, -12.0, -24.0, -6.0},
+      {PARAM_RMS_METER_MODE, RMS_MODE_AVG3, RMS_MODE_AVG, RMS_MODE_SUM},
+      {PARAM_RMS_WINDOW, 300.0, 1200.0, 50.0},
+      {PARAM_RMS_OFFSET, 1, 0, 1},
+      {PARAM_RMS_WEIGHTING, 2, 4, 6},
+      {PARAM_EBU_CHANNEL_CONFIG, EBU_CH_4_0, EBU_CH_5_1, EBU_CH_1_0},
+      {PARAM_EBU_GAIN, 2.0, -3.0, 9.0},
+      {PARAM_EBU_REF_LEVEL, -20.0, -16.0, -30.0},
+      {PARAM_EBU_OFFSET, 1, 0, 1},
+  };
+  for (const char* name : {"Alpha", "Beta"}) {
+    for (const auto& s : settings) SetPlain(plug, s.param, name[0] == 'A' ? s.alpha : s.beta);
+    WDL_String path((folder + name + ".fxp").c_str());
+    ASSERT_TRUE(plug->SaveProgramAsFXPName(&path, name));
+  }
+  for (const auto& s : settings) ASSERT_TRUE(hosted.SetPlain(s.param, s.host));
+  std::vector<unsigned char> hostState;
+  ASSERT_EQ(instance->SaveChunk(&hostState), noErr);
+  plug->OnParamChange(CMD_RESCAN_PRESETS);
+  ASSERT_EQ(plug->GetNPresets(), 19);
+  struct Source {
+    std::string name;
+    ByteChunk chunk;
+  };
+  std::vector<Source> users;
+  for (int idx : {17, 18}) users.push_back({plug->GetPresetName(idx), PresetSlots::Get(plug, idx)->mChunk});
+  ASSERT_EQ(users[0].name, "Alpha");
+
+  // The editor with the meter's preset selector alone.
+  IGraphics* own = plug->GetGraphics();
+  auto* editor = new ChoiceGraphics(plug, 616, 352);
+  auto* menu = new IExtPresetMenu_SVG1(plug, IRECTResize(), nullptr, nullptr, nullptr, IRECTResize(), IRECTResize(),
+                                       IRECTResize(), 17, CMD_RESCAN_PRESETS, CMD_SAVE_DEFAULT_PRESET, folder.c_str(),
+                                       "fxp", 20, &plug->mDefaultPreset);
+  editor->AttachControl(menu);
+  plug->AttachGraphics(editor);
+  delete own;
+
+  // Pick i: the menu answers, starts the host thread's change i and, unless it runs alongside,
+  // waits for it (or for its swap) before the copy. Those waits read relaxed what the host
+  // thread writes: they order the threads in time, and only the plug-in mutex orders them for
+  // the sanitizer. The next pick waits for the change to end.
+  enum Case { kRescanBetween, kRestoreBetween, kRescanDuringTheCopy, kRestoreAlongside, kCases };
+  constexpr int kPicks = 400;
+  std::atomic<int> asked{0}, swapping{0}, done{0};
+  std::thread host([&] {
+    for (int i = 1; i <= kPicks; ++i) {
+      while (asked.load(std::memory_order_acquire) < i) std::this_thread::yield();
+      switch (i % kCases) {
+        case kRescanBetween:
+          plug->OnParamChange(CMD_RESCAN_PRESETS);
+          break;
+        case kRescanDuringTheCopy:
+          // The rescan with a runner that holds the mutex for the swap, as the plug-in's does, and
+          // says when the swap has begun.
+          plug->IPM_Rescan([&](const std::function<void()>& swapIn) {
+            WDL_MutexLock lock(plug->GetMutex());
+            swapping.store(i, std::memory_order_relaxed);
+            swapIn();
+            return true;
+          });
+          break;
+        default:
+          EXPECT_EQ(instance->RestoreChunk(hostState), noErr);
+          break;
+      }
+      done.store(i, std::memory_order_release);
+    }
+  });
+  int wrong = 0;
+  for (int i = 1; i <= kPicks; ++i) {
+    // Each pick takes the other preset than the one before.
+    const Source& chosen = users[(i + i / kCases) % 2];
+    editor->mAnswered = [&, i] {
+      asked.store(i, std::memory_order_release);
+      if (i % kCases == kRescanDuringTheCopy) {
+        while (swapping.load(std::memory_order_relaxed) < i) std::this_thread::yield();
+      } else if (i % kCases != kRestoreAlongside) {
+        while (done.load(std::memory_order_relaxed) < i) std::this_thread::yield();
+      }
+    };
+    editor->QueuePopupChoice({"User", chosen.name});
+    menu->doPopupMenu();
+    while (done.load(std::memory_order_acquire) < i) std::this_thread::yield();
+
+    WDL_MutexLock lock(plug->GetMutex());
+    const IPreset* slot = PresetSlots::Get(plug, 0);
+    if (chosen.name == slot->mName && SameBytes(chosen.chunk, slot->mChunk)) continue;
+    if (++wrong > 3) continue;
+    int same = 0;
+    for (size_t k = 0; k < std::size(settings); ++k) {
+      double held = 0, wanted = 0;
+      slot->mChunk.Get(&held, settings[k].param * static_cast<int>(sizeof(double)));
+      chosen.chunk.Get(&wanted, settings[k].param * static_cast<int>(sizeof(double)));
+      same += held == wanted;
+    }
+    ADD_FAILURE() << "pick " << i << " of " << chosen.name << " (case " << i % kCases << "): slot 0 holds \""
+                  << slot->mName << "\", " << slot->mChunk.Size() << " bytes, " << same << " of the "
+                  << std::size(settings) << " restored settings the chosen one's";
+  }
+  host.join();
+  EXPECT_EQ(wrong, 0) << "picks of " << kPicks << " that left slot 0 without the chosen preset whole";
+  EXPECT_FALSE(plug->mInParamChange);
+  hosted.engine.UnloadBundle();
+  MacWorld::Reset();
 }
 
 }  // namespace

@@ -343,7 +343,7 @@ bool SamePixels(const Surface& a, const Surface& b) {
 // pixel-unit shadow's offset leaves the surface smaller than the rectangle); a reference,
 // where given, is the same atom with a value whose picture the bound one must give. Each draw
 // also hands cairo nothing beyond 64 surfaces around the surface, no stroke or font larger than
-// that, and at most 16 path steps for each of its pixels.
+// that, and at most 16 path steps for each of its pixels, or the fewer a case names.
 enum Result { kNothing, kFull, kAsReference };
 constexpr double kReachInSurfaces = 64;
 constexpr long kStepsPerPixel = 16;
@@ -354,6 +354,7 @@ struct BoundCase {
   Result result;
   AtomSetup reference;
   double W = 40, H = 40;
+  long steps = kStepsPerPixel * 40 * 40;
 };
 
 void ExpectBoundPictures(const std::vector<BoundCase>& cases) {
@@ -368,7 +369,7 @@ void ExpectBoundPictures(const std::vector<BoundCase>& cases) {
     EXPECT_LE(reach.farthest, kReachInSurfaces) << c.what;
     EXPECT_LE(reach.widest, kReachInSurfaces) << c.what;
     EXPECT_LE(reach.largestFont, kReachInSurfaces) << c.what;
-    EXPECT_LE(reach.steps, kStepsPerPixel * 40 * 40) << c.what;
+    EXPECT_LE(reach.steps, c.steps) << c.what;
     switch (c.result) {
       case kNothing:
         EXPECT_TRUE(s.Empty()) << c.what;
@@ -451,6 +452,14 @@ TEST(Renderer, ValuesBeyondTheirRangeDrawBoundedOrNothing) {
       {"corner radius -1e100 %", corner(-1e100, false), kAsReference, corner(-1e6, false)},
       {"corner radius 1e300 pixels", corner(1e300, true), kAsReference, corner(2e5, true)},
       {"corner radius NaN", corner(NAN, false), kAsReference, corner(0, false)},
+      {"rectangle stroked NaN pixels wide",
+       [](SVG_NAtom& a) {
+         a.mKind = SVG_KIND_ROUND_RECT;
+         a.mFill = false;
+         a.mPixelUnits = true;
+         a.mLineWidth = NAN;
+       },
+       kNothing, nullptr},
       // Scaled beyond the surface about its centre, an ellipse covers all of it.
       {"shape scale 1e100 %", scaled(1e100, 1e100), kFull, nullptr},
       {"shape scale -1e100 %", scaled(-1e100, 1e100), kFull, nullptr},
@@ -606,6 +615,10 @@ TEST(Renderer, FiniteValuesOfAnySizeDrawInWorkBoundedByTheSurface) {
       {"20000 capitals at font size 60 from the left edge",
        sized(text(std::string(20000, 'H'), Text::SVG_HALIGN_LEFT), 60), kAsReference,
        sized(text("H", Text::SVG_HALIGN_LEFT), 60)},
+      // Its ink in view, its advance far beyond the reach: the spaces beyond are not handed over,
+      // so cairo gets the some 330 glyphs of the reach, not the text's 20001.
+      {"a capital and 20000 spaces from the left edge", text("H" + std::string(20000, ' '), Text::SVG_HALIGN_LEFT),
+       kAsReference, text("H", Text::SVG_HALIGN_LEFT), 40, 40, 2000},
 
       // A span beyond a full turn draws one turn from its start (-3.6e6 is 0 turned 10000
       // times, -1e9 is 80).
