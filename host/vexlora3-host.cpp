@@ -118,8 +118,8 @@ Options ParseArgs(int argc, char** argv) {
       Usage(stdout);
       std::exit(0);
     } else if (arg == "--version") {
-      // As the editor's captions show them; the build date is this program's, the plug-in linked in.
-      std::printf("%s V%s Build: %s\n", kVexlora3Name, kVexlora3VersionText, __DATE__);
+      // As the editor's captions show them.
+      std::printf("%s V%s Build: %s\n", kVexlora3Name, kVexlora3VersionText, kVexlora3BuildDate);
       std::exit(0);
     } else if (arg == "--preset") {
       options.preset = needValue(i);

@@ -45,6 +45,8 @@ int LoudnessKind(int weighting) { return weighting == 1 ? 1 : (weighting == 5 ? 
 
 }  // namespace
 
+const char kVexlora3BuildDate[] = __DATE__;
+
 Vexlora3::Vexlora3(IPlugInstanceInfo instanceInfo)
     : IPlugRTAS(instanceInfo, PARAM_COUNT, PARAM_COUNT, kVexlora3ChannelIO, kFactoryPresetCount, kVexlora3Name, "",
                 kVexlora3Maker, kVexlora3VendorVersion, kVexlora3UniqueID, kVexlora3MakerID, 0, true, false, false, 0),
@@ -60,7 +62,7 @@ Vexlora3::Vexlora3(IPlugInstanceInfo instanceInfo)
   mVersionCaption.Set("V");
   mVersionCaption.Append(kVexlora3VersionText);
   mBuildCaption.Set(" Build: ");
-  mBuildCaption.Append(__DATE__);
+  mBuildCaption.Append(kVexlora3BuildDate);
 
   IPlugPresetmanager::mPlug = this;
   mUserPresetFolder.Set(mProductFolder.Get());

@@ -20,6 +20,9 @@
 
 class ISVGResizeControl;
 
+// The build date the editor shows after "Build:", the compiler's date of the plug-in.
+extern const char kVexlora3BuildDate[];
+
 class Vexlora3 : public IPlugRTAS, public IPlugPathes, public IPlugPresetmanager {
  public:
   explicit Vexlora3(IPlugInstanceInfo instanceInfo);
