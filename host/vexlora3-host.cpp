@@ -329,25 +329,34 @@ SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INF
     return file;
   };
   SNDFILE* file = open(format);
-  if (format->frames != 0 || !regular) return file;
+  if (format->frames != 0) return file;
+  auto unread = [&](const std::string& bytes) {
+    sf_close(file);
+    return Failure{
+        "cannot read " + path + ": the library reads no sound from it, though " + bytes + " follow its header", 1};
+  };
+  if (!regular) {
+    // A pipe's bytes are the library's to read: one more after its header is sound it did not read.
+    char byte;
+    ssize_t got;
+    while ((got = read(readable.fd, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (got > 0) throw unread("bytes");
+    return file;
+  }
   const off_t at = lseek(readable.fd, 0, SEEK_CUR);
   const uint64_t size = static_cast<uint64_t>(readable.status.st_size);
   if (at < 0 || static_cast<uint64_t>(at) >= size) return file;  // a file that holds nothing
   const sf_count_t frames = StreamedFrames(readable.fd, *format, static_cast<uint64_t>(at));
-  if (frames == 0) {
-    sf_close(file);
-    throw Failure{"cannot read " + path + ": the library reads no sound from it, though " +
-                      std::to_string(size - static_cast<uint64_t>(at)) + " bytes follow its header",
-                  1};
-  }
+  if (frames == 0) throw unread(std::to_string(size - static_cast<uint64_t>(at)) + " bytes");
   // The same samples from the same bytes, as the library reads a file of samples alone.
   const bool swap = sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
   const int cpu = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? SF_ENDIAN_LITTLE : SF_ENDIAN_BIG;
   SF_INFO raw{};
   raw.samplerate = format->samplerate;
   raw.channels = format->channels;
-  raw.format =
-      SF_FORMAT_RAW | (format->format & SF_FORMAT_SUBMASK) | (swap ? SF_ENDIAN_LITTLE + SF_ENDIAN_BIG - cpu : cpu);
+  const int other = cpu == SF_ENDIAN_LITTLE ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
+  raw.format = SF_FORMAT_RAW | (format->format & SF_FORMAT_SUBMASK) | (swap ? other : cpu);
   sf_close(file);
   // The library takes a descriptor's offset for where a file within a file starts.
   if (lseek(readable.fd, 0, SEEK_SET) != 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
@@ -355,8 +364,9 @@ SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INF
   sf_count_t start = at;
   // Setting the start does not move the reading there; a seek to the first frame does.
   if (sf_command(file, SFC_SET_RAW_START_OFFSET, &start, sizeof(start)) != 0 || sf_seek(file, 0, SEEK_SET) != 0) {
+    const std::string words = sf_strerror(file);
     sf_close(file);
-    throw Failure{"cannot read " + path + ": " + sf_strerror(nullptr), 1};
+    throw Failure{"cannot read " + path + ": " + words, 1};
   }
   raw.frames = frames;
   *format = raw;
