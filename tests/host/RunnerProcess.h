@@ -29,10 +29,12 @@ inline std::string Quote(const std::string& arg) {
 }
 
 // The runner with args, its output caught in the folder scratch; started in the folder from
-// where one is given, so that relative paths are taken from there.
+// where one is given, so that relative paths are taken from there. Given a number of seconds, a
+// run still going after them is stopped, with the status 137 (a run that would hang fails).
 inline RunResult RunRunner(const std::vector<std::string>& args, const std::string& scratch,
-                           const std::string& from = "") {
+                           const std::string& from = "", int seconds = 0) {
   std::string command = from.empty() ? "" : "cd " + Quote(from) + " && ";
+  if (seconds > 0) command += "timeout -s KILL " + std::to_string(seconds) + " ";
   command += Quote(VEXLORA_RUNNER);
   for (const std::string& a : args) command += " " + Quote(a);
   const std::string out = scratch + "/out.txt", err = scratch + "/err.txt";

@@ -9,12 +9,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ReferenceData.h"
 #include "RunnerProcess.h"
 #include "TempHome.h"
 
@@ -41,6 +44,28 @@ std::string WavBytes(uint32_t rate, uint16_t channels) {
                           LE(static_cast<uint32_t>(channels) * 2, 2) + LE(16, 2);
   const std::string body = "WAVEfmt " + LE(16, 4) + fmt + "data" + LE(400, 4) + data;
   return "RIFF" + LE(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+// A 16-bit stereo WAV format chunk at 48 kHz, and 4800 frames of a 997 Hz tone for it.
+const std::string kFormat =
+    "fmt " + LE(16, 4) + LE(1, 2) + LE(2, 2) + LE(48000, 4) + LE(192000, 4) + LE(4, 2) + LE(16, 2);
+std::string ToneSamples() {
+  std::string samples;
+  for (int i = 0; i < 4800; ++i) {
+    const double s = 0.25 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0) + 0.5 * (i == 1000);
+    samples += LE(static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767.0))), 2) +
+               LE(static_cast<uint16_t>(static_cast<int16_t>(std::lround(-s * 32767.0))), 2);
+  }
+  return samples;
+}
+// A whole WAV of those: its chunks before the data, the data, its chunks after it.
+std::string ToneWav(const std::string& before, const std::string& after = "") {
+  const std::string body = "WAVE" + kFormat + before + "data" + LE(4800 * 4, 4) + ToneSamples() + after;
+  return "RIFF" + LE(static_cast<uint32_t>(body.size()), 4) + body;
+}
+// A chunk of a RIFF file, with its pad byte after a body of odd length.
+std::string Chunk(const std::string& id, const std::string& body) {
+  return id + LE(static_cast<uint32_t>(body.size()), 4) + body + std::string(body.size() & 1, '\0');
 }
 
 class RunnerFiles : public ::testing::Test {
@@ -173,9 +198,10 @@ TEST_F(RunnerFiles, AnOutputNeverWritesOverTheFilePlayedOrTheOther) {
   EXPECT_EQ(Slurp(mWork + "/take.wav"), before.at(mWork + "/take.wav"));
 }
 
-// A file the library refuses is refused in the runner's words: the rate the header gives, a file
-// the library does not recognise or could not decode, and the library's words after them where
-// they say more. Never that a file there is missing or a pipe, nor an internal error.
+// A file the library refuses is refused in the runner's words: the rate the header gives (read
+// from the header, whatever the library makes of it), a file the library does not recognise or
+// could not decode, and the library's words after them where they say more. Never that a file
+// there is missing or a pipe, nor an internal error.
 TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
   auto write = [this](const std::string& name, const std::string& bytes) {
     std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
@@ -208,14 +234,24 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
   }
   // An AU header: its data offset and size, 16-bit linear PCM, the rate and the channels.
   const std::string au = ".snd" + BE(24) + BE(400) + BE(3) + BE(0) + BE(2) + std::string(400, '\0');
+  // A WAV of 0 Hz whose format chunk comes after 300 small chunks: more than the library's log holds.
+  std::string behind = WavBytes(0, 2);
+  for (int i = 0; i < 300; ++i) behind.insert(12, "junk" + LE(2, 4) + std::string(2, '\0'));
+  behind.replace(4, 4, LE(static_cast<uint32_t>(behind.size() - 8), 4));
+  // An AIFF whose COMM chunk gives 0 Hz (an extended float of all zeros): 2 channels, 100 frames of 16 bits.
+  const std::string chunks = "COMM" + BE(18) + std::string("\0\2", 2) + BE(100) + std::string("\0\x10", 2) +
+                             std::string(10, '\0') + "SSND" + BE(408) + BE(0) + BE(0) + std::string(400, '\0');
+  const std::string aiff = "FORM" + BE(static_cast<uint32_t>(4 + chunks.size())) + "AIFF" + chunks;
   const struct {
     std::string path;
     std::string reason;
   } cases[] = {
       {write("rate0.wav", WavBytes(0, 2)), "its header gives a sample rate of 0 Hz"},
       {write("rate0.au", au), "its header gives a sample rate of 0 Hz"},
+      {write("rate0-behind-300-chunks.wav", behind), "its header gives a sample rate of 0 Hz"},
+      {write("rate0.aiff", aiff), "its header gives a sample rate of 0 Hz"},
       {write("rate2147483648.wav", WavBytes(0x80000000u, 2)),
-       "its header gives a sample rate the library cannot take (it reads -2147483648 Hz)"},
+       "its header gives a sample rate of 2147483648 Hz, more than the library can take"},
       {mp3, "the library could not recognise or decode it"},
       {write("channels0.wav", WavBytes(48000, 0)), "the library could not decode it: Channel count is zero."},
       {write("text.wav", "not audio"), "the library does not recognise it as a sound file"},
@@ -231,6 +267,117 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
     EXPECT_EQ(r.err.substr(r.err.size() >= line.size() ? r.err.size() - line.size() : 0), line) << r.err;
     EXPECT_EQ(r.err.find("does not exist"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Internal error"), std::string::npos) << r.err;
+  }
+}
+
+// A LIST chunk on which the library's open would never return is refused at once, its fault said:
+// a sub-chunk whose size, near 0xFFFFFFFF, steps the library's walk of the chunk back to where it
+// was, in RIFF and RF64, before the data or after, in an INFO chunk too. Sound LIST chunks, and
+// damaged ones the library walks on from, play as the same file without them. Every run has a
+// bound: a run that hangs fails.
+TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
+  auto write = [this](const std::string& name, const std::string& bytes) {
+    std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
+    return mWork + "/" + name;
+  };
+  const int kBound = 60;
+  const RunResult plain = RunRunner({write("plain.wav", ToneWav(""))}, mHome.Path(), mWork, kBound);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+
+  // The library's own LIST and Broadcast WAV chunks, over the same samples.
+  const std::string own = mWork + "/own.wav";
+  {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(own.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    SF_BROADCAST_INFO bext{};
+    std::snprintf(bext.description, sizeof(bext.description), "a tone");
+    ASSERT_EQ(sf_command(f, SFC_SET_BROADCAST_INFO, &bext, sizeof(bext)), SF_TRUE);
+    sf_set_string(f, SF_STR_TITLE, "Tone");
+    sf_set_string(f, SF_STR_ARTIST, "Vexlora");
+    sf_set_string(f, SF_STR_SOFTWARE, "vexlora tests");
+    const std::string samples = ToneSamples();
+    std::vector<short> frames(samples.size() / 2);
+    std::memcpy(frames.data(), samples.data(), samples.size());
+    sf_writef_short(f, frames.data(), 4800);
+    sf_close(f);
+    ASSERT_NE(Slurp(own).find("LIST"), std::string::npos);
+  }
+  const std::string lavf = Chunk("ISFT", std::string("Lavf59.27.100\0", 14));
+  const std::string back8 = LE(0xFFFFFFF8u, 4), back12 = LE(0xFFFFFFF3u, 4);  // 0xFFFFFFF3 and its pad byte
+  // clang-format off
+  const struct {
+    const char* what;
+    std::string bytes;
+  } sound[] = {
+      {"ffmpeg's", ToneWav(Chunk("LIST", "INFO" + lavf))},
+      {"the library's own, with Broadcast WAV's", Slurp(own)},
+      {"labels and notes", ToneWav(Chunk("LIST", "adtl" + Chunk("labl", LE(1, 4) + "one") + Chunk("note", LE(1, 4) + "two")))},
+      {"after the data", ToneWav("", Chunk("LIST", "INFO" + lavf))},
+      {"a string without its pad byte", ToneWav(Chunk("LIST", "INFO" + lavf + "INAM" + LE(3, 4) + "abc"))},
+      {"a size that wraps past the chunk's end", ToneWav(Chunk("LIST", "ABCD" + LE(0xFFFFFFF0u, 4) + "abcd"))},
+      {"a size that steps back, but on", ToneWav(Chunk("LIST", "ABCD" + LE(0xFFFFFFFCu, 4) + LE(0, 4)))},
+      {"a size of 0xFFFFFFFF, its pad making it 0", ToneWav(Chunk("LIST", "ABCD" + LE(0xFFFFFFFFu, 4) + LE(0, 4)))},
+  };
+  // The damaged file, the byte its sub-chunk starts at, the size given and the chunk's.
+  const std::string ds64 = Chunk("ds64", LE(0, 4) + LE(0, 4) + LE(4800 * 4, 4) + LE(0, 4) + LE(0, 8) + LE(0, 4));
+  const std::string rf64Body = "WAVE" + ds64 + kFormat + Chunk("LIST", "INF\x06" + back8 + "abcd") + "data" +
+                               LE(0xFFFFFFFFu, 4) + ToneSamples();
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string fault;
+  } damaged[] = {
+      {"back onto itself", ToneWav(Chunk("LIST", "INF\x06" + back8 + "abcd")),
+       "its LIST chunk is damaged: a sub-chunk at byte 44 gives a size of 4294967288, more than its 12 bytes"},
+      {"back over the INFO before it", ToneWav(Chunk("LIST", "INFO" + std::string("IT\x1a\0", 4) + back12 + "ab")),
+       "its LIST chunk is damaged: a sub-chunk at byte 48 gives a size of 4294967283, more than its 14 bytes"},
+      {"back to the sub-chunk before it", ToneWav(Chunk("LIST", "INFO" + lavf + "ABCD" + LE(0xFFFFFFE2u, 4))),
+       "its LIST chunk is damaged: a sub-chunk at byte 70 gives a size of 4294967266, more than its 34 bytes"},
+      {"after the data", ToneWav("", Chunk("LIST", "INF\x06" + back8 + "abcd")),
+       "its LIST chunk is damaged: a sub-chunk at byte 19252 gives a size of 4294967288, more than its 12 bytes"},
+      {"in an INFO chunk", ToneWav(Chunk("INFO", "INF\x06" + back8 + "abcd")),
+       "its INFO chunk is damaged: a sub-chunk at byte 44 gives a size of 4294967288, more than its 12 bytes"},
+      {"in an RF64", "RF64" + LE(0xFFFFFFFFu, 4) + rf64Body,
+       "its LIST chunk is damaged: a sub-chunk at byte 80 gives a size of 4294967288, more than its 12 bytes"},
+  };
+  // clang-format on
+  for (const auto& c : sound) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = RunRunner({write("sound.wav", c.bytes)}, mHome.Path(), mWork, kBound);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.err, "");
+  }
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.what);
+    const std::string path = write("damaged.wav", c.bytes);
+    const RunResult r = RunRunner({path}, mHome.Path(), mWork, kBound);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexlora3-host: cannot read " + path + ": " + c.fault + "\n");
+  }
+
+  // Files found by fuzzing, kept beside the repository.
+  const struct {
+    const char* name;
+    const char* fault;
+  } found[] = {
+      {"rf64-list-1.wav", "a sub-chunk at byte 80 gives a size of 4294967288, more than its 26 bytes"},
+      {"riff-list-3.wav", "a sub-chunk at byte 68 gives a size of 4294967279, more than its 26 bytes"},
+      {"riff-list-5.wav", "a sub-chunk at byte 64 gives a size of 4294967283, more than its 26 bytes"},
+  };
+  for (const auto& c : found) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(VEXLORA_LIBRARY_HANGS) + "/" + c.name;
+    if (!fs::exists(path)) REFERENCE_DATA_MISSING() << "the damaged headers not found in " << VEXLORA_LIBRARY_HANGS;
+    const RunResult r = RunRunner({path}, mHome.Path(), mWork, kBound);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexlora3-host: cannot read " + path + ": its LIST chunk is damaged: " + c.fault + "\n");
   }
 }
 
