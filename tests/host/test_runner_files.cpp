@@ -2,12 +2,14 @@
 // output, a file the library refuses is said so in the runner's words, and the file is opened once.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/inotify.h>
 #endif
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ReferenceData.h"
@@ -378,6 +381,84 @@ TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "vexlora3-host: cannot read " + path + ": its LIST chunk is damaged: " + c.fault + "\n");
+  }
+}
+
+// Sound data the library reads as none, where bytes follow the header, never read as silence: a
+// WAV or RF64 written to a pipe (sizes that end where the sound starts) is metered as the same
+// file written whole, in either byte order; any other is refused, the bytes that follow counted.
+// A header that holds nothing after it reads as nothing.
+TEST_F(RunnerFiles, SoundTheLibraryReadsAsNoneIsMeteredOrRefused) {
+  auto write = [this](const std::string& name, const std::string& bytes) {
+    std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
+    return mWork + "/" + name;
+  };
+  const std::string samples = ToneSamples();
+  std::string swapped = samples;
+  for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+  const RunResult whole = Run({write("whole.wav", ToneWav(""))});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  // mpg123's to a pipe: the RIFF size ends at the data, whose size is 0. ffmpeg's RF64: 0 in its
+  // ds64 chunk, all ones in the data chunk.
+  const std::string mpg123 = "RIFF" + LE(36, 4) + "WAVE" + kFormat + "data" + LE(0, 4);
+  const std::string ffmpeg = "RF64" + LE(0xFFFFFFFFu, 4) + "WAVE" + Chunk("ds64", std::string(28, '\0')) + kFormat +
+                             Chunk("LIST", "INFO" + Chunk("ISFT", std::string("Lavf59.27.100\0", 14))) + "data" +
+                             LE(0xFFFFFFFFu, 4);
+  const std::string rifx = "RIFX" + BE(36) + "WAVEfmt " + BE(16) + std::string("\0\1\0\2", 4) + BE(48000) + BE(192000) +
+                           std::string("\0\4\0\x10", 4) + "data" + BE(0);
+  // sox's CAF to a pipe, as the library writes it there: its header with no sound, the same
+  // again, the sound, and the header with the sound's size.
+  auto caf = [](uint32_t dataBytes) {
+    return "caff" + std::string("\0\1\0\0", 4) + "desc" + BE(0) + BE(32) + BE(0x40E77000) + BE(0) + "lpcm" + BE(0) +
+           BE(4) + BE(1) + BE(2) + BE(16) + "data" + BE(0) + BE(4 + dataBytes) + BE(0);
+  };
+  const std::string soxCaf = caf(0) + caf(0) + swapped + caf(static_cast<uint32_t>(swapped.size()));
+  const std::string emptyThenList =
+      "RIFF" + LE(36 + 22, 4) + "WAVE" + kFormat + "data" + LE(0, 4) + Chunk("LIST", "INFO" + Chunk("ISFT", "x"));
+  const struct {
+    const char* name;
+    std::string bytes;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"mpg123.wav", mpg123 + samples, 0, ""},
+      {"ffmpeg-rf64.wav", ffmpeg + samples, 0, ""},
+      {"rifx.wav", rifx + swapped, 0, ""},
+      {"sox.caf", soxCaf, 1,
+       "the library reads no sound from it, though " + std::to_string(soxCaf.size() - 68) + " bytes follow its header"},
+      {"empty-then-list.wav", emptyThenList, 1,
+       "the library reads no sound from it, though 22 bytes follow its header"},
+      {"empty.wav", mpg123, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(c.name, c.bytes);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_close(f);
+    ASSERT_EQ(info.frames, 0) << "the library reads no sound";
+    const RunResult r = Run({path});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "vexlora3-host: cannot read " + path + ": " + c.err + "\n");
+    if (c.status == 0 && c.bytes.size() > mpg123.size()) {
+      EXPECT_EQ(r.out, whole.out);
+    }
+  }
+
+  // Through a pipe the bytes cannot be counted, nor read again: that bytes follow is said.
+  const std::string pipe = mWork + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::signal(SIGPIPE, SIG_IGN);  // the runner may stop reading before the writer ends
+  for (const std::string& bytes : {mpg123 + samples, mpg123}) {
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << bytes; });
+    const RunResult r = RunRunner({pipe}, mHome.Path(), mWork, 60);
+    writer.join();
+    const bool follow = bytes.size() > mpg123.size();
+    EXPECT_EQ(r.status, follow ? 1 : 0);
+    EXPECT_EQ(r.err, follow ? "vexlora3-host: cannot read " + pipe +
+                                  ": the library reads no sound from it, though bytes follow its header\n"
+                            : "");
   }
 }
 
