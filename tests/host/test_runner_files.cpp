@@ -283,7 +283,7 @@ TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
     std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
     return mWork + "/" + name;
   };
-  const int kBound = 60;
+  const int kBound = 3;
   const RunResult plain = RunRunner({write("plain.wav", ToneWav(""))}, mHome.Path(), mWork, kBound);
   ASSERT_EQ(plain.status, 0) << plain.err;
 
@@ -323,6 +323,8 @@ TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
       {"a string without its pad byte", ToneWav(Chunk("LIST", "INFO" + lavf + "INAM" + LE(3, 4) + "abc"))},
       {"a size that wraps past the chunk's end", ToneWav(Chunk("LIST", "ABCD" + LE(0xFFFFFFF0u, 4) + "abcd"))},
       {"a size that steps back, but on", ToneWav(Chunk("LIST", "ABCD" + LE(0xFFFFFFFCu, 4) + LE(0, 4)))},
+      {"a string longer than the library takes, the walk ending there",
+       ToneWav(Chunk("LIST", "INFO" + Chunk("ISFT", std::string(3000, 0x61)) + "INF\x06" + back8 + "abcd"))},
       {"a size of 0xFFFFFFFF, its pad making it 0", ToneWav(Chunk("LIST", "ABCD" + LE(0xFFFFFFFFu, 4) + LE(0, 4)))},
   };
   // The damaged file, the byte its sub-chunk starts at, the size given and the chunk's.
