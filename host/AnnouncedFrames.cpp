@@ -307,13 +307,15 @@ class ListWalk {
     mLength = static_cast<uint32_t>(list.size < there ? list.size : there);
   }
 
-  // Where the walk goes round, its words; none where it ends. A walk of n turns ends or goes
-  // round within n + 1 of them, and is followed in at most three times as many (Brent's way).
+  // Where the walk goes round, its words; none where it ends. The library keeps at most 64 KiB
+  // of a header in store and stops where it would need more, so that its walk ends or goes round
+  // within 2^16 turns (each reads 4 bytes or more, anew or again): here that is told within 2^18
+  // (Brent's way), and a walk still going then is one the library ends.
   std::string Fault() {
     if (mLength <= 8) return std::string();
     uint32_t slow = 0, fast = 0;
-    for (uint64_t power = 1, turns = 1;; ++turns) {
-      if (!Turn(&fast)) return mExif;
+    for (uint64_t power = 1, turns = 1, all = 0;; ++turns) {
+      if (++all > (1u << 18) || !Turn(&fast)) return mExif;
       if (fast == slow) break;
       if (turns == power) {
         slow = fast;
