@@ -28,10 +28,10 @@ struct Announced {
 Announced AnnouncedFrames(int fd, const SF_INFO& info);
 
 // Why the library is not to open the regular file open at fd, read from its header's own bytes;
-// empty where nothing is found. A RIFF or RF64 header with a LIST chunk on which the library's
-// open would never return (see ListFault), and a header whose sample rate the library cannot
-// take or reads as another: the rate of a WAV's, RF64's or W64's format chunk, an AIFF's COMM
-// chunk, an AU header.
+// empty where nothing is found. A RIFF or RF64 header with a LIST (or INFO) chunk on which the
+// library's open would never return, its walk of the sub-chunks going round for good, and a
+// header whose sample rate the library cannot take or reads as another: the rate of a WAV's,
+// RF64's or W64's format chunk, an AIFF's COMM chunk, an AU header.
 std::string HeaderFault(int fd);
 
 // For the regular file open at fd, which the library opened as info and reads no frames from:
