@@ -1,5 +1,6 @@
 // The runner and the user's files: an output never writes over the file played or the other
-// output, a file the library refuses is said so in the runner's words, and the file is opened once.
+// output, a file the library refuses or would hang on is said so in the runner's words, sound
+// the library reads as none is never metered as silence, and the file is opened once.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -80,6 +81,12 @@ class RunnerFiles : public ::testing::Test {
 
   // The runner started in the work folder, so that relative paths are taken from there.
   RunResult Run(const std::vector<std::string>& args) { return RunRunner(args, mHome.Path(), mWork); }
+
+  // A file of these bytes in the work folder; its path.
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
+    return mWork + "/" + name;
+  }
 
   // A short stereo 997 Hz tone in the work folder.
   std::string WriteTone(const std::string& name) {
@@ -206,10 +213,6 @@ TEST_F(RunnerFiles, AnOutputNeverWritesOverTheFilePlayedOrTheOther) {
 // could not decode, and the library's words after them where they say more. Never that a file
 // there is missing or a pipe, nor an internal error.
 TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
-  auto write = [this](const std::string& name, const std::string& bytes) {
-    std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
-    return mWork + "/" + name;
-  };
   // A 192 kb/s MP3 as the library writes it, cut to 1000 bytes.
   const std::string mp3 = mWork + "/cut.mp3";
   {
@@ -249,16 +252,16 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
     std::string path;
     std::string reason;
   } cases[] = {
-      {write("rate0.wav", WavBytes(0, 2)), "its header gives a sample rate of 0 Hz"},
-      {write("rate0.au", au), "its header gives a sample rate of 0 Hz"},
-      {write("rate0-behind-300-chunks.wav", behind), "its header gives a sample rate of 0 Hz"},
-      {write("rate0.aiff", aiff), "its header gives a sample rate of 0 Hz"},
-      {write("rate2147483648.wav", WavBytes(0x80000000u, 2)),
+      {Write("rate0.wav", WavBytes(0, 2)), "its header gives a sample rate of 0 Hz"},
+      {Write("rate0.au", au), "its header gives a sample rate of 0 Hz"},
+      {Write("rate0-behind-300-chunks.wav", behind), "its header gives a sample rate of 0 Hz"},
+      {Write("rate0.aiff", aiff), "its header gives a sample rate of 0 Hz"},
+      {Write("rate2147483648.wav", WavBytes(0x80000000u, 2)),
        "its header gives a sample rate of 2147483648 Hz, more than the library can take"},
       {mp3, "the library could not recognise or decode it"},
-      {write("channels0.wav", WavBytes(48000, 0)), "the library could not decode it: Channel count is zero."},
-      {write("text.wav", "not audio"), "the library does not recognise it as a sound file"},
-      {write("empty.wav", ""), "the library does not recognise it as a sound file"},
+      {Write("channels0.wav", WavBytes(48000, 0)), "the library could not decode it: Channel count is zero."},
+      {Write("text.wav", "not audio"), "the library does not recognise it as a sound file"},
+      {Write("empty.wav", ""), "the library does not recognise it as a sound file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -279,12 +282,8 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
 // damaged ones the library walks on from, play as the same file without them. Every run has a
 // bound: a run that hangs fails.
 TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
-  auto write = [this](const std::string& name, const std::string& bytes) {
-    std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
-    return mWork + "/" + name;
-  };
   const int kBound = 3;
-  const RunResult plain = RunRunner({write("plain.wav", ToneWav(""))}, mHome.Path(), mWork, kBound);
+  const RunResult plain = RunRunner({Write("plain.wav", ToneWav(""))}, mHome.Path(), mWork, kBound);
   ASSERT_EQ(plain.status, 0) << plain.err;
 
   // The library's own LIST and Broadcast WAV chunks, over the same samples.
@@ -352,14 +351,14 @@ TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
   // clang-format on
   for (const auto& c : sound) {
     SCOPED_TRACE(c.what);
-    const RunResult r = RunRunner({write("sound.wav", c.bytes)}, mHome.Path(), mWork, kBound);
+    const RunResult r = RunRunner({Write("sound.wav", c.bytes)}, mHome.Path(), mWork, kBound);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, plain.out);
     EXPECT_EQ(r.err, "");
   }
   for (const auto& c : damaged) {
     SCOPED_TRACE(c.what);
-    const std::string path = write("damaged.wav", c.bytes);
+    const std::string path = Write("damaged.wav", c.bytes);
     const RunResult r = RunRunner({path}, mHome.Path(), mWork, kBound);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -391,14 +390,10 @@ TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
 // file written whole, in either byte order; any other is refused, the bytes that follow counted.
 // A header that holds nothing after it reads as nothing.
 TEST_F(RunnerFiles, SoundTheLibraryReadsAsNoneIsMeteredOrRefused) {
-  auto write = [this](const std::string& name, const std::string& bytes) {
-    std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
-    return mWork + "/" + name;
-  };
   const std::string samples = ToneSamples();
   std::string swapped = samples;
   for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
-  const RunResult whole = Run({write("whole.wav", ToneWav(""))});
+  const RunResult whole = Run({Write("whole.wav", ToneWav(""))});
   ASSERT_EQ(whole.status, 0) << whole.err;
   // mpg123's to a pipe: the RIFF size ends at the data, whose size is 0. ffmpeg's RF64: 0 in its
   // ds64 chunk, all ones in the data chunk.
@@ -434,7 +429,7 @@ TEST_F(RunnerFiles, SoundTheLibraryReadsAsNoneIsMeteredOrRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = write(c.name, c.bytes);
+    const std::string path = Write(c.name, c.bytes);
     SF_INFO info{};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
