@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -90,9 +93,13 @@ struct WaveHeader {
   uint64_t dataAt = 0;  // where the data start
   uint64_t blockAlign = 0;
   uint64_t blockFrames = 0;  // the format's samples per block, where it has them
+  bool format = false;       // a format chunk read
+  uint64_t rate = 0;
 };
 
 void TakeFormat(const unsigned char* fmt, uint64_t size, bool big, WaveHeader* header) {
+  header->format = true;
+  header->rate = Number(fmt + 4, 4, big);
   if (size >= 16) header->blockAlign = Number(fmt + 12, 2, big);
   if (size >= 20 && Number(fmt + 16, 2, big) >= 2) header->blockFrames = Number(fmt + 18, 2, big);
 }
@@ -271,6 +278,134 @@ bool HasXingCount(const Bytes& bytes) {
   return (tag[7] & 1) && Number(tag + 8, 4, true) > 0;
 }
 
+// The chunks of a RIFF, RIFX, RF64, AIFF or AIFF-C file after its 12 bytes of head, one at a
+// time: a 4-byte id and size, at even offsets.
+struct IffChunks {
+  IffChunks(const Bytes& b, bool bigEndian) : bytes(b), big(bigEndian) {}
+  bool Next() {
+    unsigned char head[8];
+    if (n++ >= kMaxChunks || !bytes.Read(at, head, sizeof(head))) return false;
+    std::memcpy(id, head, 4);
+    size = Number(head + 4, 4, big);
+    body = at + 8;
+    at = body + size + (size & 1);
+    return true;
+  }
+  bool Is(const char* name) const { return std::memcmp(id, name, 4) == 0; }
+
+  const Bytes& bytes;
+  bool big;
+  uint64_t at = 12;
+  int n = 0;
+  unsigned char id[4] = {};
+  uint64_t size = 0;
+  uint64_t body = 0;
+};
+
+// The library's walk of a LIST (or INFO) chunk's sub-chunks adds their sizes up in 32 bits and
+// moves on by a size taken as a signed 32-bit step: a size near 0xFFFFFFFF passes its check that
+// the sub-chunk fits, and steps the walk back into the chunk, where it may go round for good.
+// That walk is followed here as the library takes it: strings and labels it reads into a
+// 2048-byte buffer and stops at a larger one, at notes it stops, any other sub-chunk it steps
+// over by its size. An exif sub-chunk it reads by rules of its own and goes on after it, at an
+// even offset; there a size at any even offset that would step back counts as a step back.
+class ListWalk {
+ public:
+  explicit ListWalk(const Bytes& bytes, const IffChunks& list) : mBytes(bytes), mList(list) {
+    const uint64_t there = bytes.Size() - list.body;  // the library's walk ends with the file
+    mLength = static_cast<uint32_t>(list.size < there ? list.size : there);
+  }
+
+  // Where the walk goes round, its words; none where it ends. The library keeps at most 64 KiB
+  // of a header in store and stops where it would need more, so that its walk ends or goes round
+  // within 2^16 turns (each reads 4 bytes or more, anew or again): here that is told within 2^18
+  // (Brent's way), and a walk still going then is one the library ends.
+  std::string Fault() {
+    if (mLength <= 8) return std::string();
+    uint32_t slow = 0, fast = 0;
+    for (uint64_t power = 1, turns = 1, all = 0;; ++turns) {
+      if (++all > (1u << 18) || !Turn(&fast)) return mExif;
+      if (fast == slow) break;
+      if (turns == power) {
+        slow = fast;
+        power *= 2;
+        turns = 0;
+      }
+    }
+    return "its " + std::string(reinterpret_cast<const char*>(mList.id), 4) +
+           " chunk is damaged: a sub-chunk at byte " + std::to_string(mList.body + mBackAt) + " gives a size of " +
+           std::to_string(mBackSize) + ", more than its " + std::to_string(mLength) + " bytes";
+  }
+
+ private:
+  // The library's walk from read to where its next turn starts; false where it ends there.
+  bool Turn(uint32_t* read) {
+    static const char* const kStrings[] = {"ISFT", "ICOP", "IARL", "IART", "ICMT", "ICRD", "IENG",
+                                           "IGNR", "INAM", "IPRD", "ISBJ", "ISRC", "IAUT", "ITRK"};
+    unsigned char head[12];
+    const uint32_t at = *read;
+    if (at >= mLength || !mBytes.Read(mList.body + at, head, 4)) return false;
+    *read += 4;
+    auto is = [&](const char* name) { return std::memcmp(head, name, 4) == 0; };
+    if (is("INFO") || is("adtl")) return true;
+    if (is("exif")) {
+      for (uint32_t word = *read; word + 4 <= mLength && mBytes.Read(mList.body + word, head, 4); word += 2) {
+        const uint32_t size = static_cast<uint32_t>(Number(head, 4, mList.big));
+        const uint32_t step = size + (size & 1);
+        if (step >= 0x80000000u && 0u - step <= word + 4) {
+          mExif = "its " + std::string(reinterpret_cast<const char*>(mList.id), 4) +
+                  " chunk is damaged: after its exif sub-chunk, a size at byte " + std::to_string(mList.body + word) +
+                  " of " + std::to_string(size) + " is more than its " + std::to_string(mLength) + " bytes";
+          break;
+        }
+      }
+      return false;
+    }
+    if (is("data") || Number(head, 4, false) == 0 || is("DISP") || is("ltxt") || is("note")) return false;
+    const bool label = is("labl");
+    bool checked = label;
+    for (const char* name : kStrings) checked = checked || is(name);
+    if (!mBytes.Read(mList.body + *read, head + 4, label ? 8 : 4)) return false;
+    const uint32_t size = static_cast<uint32_t>(Number(head + 4, 4, mList.big)) - (label ? 4 : 0);
+    *read += label ? 8 : 4;
+    const uint32_t step = size + (size & 1);
+    if (static_cast<uint32_t>(*read + step) > mLength || (checked && (step >= 2048 || (label && step < 1))))
+      return false;
+    if (step >= 0x80000000u) {
+      mBackAt = at;
+      mBackSize = size + (label ? 4 : 0);
+    }
+    *read += step;
+    return true;
+  }
+
+  const Bytes& mBytes;
+  const IffChunks& mList;
+  uint32_t mLength;
+  uint32_t mBackAt = 0;  // the last sub-chunk that stepped back, and its size
+  uint32_t mBackSize = 0;
+  std::string mExif;  // the words for a size after an exif sub-chunk that would step back
+};
+
+// The sample rate a header gives, where it gives one the library cannot take: below 1 Hz (the
+// library takes an AIFF's 0 Hz for 1 Hz), or beyond what its int holds (it reads a WAV's
+// 2147483648 Hz as negative).
+std::string RateFault(bool given, double rate) {
+  if (!given || (rate >= 1.0 && rate <= INT32_MAX)) return std::string();
+  char words[96];
+  std::snprintf(words, sizeof(words), "its header gives a sample rate of %.10g Hz%s", rate,
+                rate > INT32_MAX ? ", more than the library can take" : "");
+  return words;
+}
+
+// An AIFF's COMM rate: an 80-bit extended float, sign and 15 bits of exponent, then 64 bits of
+// mantissa with its integer bit.
+double Extended(const unsigned char* p) {
+  const int exponent = (p[0] & 0x7F) << 8 | p[1];
+  const double value = std::ldexp(static_cast<double>(Number(p + 2, 8, true)), exponent - 16383 - 63);
+  return p[0] & 0x80 ? -value : value;
+}
+
 }  // namespace
 
 Announced AnnouncedFrames(int fd, const SF_INFO& info) {
@@ -295,4 +430,59 @@ Announced AnnouncedFrames(int fd, const SF_INFO& info) {
     default:
       return Announced();
   }
+}
+
+std::string HeaderFault(int fd) {
+  const Bytes bytes(fd);
+  unsigned char head[20];
+  if (!bytes.Read(0, head, sizeof(head))) return std::string();
+  const bool riff = std::memcmp(head, "RIFF", 4) == 0, rifx = std::memcmp(head, "RIFX", 4) == 0;
+  const bool rf64 = std::memcmp(head, "RF64", 4) == 0;
+  if ((riff || rifx || rf64) && std::memcmp(head + 8, "WAVE", 4) == 0) {
+    // The library walks on past the data, and stops at a chunk larger than the file.
+    IffChunks chunks(bytes, rifx);
+    while (chunks.Next()) {
+      if (chunks.Is("LIST") || chunks.Is("INFO")) {
+        const std::string fault = ListWalk(bytes, chunks).Fault();
+        if (!fault.empty()) return fault;
+      }
+      if (chunks.size >= bytes.Size()) break;
+    }
+    const WaveHeader wave = ReadRiff(bytes, rf64);
+    return RateFault(wave.format, static_cast<double>(wave.rate));
+  }
+  if (std::memcmp(head, "riff", 4) == 0) {
+    const WaveHeader wave = ReadW64(bytes);
+    return RateFault(wave.format, static_cast<double>(wave.rate));
+  }
+  if (std::memcmp(head, "FORM", 4) == 0 &&
+      (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0)) {
+    IffChunks chunks(bytes, true);
+    unsigned char rate[10];
+    while (chunks.Next()) {
+      if (!chunks.Is("COMM")) continue;
+      const bool given = chunks.size >= 18 && bytes.Read(chunks.body + 8, rate, sizeof(rate));
+      return RateFault(given, given ? Extended(rate) : 0.0);
+    }
+    return std::string();
+  }
+  // AU: its rate after the data's offset and size and the encoding, in either byte order.
+  if (std::memcmp(head, ".snd", 4) == 0 || std::memcmp(head, "dns.", 4) == 0)
+    return RateFault(true, static_cast<double>(Number(head + 16, 4, head[0] == '.')));
+  return std::string();
+}
+
+sf_count_t StreamedFrames(int fd, const SF_INFO& info, uint64_t soundAt) {
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX && container != SF_FORMAT_RF64) return 0;
+  const uint64_t frameBytes = static_cast<uint64_t>(SampleBytes(info.format & SF_FORMAT_SUBMASK)) *
+                              static_cast<uint64_t>(info.channels > 0 ? info.channels : 0);
+  const Bytes bytes(fd);
+  unsigned char head[28];
+  if (!frameBytes || !bytes.Read(0, head, sizeof(head)) || soundAt > bytes.Size()) return 0;
+  // An RF64's sizes are in its ds64 chunk, the first.
+  const bool rf64 = std::memcmp(head, "RF64", 4) == 0;
+  if (rf64 && std::memcmp(head + 12, "ds64", 4) != 0) return 0;
+  const uint64_t riffSize = rf64 ? Number(head + 20, 8, false) : Number(head + 4, 4, std::memcmp(head, "RIFX", 4) == 0);
+  return riffSize + 8 <= soundAt ? Count((bytes.Size() - soundAt) / frameBytes) : 0;
 }

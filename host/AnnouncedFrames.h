@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <string>
 
 // What a header states of its sound data, and how much of that the file holds.
 struct Announced {
@@ -25,3 +26,17 @@ struct Announced {
 // file that holds fewer of its bytes is cut, though the library may read as many frames from it
 // as announced (it decodes a partial IMA ADPCM or GSM 6.10 block as a whole one).
 Announced AnnouncedFrames(int fd, const SF_INFO& info);
+
+// Why the library is not to open the regular file open at fd, read from its header's own bytes;
+// empty where nothing is found. A RIFF or RF64 header with a LIST (or INFO) chunk on which the
+// library's open would never return, its walk of the sub-chunks going round for good, and a
+// header whose sample rate the library cannot take or reads as another: the rate of a WAV's,
+// RF64's or W64's format chunk, an AIFF's COMM chunk, an AU header.
+std::string HeaderFault(int fd);
+
+// For the regular file open at fd, which the library opened as info and reads no frames from:
+// where it is a WAV or RF64 written to a pipe, the frames of its sound, else 0. Such a writer
+// cannot go back to put the sizes in: they end where its sound data start (at soundAt; an RF64's
+// in its ds64 chunk), and the bytes from there to the file's end are its sound, here samples of
+// a fixed width.
+sf_count_t StreamedFrames(int fd, const SF_INFO& info, uint64_t soundAt);

@@ -311,25 +311,13 @@ struct ReadableFile {
 };
 
 // Why the library refused a file, in the runner's words where the library's are wrong or say
-// little: a header's rate it cannot take it calls an incomplete struct, and a regular file that
-// its MPEG decoder gives up on a file that does not exist or a pipe.
+// little: a regular file that its MPEG decoder gives up on it calls a file that does not exist
+// or a pipe.
 std::string LibraryRefusal(bool regular) {
   const std::string words = sf_strerror(nullptr);
   const int code = sf_error(nullptr);
   if (code == SF_ERR_UNRECOGNISED_FORMAT) return "the library does not recognise it as a sound file";
   if (code == SF_ERR_SYSTEM) return words;
-  // The library's log of a refused file's header ends with the values it read, where it found
-  // them incomplete.
-  char log[4096] = "";
-  sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof(log));
-  const char* const kRate = "\n Sample rate :";
-  if (const char* at = std::strstr(log, kRate)) {
-    char* end = nullptr;
-    const long rate = std::strtol(at + std::strlen(kRate), &end, 10);
-    if (end != at + std::strlen(kRate) && rate == 0) return "its header gives a sample rate of 0 Hz";
-    if (end != at + std::strlen(kRate) && rate < 0)
-      return "its header gives a sample rate the library cannot take (it reads " + std::to_string(rate) + " Hz)";
-  }
   if (regular && words.find("not a regular file") != std::string::npos)
     return "the library could not recognise or decode it";
   return "the library could not decode it: " + words;
@@ -337,12 +325,65 @@ std::string LibraryRefusal(bool regular) {
 
 // The sound of the file open at readable, read by the library. It takes a descriptor of the same
 // open (sharing its offset, at the start: nothing has read it) and closes that descriptor itself,
-// also when it refuses the file.
+// also when it refuses the file. A regular file's header is read first for what the library
+// would never return from or would misread. Sound data that the library reads as none, where
+// bytes follow its header, are read as a stream's samples from where they start (the descriptor's
+// offset, where the library leaves it), or refused: a run never shows silence for sound unread.
 SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INFO* format) {
-  const int fd = fcntl(readable.fd, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, format, SF_TRUE);
-  if (!file) throw Failure{"cannot read " + path + ": " + LibraryRefusal(S_ISREG(readable.status.st_mode)), 1};
+  const bool regular = S_ISREG(readable.status.st_mode);
+  if (regular) {
+    const std::string fault = HeaderFault(readable.fd);
+    if (!fault.empty()) throw Failure{"cannot read " + path + ": " + fault, 1};
+  }
+  auto open = [&](SF_INFO* info) {
+    const int fd = fcntl(readable.fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, info, SF_TRUE);
+    if (!file) throw Failure{"cannot read " + path + ": " + LibraryRefusal(regular), 1};
+    return file;
+  };
+  SNDFILE* file = open(format);
+  if (format->frames != 0) return file;
+  auto unread = [&](const std::string& bytes) {
+    sf_close(file);
+    return Failure{
+        "cannot read " + path + ": the library reads no sound from it, though " + bytes + " follow its header", 1};
+  };
+  if (!regular) {
+    // A pipe's bytes are the library's to read: one more after its header is sound it did not read.
+    char byte;
+    ssize_t got;
+    while ((got = read(readable.fd, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (got > 0) throw unread("bytes");
+    return file;
+  }
+  const off_t at = lseek(readable.fd, 0, SEEK_CUR);
+  const uint64_t size = static_cast<uint64_t>(readable.status.st_size);
+  if (at < 0 || static_cast<uint64_t>(at) >= size) return file;  // a file that holds nothing
+  const sf_count_t frames = StreamedFrames(readable.fd, *format, static_cast<uint64_t>(at));
+  if (frames == 0) throw unread(std::to_string(size - static_cast<uint64_t>(at)) + " bytes");
+  // The same samples from the same bytes, as the library reads a file of samples alone.
+  const bool swap = sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+  const int cpu = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? SF_ENDIAN_LITTLE : SF_ENDIAN_BIG;
+  SF_INFO raw{};
+  raw.samplerate = format->samplerate;
+  raw.channels = format->channels;
+  const int other = cpu == SF_ENDIAN_LITTLE ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
+  raw.format = SF_FORMAT_RAW | (format->format & SF_FORMAT_SUBMASK) | (swap ? other : cpu);
+  sf_close(file);
+  // The library takes a descriptor's offset for where a file within a file starts.
+  if (lseek(readable.fd, 0, SEEK_SET) != 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
+  file = open(&raw);
+  sf_count_t start = at;
+  // Setting the start does not move the reading there; a seek to the first frame does.
+  if (sf_command(file, SFC_SET_RAW_START_OFFSET, &start, sizeof(start)) != 0 || sf_seek(file, 0, SEEK_SET) != 0) {
+    const std::string words = sf_strerror(file);
+    sf_close(file);
+    throw Failure{"cannot read " + path + ": " + words, 1};
+  }
+  raw.frames = frames;
+  *format = raw;
   return file;
 }
 

@@ -1,6 +1,7 @@
 // The runner and the user's files: an output never writes over the file played, the other
-// output or the runner's own streams, and is written whole; a file the library refuses is said so
-// in the runner's words, and the file is opened once.
+// output or the runner's own streams, and is written whole; a file the library refuses or would
+// hang on is said so in the runner's words, sound the library reads as none is never metered as
+// silence, and the file is opened once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,7 +14,10 @@
 #endif
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "ReferenceData.h"
 #include "RunnerProcess.h"
 #include "TempHome.h"
 #include "WritesOver.h"
@@ -49,6 +54,28 @@ std::string WavBytes(uint32_t rate, uint16_t channels) {
                           LE(static_cast<uint32_t>(channels) * 2, 2) + LE(16, 2);
   const std::string body = "WAVEfmt " + LE(16, 4) + fmt + "data" + LE(400, 4) + data;
   return "RIFF" + LE(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+// A 16-bit stereo WAV format chunk at 48 kHz, and 4800 frames of a 997 Hz tone for it.
+const std::string kFormat =
+    "fmt " + LE(16, 4) + LE(1, 2) + LE(2, 2) + LE(48000, 4) + LE(192000, 4) + LE(4, 2) + LE(16, 2);
+std::string ToneSamples() {
+  std::string samples;
+  for (int i = 0; i < 4800; ++i) {
+    const double s = 0.25 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0) + 0.5 * (i == 1000);
+    samples += LE(static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767.0))), 2) +
+               LE(static_cast<uint16_t>(static_cast<int16_t>(std::lround(-s * 32767.0))), 2);
+  }
+  return samples;
+}
+// A whole WAV of those: its chunks before the data, the data, its chunks after it.
+std::string ToneWav(const std::string& before, const std::string& after = "") {
+  const std::string body = "WAVE" + kFormat + before + "data" + LE(4800 * 4, 4) + ToneSamples() + after;
+  return "RIFF" + LE(static_cast<uint32_t>(body.size()), 4) + body;
+}
+// A chunk of a RIFF file, with its pad byte after a body of odd length.
+std::string Chunk(const std::string& id, const std::string& body) {
+  return id + LE(static_cast<uint32_t>(body.size()), 4) + body + std::string(body.size() & 1, '\0');
 }
 
 class RunnerFiles : public ::testing::Test {
@@ -120,6 +147,12 @@ class RunnerFiles : public ::testing::Test {
     writer.join();
     fs::remove(fifo);
     return r;
+  }
+
+  // A file of these bytes in the work folder; its path.
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
+    return mWork + "/" + name;
   }
 
   // A short stereo 997 Hz tone in the work folder.
@@ -242,14 +275,11 @@ TEST_F(RunnerFiles, AnOutputNeverWritesOverTheFilePlayedOrTheOther) {
   EXPECT_EQ(Slurp(mWork + "/take.wav"), before.at(mWork + "/take.wav"));
 }
 
-// A file the library refuses is refused in the runner's words: the rate the header gives, a file
-// the library does not recognise or could not decode, and the library's words after them where
-// they say more. Never that a regular file is missing or a pipe, nor an internal error.
+// A file the library refuses is refused in the runner's words: the rate the header gives (read
+// from the header, whatever the library makes of it), a file the library does not recognise or
+// could not decode, and the library's words after them where they say more. Never that a regular
+// file is missing or a pipe, nor an internal error.
 TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
-  auto write = [this](const std::string& name, const std::string& bytes) {
-    std::ofstream(mWork + "/" + name, std::ios::binary) << bytes;
-    return mWork + "/" + name;
-  };
   // A 192 kb/s MP3 as the library writes it, cut to 1000 bytes.
   const std::string mp3 = mWork + "/cut.mp3";
   {
@@ -281,20 +311,30 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
   const std::string cutMp3 = Slurp(mp3);
   // An AU header: its data offset and size, 16-bit linear PCM, the rate and the channels.
   const std::string au = ".snd" + BE(24) + BE(400) + BE(3) + BE(0) + BE(2) + std::string(400, '\0');
+  // A WAV of 0 Hz whose format chunk comes after 300 small chunks: more than the library's log holds.
+  std::string behind = WavBytes(0, 2);
+  for (int i = 0; i < 300; ++i) behind.insert(12, "junk" + LE(2, 4) + std::string(2, '\0'));
+  behind.replace(4, 4, LE(static_cast<uint32_t>(behind.size() - 8), 4));
+  // An AIFF whose COMM chunk gives 0 Hz (an extended float of all zeros): 2 channels, 100 frames of 16 bits.
+  const std::string chunks = "COMM" + BE(18) + std::string("\0\2", 2) + BE(100) + std::string("\0\x10", 2) +
+                             std::string(10, '\0') + "SSND" + BE(408) + BE(0) + BE(0) + std::string(400, '\0');
+  const std::string aiff = "FORM" + BE(static_cast<uint32_t>(4 + chunks.size())) + "AIFF" + chunks;
   const struct {
     std::string path;
     std::string reason;
     bool fed = false;  // a pipe, the cut MP3 written into it
   } cases[] = {
-      {write("rate0.wav", WavBytes(0, 2)), "its header gives a sample rate of 0 Hz"},
-      {write("rate0.au", au), "its header gives a sample rate of 0 Hz"},
-      {write("rate2147483648.wav", WavBytes(0x80000000u, 2)),
-       "its header gives a sample rate the library cannot take (it reads -2147483648 Hz)"},
+      {Write("rate0.wav", WavBytes(0, 2)), "its header gives a sample rate of 0 Hz"},
+      {Write("rate0.au", au), "its header gives a sample rate of 0 Hz"},
+      {Write("rate0-behind-300-chunks.wav", behind), "its header gives a sample rate of 0 Hz"},
+      {Write("rate0.aiff", aiff), "its header gives a sample rate of 0 Hz"},
+      {Write("rate2147483648.wav", WavBytes(0x80000000u, 2)),
+       "its header gives a sample rate of 2147483648 Hz, more than the library can take"},
       {mp3, "the library could not recognise or decode it"},
       {fifo, "the library could not decode it: File does not exist or is not a regular file (possibly a pipe?).", true},
-      {write("channels0.wav", WavBytes(48000, 0)), "the library could not decode it: Channel count is zero."},
-      {write("text.wav", "not audio"), "the library does not recognise it as a sound file"},
-      {write("empty.wav", ""), "the library does not recognise it as a sound file"},
+      {Write("channels0.wav", WavBytes(48000, 0)), "the library could not decode it: Channel count is zero."},
+      {Write("text.wav", "not audio"), "the library does not recognise it as a sound file"},
+      {Write("empty.wav", ""), "the library does not recognise it as a sound file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -421,6 +461,188 @@ TEST(WritesOver, AFileIsItsInodeOnItsDevice) {
   EXPECT_FALSE(WritesOver(elsewhere, file));
   EXPECT_FALSE(WritesOver(file, other));
   EXPECT_FALSE(WritesOver(device, device));
+}
+
+// A LIST chunk on which the library's open would never return is refused at once, its fault said:
+// a sub-chunk whose size, near 0xFFFFFFFF, steps the library's walk of the chunk back to where it
+// was, in RIFF and RF64, before the data or after, in an INFO chunk too. Sound LIST chunks, and
+// damaged ones the library walks on from, play as the same file without them. Every run has a
+// bound: a run that hangs fails.
+TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
+  const RunResult plain = Run({Write("plain.wav", ToneWav(""))});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+
+  // The library's own LIST and Broadcast WAV chunks, over the same samples.
+  const std::string own = mWork + "/own.wav";
+  {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(own.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    SF_BROADCAST_INFO bext{};
+    std::snprintf(bext.description, sizeof(bext.description), "a tone");
+    ASSERT_EQ(sf_command(f, SFC_SET_BROADCAST_INFO, &bext, sizeof(bext)), SF_TRUE);
+    sf_set_string(f, SF_STR_TITLE, "Tone");
+    sf_set_string(f, SF_STR_ARTIST, "Vexlora");
+    sf_set_string(f, SF_STR_SOFTWARE, "vexlora tests");
+    const std::string samples = ToneSamples();
+    std::vector<short> frames(samples.size() / 2);
+    std::memcpy(frames.data(), samples.data(), samples.size());
+    sf_writef_short(f, frames.data(), 4800);
+    sf_close(f);
+    ASSERT_NE(Slurp(own).find("LIST"), std::string::npos);
+  }
+  const std::string lavf = Chunk("ISFT", std::string("Lavf59.27.100\0", 14));
+  const std::string back8 = LE(0xFFFFFFF8u, 4), back12 = LE(0xFFFFFFF3u, 4);  // 0xFFFFFFF3 and its pad byte
+  // clang-format off
+  const struct {
+    const char* what;
+    std::string bytes;
+  } sound[] = {
+      {"ffmpeg's", ToneWav(Chunk("LIST", "INFO" + lavf))},
+      {"the library's own, with Broadcast WAV's", Slurp(own)},
+      {"labels and notes", ToneWav(Chunk("LIST", "adtl" + Chunk("labl", LE(1, 4) + "one") + Chunk("note", LE(1, 4) + "two")))},
+      {"after the data", ToneWav("", Chunk("LIST", "INFO" + lavf))},
+      {"a string without its pad byte", ToneWav(Chunk("LIST", "INFO" + lavf + "INAM" + LE(3, 4) + "abc"))},
+      {"a size that wraps past the chunk's end", ToneWav(Chunk("LIST", "ABCD" + LE(0xFFFFFFF0u, 4) + "abcd"))},
+      {"a size that steps back, but on", ToneWav(Chunk("LIST", "ABCD" + LE(0xFFFFFFFCu, 4) + LE(0, 4)))},
+      {"a string longer than the library takes, the walk ending there",
+       ToneWav(Chunk("LIST", "INFO" + Chunk("ISFT", std::string(3000, 0x61)) + "INF\x06" + back8 + "abcd"))},
+      {"a size of 0xFFFFFFFF, its pad making it 0", ToneWav(Chunk("LIST", "ABCD" + LE(0xFFFFFFFFu, 4) + LE(0, 4)))},
+  };
+  // The damaged file, the byte its sub-chunk starts at, the size given and the chunk's.
+  const std::string ds64 = Chunk("ds64", LE(0, 4) + LE(0, 4) + LE(4800 * 4, 4) + LE(0, 4) + LE(0, 8) + LE(0, 4));
+  const std::string rf64Body = "WAVE" + ds64 + kFormat + Chunk("LIST", "INF\x06" + back8 + "abcd") + "data" +
+                               LE(0xFFFFFFFFu, 4) + ToneSamples();
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string fault;
+  } damaged[] = {
+      {"back onto itself", ToneWav(Chunk("LIST", "INF\x06" + back8 + "abcd")),
+       "its LIST chunk is damaged: a sub-chunk at byte 44 gives a size of 4294967288, more than its 12 bytes"},
+      {"back over the INFO before it", ToneWav(Chunk("LIST", "INFO" + std::string("IT\x1a\0", 4) + back12 + "ab")),
+       "its LIST chunk is damaged: a sub-chunk at byte 48 gives a size of 4294967283, more than its 14 bytes"},
+      {"back to the sub-chunk before it", ToneWav(Chunk("LIST", "INFO" + lavf + "ABCD" + LE(0xFFFFFFE2u, 4))),
+       "its LIST chunk is damaged: a sub-chunk at byte 70 gives a size of 4294967266, more than its 34 bytes"},
+      {"after the data", ToneWav("", Chunk("LIST", "INF\x06" + back8 + "abcd")),
+       "its LIST chunk is damaged: a sub-chunk at byte 19252 gives a size of 4294967288, more than its 12 bytes"},
+      {"in an INFO chunk", ToneWav(Chunk("INFO", "INF\x06" + back8 + "abcd")),
+       "its INFO chunk is damaged: a sub-chunk at byte 44 gives a size of 4294967288, more than its 12 bytes"},
+      {"in an RF64", "RF64" + LE(0xFFFFFFFFu, 4) + rf64Body,
+       "its LIST chunk is damaged: a sub-chunk at byte 80 gives a size of 4294967288, more than its 12 bytes"},
+  };
+  // clang-format on
+  for (const auto& c : sound) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = Run({Write("sound.wav", c.bytes)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.err, "");
+  }
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write("damaged.wav", c.bytes);
+    const RunResult r = Run({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexlora3-host: cannot read " + path + ": " + c.fault + "\n");
+  }
+
+  // Files found by fuzzing, kept beside the repository.
+  const struct {
+    const char* name;
+    const char* fault;
+  } found[] = {
+      {"rf64-list-1.wav", "a sub-chunk at byte 80 gives a size of 4294967288, more than its 26 bytes"},
+      {"riff-list-3.wav", "a sub-chunk at byte 68 gives a size of 4294967279, more than its 26 bytes"},
+      {"riff-list-5.wav", "a sub-chunk at byte 64 gives a size of 4294967283, more than its 26 bytes"},
+  };
+  for (const auto& c : found) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(VEXLORA_LIBRARY_HANGS) + "/" + c.name;
+    if (!fs::exists(path)) REFERENCE_DATA_MISSING() << "the damaged headers not found in " << VEXLORA_LIBRARY_HANGS;
+    const RunResult r = Run({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexlora3-host: cannot read " + path + ": its LIST chunk is damaged: " + c.fault + "\n");
+  }
+}
+
+// Sound data the library reads as none, where bytes follow the header, never read as silence: a
+// WAV or RF64 written to a pipe (sizes that end where the sound starts) is metered as the same
+// file written whole, in either byte order; any other is refused, the bytes that follow counted.
+// A header that holds nothing after it reads as nothing.
+TEST_F(RunnerFiles, SoundTheLibraryReadsAsNoneIsMeteredOrRefused) {
+  const std::string samples = ToneSamples();
+  std::string swapped = samples;
+  for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+  const RunResult whole = Run({Write("whole.wav", ToneWav(""))});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  // mpg123's to a pipe: the RIFF size ends at the data, whose size is 0. ffmpeg's RF64: 0 in its
+  // ds64 chunk, all ones in the data chunk.
+  const std::string mpg123 = "RIFF" + LE(36, 4) + "WAVE" + kFormat + "data" + LE(0, 4);
+  const std::string ffmpeg = "RF64" + LE(0xFFFFFFFFu, 4) + "WAVE" + Chunk("ds64", std::string(28, '\0')) + kFormat +
+                             Chunk("LIST", "INFO" + Chunk("ISFT", std::string("Lavf59.27.100\0", 14))) + "data" +
+                             LE(0xFFFFFFFFu, 4);
+  const std::string rifx = "RIFX" + BE(36) + "WAVEfmt " + BE(16) + std::string("\0\1\0\2", 4) + BE(48000) + BE(192000) +
+                           std::string("\0\4\0\x10", 4) + "data" + BE(0);
+  // sox's CAF to a pipe, as the library writes it there: its header with no sound, the same
+  // again, the sound, and the header with the sound's size.
+  auto caf = [](uint32_t dataBytes) {
+    return "caff" + std::string("\0\1\0\0", 4) + "desc" + BE(0) + BE(32) + BE(0x40E77000) + BE(0) + "lpcm" + BE(0) +
+           BE(4) + BE(1) + BE(2) + BE(16) + "data" + BE(0) + BE(4 + dataBytes) + BE(0);
+  };
+  const std::string soxCaf = caf(0) + caf(0) + swapped + caf(static_cast<uint32_t>(swapped.size()));
+  const std::string emptyThenList =
+      "RIFF" + LE(36 + 22, 4) + "WAVE" + kFormat + "data" + LE(0, 4) + Chunk("LIST", "INFO" + Chunk("ISFT", "x"));
+  const struct {
+    const char* name;
+    std::string bytes;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"mpg123.wav", mpg123 + samples, 0, ""},
+      {"ffmpeg-rf64.wav", ffmpeg + samples, 0, ""},
+      {"rifx.wav", rifx + swapped, 0, ""},
+      {"sox.caf", soxCaf, 1,
+       "the library reads no sound from it, though " + std::to_string(soxCaf.size() - 68) + " bytes follow its header"},
+      {"empty-then-list.wav", emptyThenList, 1,
+       "the library reads no sound from it, though 22 bytes follow its header"},
+      {"empty.wav", mpg123, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.bytes);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_close(f);
+    ASSERT_EQ(info.frames, 0) << "the library reads no sound";
+    const RunResult r = Run({path});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "vexlora3-host: cannot read " + path + ": " + c.err + "\n");
+    if (c.status == 0 && c.bytes.size() > mpg123.size()) {
+      EXPECT_EQ(r.out, whole.out);
+    }
+  }
+
+  // Through a pipe the bytes cannot be counted, nor read again: that bytes follow is said.
+  const std::string pipe = mWork + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::signal(SIGPIPE, SIG_IGN);  // the runner may stop reading before the writer ends
+  for (const std::string& bytes : {mpg123 + samples, mpg123}) {
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << bytes; });
+    const RunResult r = RunRunner({pipe}, mHome.Path(), mWork, 60);
+    writer.join();
+    const bool follow = bytes.size() > mpg123.size();
+    EXPECT_EQ(r.status, follow ? 1 : 0);
+    EXPECT_EQ(r.err, follow ? "vexlora3-host: cannot read " + pipe +
+                                  ": the library reads no sound from it, though bytes follow its header\n"
+                            : "");
+  }
 }
 
 #if defined(__linux__)
