@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -310,6 +311,47 @@ struct ReadableFile {
   struct stat status;
 };
 
+// Processor time the library's open of a file may take: a header takes a tiny part of it, and
+// a damaged one that sends the library round for good (through a pipe, whose header cannot be
+// read first, or in a fault not foreseen) is refused when it is spent. Waiting for a pipe's
+// writer takes none.
+const int kOpenSeconds = 5;
+
+// The refusal said when that time is spent: made before the library is called, as a signal
+// handler may only write it.
+char gStuckWords[512];
+size_t gStuckLength = 0;
+
+void StuckInHeader(int) {
+  if (write(STDERR_FILENO, gStuckWords, gStuckLength) < 0) {
+  }
+  _exit(1);
+}
+
+// The bound on the library's open of path, from its making to its end.
+struct OpenBound {
+  explicit OpenBound(const std::string& path) {
+    const int n = std::snprintf(gStuckWords, sizeof(gStuckWords),
+                                "%s: cannot read %s: the library did not end its reading of the header in %d s "
+                                "of processor time: a damaged chunk keeps it going round\n",
+                                kProgram, path.c_str(), kOpenSeconds);
+    gStuckLength = n < 0 ? 0 : static_cast<size_t>(n) < sizeof(gStuckWords) ? n : sizeof(gStuckWords) - 1;
+    signal(SIGPROF, StuckInHeader);
+    Arm(kOpenSeconds);
+  }
+  ~OpenBound() {
+    Arm(0);
+    signal(SIGPROF, SIG_DFL);
+  }
+  OpenBound(const OpenBound&) = delete;
+  OpenBound& operator=(const OpenBound&) = delete;
+  static void Arm(int seconds) {
+    itimerval timer{};
+    timer.it_value.tv_sec = seconds;
+    setitimer(ITIMER_PROF, &timer, nullptr);
+  }
+};
+
 // Why the library refused a file, in the runner's words where the library's are wrong or say
 // little: a regular file that its MPEG decoder gives up on it calls a file that does not exist
 // or a pipe.
@@ -338,6 +380,7 @@ SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INF
   auto open = [&](SF_INFO* info) {
     const int fd = fcntl(readable.fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) throw Failure{"cannot read " + path + ": " + std::strerror(errno), 1};
+    const OpenBound bound(path);
     SNDFILE* file = sf_open_fd(fd, SFM_READ, info, SF_TRUE);
     if (!file) throw Failure{"cannot read " + path + ": " + LibraryRefusal(regular), 1};
     return file;

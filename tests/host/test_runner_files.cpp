@@ -466,8 +466,8 @@ TEST(WritesOver, AFileIsItsInodeOnItsDevice) {
 // A LIST chunk on which the library's open would never return is refused at once, its fault said:
 // a sub-chunk whose size, near 0xFFFFFFFF, steps the library's walk of the chunk back to where it
 // was, in RIFF and RF64, before the data or after, in an INFO chunk too. Sound LIST chunks, and
-// damaged ones the library walks on from, play as the same file without them. Every run has a
-// bound: a run that hangs fails.
+// damaged ones the library walks on from, play as the same file without them. Through a pipe the
+// library's open is given a bound of processor time. Every run has a bound: a run that hangs fails.
 TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
   const RunResult plain = Run({Write("plain.wav", ToneWav(""))});
   ASSERT_EQ(plain.status, 0) << plain.err;
@@ -550,6 +550,14 @@ TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "vexlora3-host: cannot read " + path + ": " + c.fault + "\n");
   }
+  // Through a pipe, whose header cannot be read before the library reads it, the library's open
+  // is bounded instead.
+  const RunResult piped = RunFed({}, damaged[0].bytes, [] {});
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.err,
+            "vexlora3-host: cannot read in.fifo: the library did not end its reading of the header in 5 s of "
+            "processor time: a damaged chunk keeps it going round\n");
 
   // Files found by fuzzing, kept beside the repository.
   const struct {
