@@ -311,6 +311,68 @@ struct ReadableFile {
   struct stat status;
 };
 
+// Why a write just failed, when the system says.
+std::string Reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
+
+// An output, open from before the file plays until the run writes it, so that the run writes the
+// very file that was checked: nothing done to its name meanwhile (a link made there to the file
+// played) reaches another file. One that cannot be opened is refused before the file plays. A file
+// already there keeps its bytes until the run writes it; a file the runner made is removed again
+// when the run ends without writing it, if its name still leads to it.
+struct Output {
+  Output(const char* option, const std::string& path) : option(option), path(path) {
+    if (path.empty()) return;
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made = fd >= 0;
+    // A FIFO waits here for its reader, as the shell's > would.
+    if (!made && errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure{"cannot write " + path + Reason(), 1};
+    if (fstat(fd, &status) != 0) {
+      const std::string reason = Reason();
+      close(fd);
+      if (made) unlink(path.c_str());
+      throw Failure{"cannot write " + path + reason, 1};
+    }
+  }
+  ~Output() {
+    if (fd >= 0) close(fd);
+    RemoveIfMade();
+  }
+  // Removes the file the runner made, unwritten, while its name leads to it. Safe in a signal
+  // handler.
+  void RemoveIfMade() const {
+    struct stat there;
+    if (made && !written && stat(path.c_str(), &there) == 0 && WritesOver(there, status)) unlink(path.c_str());
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Writes the output whole with write(FILE*), through its descriptor or through stdout; a file
+  // there is emptied first.
+  template <typename Writer>
+  void Write(Writer write) {
+    errno = 0;
+    FILE* file = stdout;
+    if (!throughStdout) {
+      if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) throw Failure{"cannot write " + path + Reason(), 1};
+      file = fdopen(fd, "w");
+      if (!file) throw Failure{"cannot write " + path + Reason(), 1};
+      fd = -1;  // closed with the stream
+    }
+    const bool whole = write(file) && std::fflush(file) == 0 && !std::ferror(file);
+    if ((file != stdout && std::fclose(file) != 0) || !whole) throw Failure{"cannot write " + path + Reason(), 1};
+    written = true;
+  }
+
+  const char* option;
+  std::string path;
+  int fd = -1;
+  bool made = false;
+  bool written = false;
+  bool throughStdout = false;  // the file stdout writes: what goes there goes after the readings
+  struct stat status {};
+};
+
 // Processor time the library's open of a file may take: a header takes a tiny part of it, and
 // a damaged one that sends the library round for good (through a pipe, whose header cannot be
 // read first, or in a fault not foreseen) is refused when it is spent. Waiting for a pipe's
@@ -321,10 +383,14 @@ const int kOpenSeconds = 5;
 // handler may only write it.
 char gStuckWords[512];
 size_t gStuckLength = 0;
+// The outputs, whose files the runner made are removed then, as at any refusal.
+const Output* gOutputs[2] = {};
 
 void StuckInHeader(int) {
   if (write(STDERR_FILENO, gStuckWords, gStuckLength) < 0) {
   }
+  for (const Output* output : gOutputs)
+    if (output) output->RemoveIfMade();
   _exit(1);
 }
 
@@ -429,63 +495,6 @@ SNDFILE* OpenSound(const ReadableFile& readable, const std::string& path, SF_INF
   *format = raw;
   return file;
 }
-
-// Why a write just failed, when the system says.
-std::string Reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
-
-// An output, open from before the file plays until the run writes it, so that the run writes the
-// very file that was checked: nothing done to its name meanwhile (a link made there to the file
-// played) reaches another file. One that cannot be opened is refused before the file plays. A file
-// already there keeps its bytes until the run writes it; a file the runner made is removed again
-// when the run ends without writing it, if its name still leads to it.
-struct Output {
-  Output(const char* option, const std::string& path) : option(option), path(path) {
-    if (path.empty()) return;
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    made = fd >= 0;
-    // A FIFO waits here for its reader, as the shell's > would.
-    if (!made && errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) throw Failure{"cannot write " + path + Reason(), 1};
-    if (fstat(fd, &status) != 0) {
-      const std::string reason = Reason();
-      close(fd);
-      if (made) unlink(path.c_str());
-      throw Failure{"cannot write " + path + reason, 1};
-    }
-  }
-  ~Output() {
-    if (fd >= 0) close(fd);
-    struct stat there;
-    if (made && !written && stat(path.c_str(), &there) == 0 && WritesOver(there, status)) unlink(path.c_str());
-  }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-
-  // Writes the output whole with write(FILE*), through its descriptor or through stdout; a file
-  // there is emptied first.
-  template <typename Writer>
-  void Write(Writer write) {
-    errno = 0;
-    FILE* file = stdout;
-    if (!throughStdout) {
-      if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) throw Failure{"cannot write " + path + Reason(), 1};
-      file = fdopen(fd, "w");
-      if (!file) throw Failure{"cannot write " + path + Reason(), 1};
-      fd = -1;  // closed with the stream
-    }
-    const bool whole = write(file) && std::fflush(file) == 0 && !std::ferror(file);
-    if ((file != stdout && std::fclose(file) != 0) || !whole) throw Failure{"cannot write " + path + Reason(), 1};
-    written = true;
-  }
-
-  const char* option;
-  std::string path;
-  int fd = -1;
-  bool made = false;
-  bool written = false;
-  bool throughStdout = false;  // the file stdout writes: what goes there goes after the readings
-  struct stat status {};
-};
 
 // An output that is the file played, or the other output, would replace it: refused before the
 // file plays, by the files open (a link, a hard link, or any spelling of the path is the file it
@@ -617,6 +626,8 @@ struct SentValue {
 int Run(const Options& options) {
   const ReadableFile readable(options.file);
   Output csvOut("--csv", options.csv), editorOut("--editor", options.editor);
+  gOutputs[0] = &csvOut;
+  gOutputs[1] = &editorOut;
   CheckOutputsApart(options, readable, csvOut, editorOut);
   SF_INFO format{};
   SNDFILE* file = OpenSound(readable, options.file, &format);

@@ -551,8 +551,9 @@ TEST_F(RunnerFiles, AListChunkTheLibraryWouldGoRoundInForGoodIsRefused) {
     EXPECT_EQ(r.err, "vexlora3-host: cannot read " + path + ": " + c.fault + "\n");
   }
   // Through a pipe, whose header cannot be read before the library reads it, the library's open
-  // is bounded instead.
-  const RunResult piped = RunFed({}, damaged[0].bytes, [] {});
+  // is bounded instead; an output made for the run is not left behind.
+  const RunResult piped = RunFed({"--csv", "made.csv"}, damaged[0].bytes, [] {});
+  EXPECT_FALSE(fs::exists(mWork + "/made.csv"));
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.out, "");
   EXPECT_EQ(piped.err,
