@@ -35,6 +35,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the runner is built with a sanitizer, as the tests are.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+#else
+const bool kSanitized = false;
+#endif
+
 // Little-endian bytes of a number.
 std::string LE(uint32_t v, int bytes) {
   std::string s;
@@ -305,10 +318,6 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
     SNDFILE* refused = sf_open(mp3.c_str(), SFM_READ, &again);
     ASSERT_EQ(refused, nullptr) << "the library refuses the cut file";
   }
-  // The cut MP3 again, through a pipe: the library's words, that it may be one, are right there.
-  const std::string fifo = mWork + "/cut-mp3.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string cutMp3 = Slurp(mp3);
   // An AU header: its data offset and size, 16-bit linear PCM, the rate and the channels.
   const std::string au = ".snd" + BE(24) + BE(400) + BE(3) + BE(0) + BE(2) + std::string(400, '\0');
   // A WAV of 0 Hz whose format chunk comes after 300 small chunks: more than the library's log holds.
@@ -322,7 +331,6 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
   const struct {
     std::string path;
     std::string reason;
-    bool fed = false;  // a pipe, the cut MP3 written into it
   } cases[] = {
       {Write("rate0.wav", WavBytes(0, 2)), "its header gives a sample rate of 0 Hz"},
       {Write("rate0.au", au), "its header gives a sample rate of 0 Hz"},
@@ -331,43 +339,31 @@ TEST_F(RunnerFiles, RefusedFilesAreSaidInTheRunnersWords) {
       {Write("rate2147483648.wav", WavBytes(0x80000000u, 2)),
        "its header gives a sample rate of 2147483648 Hz, more than the library can take"},
       {mp3, "the library could not recognise or decode it"},
-      {fifo, "the library could not decode it: File does not exist or is not a regular file (possibly a pipe?).", true},
       {Write("channels0.wav", WavBytes(48000, 0)), "the library could not decode it: Channel count is zero."},
       {Write("text.wav", "not audio"), "the library does not recognise it as a sound file"},
       {Write("empty.wav", ""), "the library does not recognise it as a sound file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    // The writer's open waits for the runner's; should the runner never open the pipe, an open of
-    // its reading end after the run lets the writer through.
-    std::thread writer;
-    if (c.fed) {
-      writer = std::thread([&] {
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        if (fd < 0) return;
-        EXPECT_EQ(::write(fd, cutMp3.data(), cutMp3.size()), static_cast<ssize_t>(cutMp3.size()));
-        close(fd);
-      });
-    }
     const RunResult r = Run({c.path});
-    if (writer.joinable()) {
-      const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-      writer.join();
-      if (reader >= 0) close(reader);
-    }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     // The library's MPEG decoder may print its own warnings first.
     const std::string line = "vexlora3-host: cannot read " + c.path + ": " + c.reason + "\n";
     EXPECT_EQ(r.err.substr(r.err.size() >= line.size() ? r.err.size() - line.size() : 0), line) << r.err;
-    if (!c.fed) {
-      EXPECT_EQ(r.err.find("does not exist"), std::string::npos) << r.err;
-    }
+    EXPECT_EQ(r.err.find("does not exist"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Internal error"), std::string::npos) << r.err;
+  }
+  // The cut MP3 again, through a pipe: there the library's words, that it may be one, are right.
+  // For an MP3 through a pipe the library reads a byte before its buffer, which stops a runner
+  // built with a sanitizer.
+  if (!kSanitized) {
+    const RunResult r = RunFed({}, Slurp(mp3), [] {});
+    EXPECT_EQ(r.status, 1);
+    const std::string line =
+        "vexlora3-host: cannot read in.fifo: the library could not decode it: File does not exist or is not a "
+        "regular file (possibly a pipe?).\n";
+    EXPECT_EQ(r.err.substr(r.err.size() >= line.size() ? r.err.size() - line.size() : 0), line) << r.err;
   }
 }
 
