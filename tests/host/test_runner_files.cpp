@@ -49,7 +49,7 @@ const bool kSanitized = false;
 #endif
 
 // Little-endian bytes of a number.
-std::string LE(uint32_t v, int bytes) {
+std::string LE(uint64_t v, int bytes) {
   std::string s;
   for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
   return s;
