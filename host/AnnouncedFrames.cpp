@@ -86,6 +86,30 @@ Announced Stating(const Bytes& bytes, uint64_t frames, uint64_t dataBytes, uint6
   return s;
 }
 
+// The chunks of a RIFF, RIFX, RF64, AIFF or AIFF-C file after its 12 bytes of head, one at a
+// time: a 4-byte id and size, at even offsets.
+struct IffChunks {
+  IffChunks(const Bytes& b, bool bigEndian) : bytes(b), big(bigEndian) {}
+  bool Next() {
+    unsigned char head[8];
+    if (n++ >= kMaxChunks || !bytes.Read(at, head, sizeof(head))) return false;
+    std::memcpy(id, head, 4);
+    size = Number(head + 4, 4, big);
+    body = at + 8;
+    at = body + size + (size & 1);
+    return true;
+  }
+  bool Is(const char* name) const { return std::memcmp(id, name, 4) == 0; }
+
+  const Bytes& bytes;
+  bool big;
+  uint64_t at = 12;
+  int n = 0;
+  unsigned char id[4] = {};
+  uint64_t size = 0;
+  uint64_t body = 0;
+};
+
 // What a WAV, W64 or RF64 header says of its sound data.
 struct WaveHeader {
   bool data = false;  // a data size stated
@@ -120,13 +144,11 @@ WaveHeader ReadRiff(const Bytes& bytes, bool rf64) {
   const uint64_t riffSize = Number(head + 4, 4, big);
   bool ds64 = false;
   uint64_t ds64Data = 0;
-  uint64_t at = 12;
-  for (int n = 0; n < kMaxChunks; ++n) {
-    unsigned char chunk[8];
-    if (!bytes.Read(at, chunk, sizeof(chunk))) break;
-    const uint64_t size = Number(chunk + 4, 4, big);
-    const uint64_t body = at + 8;
-    if (std::memcmp(chunk, "data", 4) == 0) {
+  IffChunks chunks(bytes, big);
+  while (chunks.Next()) {
+    const uint64_t size = chunks.size;
+    const uint64_t body = chunks.body;
+    if (chunks.Is("data")) {
       header.dataAt = body;
       const uint64_t align = header.blockAlign;
       const bool evenStream = (align && size == 0x7FFFF000u / align * align) ||  // sox, mplayer, mpv, espeak-ng
@@ -146,13 +168,12 @@ WaveHeader ReadRiff(const Bytes& bytes, bool rf64) {
       break;
     }
     unsigned char field[20];
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+    if (chunks.Is("fmt ")) {
       if (size >= 16 && bytes.Read(body, field, size >= 20 ? 20 : 16)) TakeFormat(field, size, big, &header);
-    } else if (rf64 && std::memcmp(chunk, "ds64", 4) == 0) {
+    } else if (rf64 && chunks.Is("ds64")) {
       ds64 = size >= 16 && bytes.Read(body, field, 16);
       if (ds64) ds64Data = Number(field + 8, 8, false);
     }
-    at = body + size + (size & 1);
   }
   return header;
 }
@@ -229,22 +250,18 @@ Announced AiffAnnounced(const Bytes& bytes, const SF_INFO& info) {
   const uint64_t formSize = Number(head + 4, 4, true);
   bool comm = false, ssnd = false;
   uint64_t frames = 0, ssndSize = 0, ssndAt = 0;
-  uint64_t at = 12;
-  for (int n = 0; n < kMaxChunks && !(comm && ssnd); ++n) {
-    unsigned char chunk[8];
-    if (!bytes.Read(at, chunk, sizeof(chunk))) break;
-    const uint64_t size = Number(chunk + 4, 4, true);
-    if (std::memcmp(chunk, "COMM", 4) == 0 && !comm) {
+  IffChunks chunks(bytes, true);
+  while (!(comm && ssnd) && chunks.Next()) {
+    if (chunks.Is("COMM") && !comm) {
       unsigned char fields[6];  // channels, frames
-      if (size < 18 || !bytes.Read(at + 8, fields, sizeof(fields))) break;
+      if (chunks.size < 18 || !bytes.Read(chunks.body, fields, sizeof(fields))) break;
       comm = true;
       if (!blocksCounted) frames = Number(fields + 2, 4, true);
-    } else if (std::memcmp(chunk, "SSND", 4) == 0 && !ssnd) {
+    } else if (chunks.Is("SSND") && !ssnd) {
       ssnd = true;
-      ssndSize = size;
-      ssndAt = at + 8;
+      ssndSize = chunks.size;
+      ssndAt = chunks.body;
     }
-    at += 8 + size + (size & 1);
   }
   if (!comm) return Announced();
   if (!ssnd || ssndSize < 8) return Stating(bytes, frames, 0, 0);
@@ -277,30 +294,6 @@ bool HasXingCount(const Bytes& bytes) {
   if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) return false;
   return (tag[7] & 1) && Number(tag + 8, 4, true) > 0;
 }
-
-// The chunks of a RIFF, RIFX, RF64, AIFF or AIFF-C file after its 12 bytes of head, one at a
-// time: a 4-byte id and size, at even offsets.
-struct IffChunks {
-  IffChunks(const Bytes& b, bool bigEndian) : bytes(b), big(bigEndian) {}
-  bool Next() {
-    unsigned char head[8];
-    if (n++ >= kMaxChunks || !bytes.Read(at, head, sizeof(head))) return false;
-    std::memcpy(id, head, 4);
-    size = Number(head + 4, 4, big);
-    body = at + 8;
-    at = body + size + (size & 1);
-    return true;
-  }
-  bool Is(const char* name) const { return std::memcmp(id, name, 4) == 0; }
-
-  const Bytes& bytes;
-  bool big;
-  uint64_t at = 12;
-  int n = 0;
-  unsigned char id[4] = {};
-  uint64_t size = 0;
-  uint64_t body = 0;
-};
 
 // The library's walk of a LIST (or INFO) chunk's sub-chunks adds their sizes up in 32 bits and
 // moves on by a size taken as a signed 32-bit step: a size near 0xFFFFFFFF passes its check that
