@@ -584,13 +584,6 @@ std::string BeyondAFloat(double magnitude) {
   }
 }
 
-// The blocks above the gate each EBU integrator has stored since the reset.
-template <class Integrator>
-long long BlocksStored(const Integrator& integrator) {
-  return static_cast<long long>(integrator.mWrapped.load(std::memory_order_relaxed)) * integrator.mCapacity +
-         integrator.mCount.load(std::memory_order_relaxed);
-}
-
 // The EBU integrators keep the newest blocks above the gate, about an hour of them: in a longer
 // programme the oldest have given way, and "IL" and "LRA" cover only its last hour or so, unlike
 // the RMS meter's "IL". A note says so, with the minutes above the gate each covers and those of

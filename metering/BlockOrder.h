@@ -100,3 +100,11 @@ int StoreGatedBlock(Integrator& s, double x, double emptyLevel) {
   s.mUngated = n > 0 ? MeanSquareToLoudness(s.mSum / n) : emptyLevel;
   return n;
 }
+
+// The blocks above the gate a gated integrator has stored since the reset, those that gave way
+// included: the laps of its store and the count.
+template <class Integrator>
+long long BlocksStored(const Integrator& s) {
+  return static_cast<long long>(s.mWrapped.load(std::memory_order_relaxed)) * s.mCapacity +
+         s.mCount.load(std::memory_order_relaxed);
+}
